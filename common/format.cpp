@@ -1,0 +1,66 @@
+// common/format.cpp: text and money helpers.
+#include "common/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+std::string NumberText(double number) {
+  std::string text = SignedNumberText(number);
+  if (!text.empty() && text[0] != '-') text.erase(0, 1);
+  return text;
+}
+
+std::string SignedNumberText(double number) {
+  char buf[64];
+  if (std::isfinite(number) && std::fabs(number) < 1e16 && number == std::trunc(number)) {
+    std::snprintf(buf, sizeof buf, "%.0f", number);
+  } else {
+    auto result = std::to_chars(buf, buf + sizeof buf - 1, number);
+    *result.ptr = '\0';
+  }
+  std::string text = buf;
+  if (text == "-0") text = "0";
+  if (text[0] != '-') text.insert(text.begin(), ' ');
+  return text;
+}
+
+int CenterBlanks(std::size_t length) {
+  if (length >= 79) return 0;
+  const int twice = 80 - static_cast<int>(length);  // twice the exact number of blanks
+  int blanks = twice / 2;
+  if (twice % 2 != 0 && blanks % 2 != 0) ++blanks;  // a half goes to the even neighbour
+  return blanks;
+}
+
+std::string CenterText(std::string_view text) {
+  return std::string(static_cast<std::size_t>(CenterBlanks(text.size())), ' ') + std::string(text);
+}
+
+std::string PadLeft(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.insert(0, width - out.size(), ' ');
+  return out;
+}
+
+std::string PadRight(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string StripCommas(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ',') out += c;
+  return out;
+}
+
+std::string InsertCommas(std::string_view digits) {
+  std::string out(digits);
+  if (out.size() <= 3) return out;
+  for (int pos = static_cast<int>(out.size()) - 3; pos > 0; pos -= 3) out.insert(static_cast<std::size_t>(pos), ",");
+  return out;
+}
+
+std::string MoneyText(double amount) { return "$" + InsertCommas(NumberText(amount)); }

@@ -1,0 +1,21 @@
+// common/format.h: the text and money helpers that screens, status bar,
+// scoreboards and bulletins share.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Decimal text of a number without the blank that non-negative numbers get.
+std::string NumberText(double number);
+// Blanks in front so the text stands in the middle of an 80-column line;
+// texts of 79 characters or more come back unchanged.
+std::string CenterText(std::string_view text);
+// Number of blanks CenterText puts before a text of this length (0 when none).
+int CenterBlanks(std::size_t length);
+std::string PadLeft(std::string_view text, std::size_t width);
+std::string PadRight(std::string_view text, std::size_t width);
+std::string StripCommas(std::string_view text);
+std::string InsertCommas(std::string_view digits);
+// "$" and the amount with thousands commas.
+std::string MoneyText(double amount);
+// The number's text with its sign place: a leading blank when not negative.
+std::string SignedNumberText(double number);

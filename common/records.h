@@ -1,0 +1,61 @@
+// common/records.h: the plain records of a visit that several subsystems share:
+// the score file's header and player table, and the visit's money values.
+// Flags are bools here (TRUE = -1 in the files' world is only a convention).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+constexpr int kTableCapacity = 501;     // 500 from the file and one newcomer
+constexpr int kMostPlayersWritten = 500;
+constexpr double kStartingBankroll = 500000;
+
+struct ScoreHeader {
+  std::int32_t nextReset = 0;
+  double superJackpot = 0;
+  std::string allTimeName, allTimeDate;
+  double allTimeScore = 0;
+  std::string lastWeekName;
+  double lastWeekScore = 0;
+  std::string jackpotWinnerName, jackpotWinnerDate;
+  double jackpotWinnerAmount = 0;
+};
+
+struct PlayerRecord {
+  std::string name;
+  std::string lastPlayed;
+  double score = 0;
+  double totalWinnings = 0;
+  double totalLosses = 0;
+};
+
+// Positions count from 1, as the game numbers them; records[0] is unused.
+struct PlayerTable {
+  std::array<PlayerRecord, kTableCapacity + 1> records{};
+  std::int16_t playerCount = 0;
+  std::int16_t currentPlayer = 0;
+  bool playerFound = false;
+  PlayerRecord& at(int position) { return records.at(static_cast<std::size_t>(position)); }
+  const PlayerRecord& at(int position) const { return records.at(static_cast<std::size_t>(position)); }
+};
+
+// The values of one visit's game: money, turns, bell, reels.
+struct VisitValues {
+  double currentScore = 0;
+  double visitWinnings = 0;
+  double visitLosses = 0;
+  double bet = 0;
+  std::int16_t turnNumber = 0;
+  std::int16_t turnLimit = 0;
+  bool jackpotWon = false;
+  double jackpotWonAmount = 0;
+  bool newPlayer = false;
+  bool bellOn = true;
+  std::string bellText = "\a";
+  std::string resultText;
+  std::array<std::string, 7> symbolNames{};  // 1..6
+  std::string shadeMedium = "\xB1", shadeLight = "\xB0";
+  bool saved = false;  // the visit has been saved once; a second save adds nothing
+  std::mt19937_64 generator{0};
+};

@@ -1,0 +1,85 @@
+// console/console.h: how the game talks to the caller and the local screen:
+// output in three display modes, input with paging and the time, idle and
+// carrier watch, the sysop's status bar and keys, the error trap and the
+// ways out of a visit. The routines work on the named fields of the Door.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/door.h"
+
+// ---- Output to caller and local screen ----
+void PrintLine(Door& door);
+void SelectColor(Door& door);
+void SendToCaller(Door& door);
+void SetColorMode(Door& door);
+void SetMonoAnsiMode(Door& door);
+void SetTextMode(Door& door);
+// The clear-screen steps: caller's screen, local screen, status bar, line count.
+void ClearScreen(Door& door);
+
+// Shorthands for "set outText and outColor, then PrintLine".
+void Print(Door& door, std::string_view text, int color);       // with a line end
+void PrintPiece(Door& door, std::string_view text, int color);  // without
+void PrintEmptyLine(Door& door);
+// Raw bytes to the caller alone (sendText, SendToCaller).
+void SendRaw(Door& door, std::string_view bytes);
+// Takes back one character on both screens.
+void EraseCharacter(Door& door, std::uint8_t local_attribute);
+// The attribute local output uses for a colour number.
+std::uint8_t LocalAttribute(const Door& door, int color);
+// ANSI cursor positioning of caller and local screen (rows and columns from 1).
+void MoveTo(Door& door, int row, int column);
+
+// ---- Input, paging and time limits ----
+void GetInput(Door& door);
+void PressEnter(Door& door);
+void MorePrompt(Door& door);
+void CheckTime(Door& door);
+void CheckCarrier(Door& door);
+void ShowTimeMessage(Door& door, std::string_view message);
+[[noreturn]] void TimeLimitExit(Door& door);
+// Seconds since midnight of the clock now, with visitEnd and idleDeadline
+// moved back a day when the clock has passed midnight since the last reading.
+std::int32_t ReadSeconds(Door& door);
+// Seconds the caller has left (may be negative).
+std::int32_t MinutesLeft(Door& door);
+
+// ---- Status line and sysop keys ----
+void DrawStatusLine(Door& door);
+// Offers a local key to the sysop keys; true when it was consumed.
+bool HandleLocalKey(Door& door, const std::string& key);
+void AdjustTime(Door& door, std::int32_t seconds);
+void SysopChat(Door& door);
+void DosShell(Door& door);
+[[noreturn]] void ForceReturn(Door& door);
+void ScreenBackOn(Door& door);
+
+// ---- Error trap, error log and closing ----
+enum class TrapAction { Retry, SkipBulletins };
+// The error trap for error number at location: retries a sharing conflict,
+// gives up the bulletins on a bad path, or logs and ends the visit.
+TrapAction ErrorTrap(Door& door, int number, int location);
+[[noreturn]] void ErrorExit(Door& door);
+[[noreturn]] void CloseDoor(Door& door);
+// Appends one line to the error log "JackPotr.ERR"; never throws.
+void AppendErrorLog(Door& door, std::string_view line);
+// " on MM-DD-YYYY at HH:MM:SS" of the clock now.
+std::string OnDateAtTime();
+
+// Guarded steps of the error trap.
+enum GuardedStep : int {
+  kStepLoadScores = 100,
+  kStepRereadScores = 102,
+  kStepWriteScores = 104,
+  kStepAnsiBulletin = 106,
+  kStepTextBulletin = 108,
+  kStepWeeklyReset = 110,
+};
+enum class GuardResult { Done, Skipped };
+// Runs one guarded step; a host::DosError inside it goes to the error trap,
+// which repeats the step from its opening, skips the bulletins or ends the visit.
+GuardResult Guarded(Door& door, int step, const std::string& file_name,
+                    const std::function<void()>& step_body);

@@ -1,0 +1,96 @@
+// console/door.h: the state of one run of the game. One Door owns the visit
+// record, the console state, the score records and the visit's values; every
+// routine of the game works on its named fields.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/records.h"
+#include "console/port.h"
+#include "pc/pc.h"
+
+constexpr const char* kProductName = "Jackpotter!";
+constexpr const char* kVersionText = "2.5a";
+constexpr int kDropFileLines = 80;
+
+struct DoorVisit {
+  std::string callerName;
+  std::string bbsName;
+  std::string minutesLeft;
+  std::string connectSpeed;
+  std::string callMode;
+  std::string comPortName;
+  std::string graphics;
+  std::string pageLength = "23";
+  std::int16_t nodeNumber = 0;
+  std::array<std::string, kDropFileLines + 1> dropFileLines{};  // 1..80
+  int localMode = 0;
+  int localScreenOn = 0;
+  std::int32_t visitEnd = 0;
+  bool portOpen = false;
+  std::string configFilePath, dropFilePath;
+  std::string formFeed = "\f";
+  std::string errorText;
+  std::string portNameAtStart;  // for the write-error message
+
+  // From the configuration record.
+  std::string ansiBulletinPath, asciiBulletinPath;
+  std::uint16_t com3Base = 0, com3Irq = 0, com4Base = 0, com4Irq = 0;
+
+  // Kept by start-up for the local screen.
+  pc::CursorState startCursor;
+  int adapterClass = 0;
+};
+
+struct ConsoleState {
+  std::string outText;
+  std::int16_t outColor = 7;
+  int noLineEnd = 0;
+  std::string pendingPrefix;
+  std::int16_t lastColor = 0;
+  std::int16_t lineCount = 0;
+  std::string sendText;
+  bool ansiMode = false;
+  std::string escPrefix;
+  std::array<std::string, 16> colorTable{};  // 1..15
+  bool monoLocal = false;
+  std::string crText = "\r", lfText = "\n", eraseSequence = "\b \b";
+
+  std::string inputText;
+  std::string allowedKeys;
+  std::int16_t maxInputLength = 0;
+  std::int32_t idleDeadline = 0;
+  int nonStop = 0;
+  bool noStopChoice = false;
+  bool stopRequested = false;
+  std::int32_t minutesShown = -2147483647;  // nothing drawn yet
+  std::string minutesText;
+  std::int32_t minutesWarned = 0;
+  std::int32_t lastSeconds = -1;  // last clock reading, to notice midnight
+
+  bool redrawNeeded = false;
+};
+
+struct Door {
+  DoorVisit visit;
+  ConsoleState con;
+  ScoreHeader header;
+  PlayerTable table;
+  VisitValues game;
+  std::string todayText;
+  std::int32_t todayNumber = 0;
+
+  std::int16_t lockRetries = 0;
+  std::string currentFileName;
+
+  CallerPort* port = nullptr;  // the caller's line; none in local mode
+  // Saves the visit (the scores subsystem fills it in); the idle, time-limit
+  // and carrier exits call it.
+  std::function<void(Door&)> saveScores;
+};
+
+// Thrown by every way out of a visit; main catches it and returns 0 after
+// the destructors have closed files, the port and the terminal.
+struct DoorExit {};

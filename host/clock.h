@@ -1,0 +1,40 @@
+// host/clock.h: the system date and time and the 18.2-per-second tick counter.
+// Real time by default (faketime works, since it is read through the C library);
+// tests switch to a virtual clock that only moves when told to or when a wait
+// has nothing else to wait for; end-to-end tests start a clock at a set moment
+// that then runs at the real rate (JACKPOTR_CLOCK="YYYY-MM-DD HH:MM:SS").
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Local wall time in milliseconds since the epoch, as this process sees it.
+std::int64_t NowMs();
+
+// "MM-DD-YYYY" and "HH:MM:SS" of NowMs().
+std::string DateText();
+std::string TimeText();
+
+// BIOS tick counter: ticks of 1193180/65536 Hz since local midnight.
+std::uint32_t Ticks();
+// The moment (NowMs scale) at which the tick counter reaches ticks_from_now
+// ticks after the present one.
+std::int64_t TickDeadlineMs(int ticks_from_now);
+
+namespace clock {
+// Local time "YYYY-MM-DD HH:MM:SS" to NowMs() scale; -1 when malformed.
+std::int64_t ParseLocal(const std::string& text);
+// Virtual clock starting at start_ms; it moves only by Advance and by waits.
+void UseVirtual(std::int64_t start_ms);
+void Advance(std::int64_t ms);
+bool IsVirtual();
+// A clock that starts at start_ms and runs at the real rate.
+void UseOffset(std::int64_t start_ms);
+// Back to the system clock.
+void UseReal();
+// Reads JACKPOTR_CLOCK once at start-up.
+void ConfigureFromEnvironment();
+}  // namespace clock
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// host/display.h: shows the video buffer on a real terminal through ncursesw,
+// redrawing only the cells that changed, and feeds that terminal's keys to the
+// keyboard (decoded through terminfo). With no terminal attached it does
+// nothing and the video buffer still works.
+#pragma once
+#include <string>
+
+namespace host::display {
+
+// Attaches to the terminal on these descriptors; false when they are none.
+bool Attach(int in_fd, int out_fd);
+// Attaches to a terminal device by path (the sysop's console of a remote visit).
+bool AttachToDevice(const std::string& tty_path);
+void Detach();
+bool Attached();
+bool HasColors();
+
+// Draws what changed since the last refresh. Waits call it before sleeping.
+void Refresh();
+// Around a command shell: give the terminal back, then take it again.
+void Suspend();
+void Resume();
+// An audible bell on the attached terminal.
+void Bell();
+
+}  // namespace host::display

@@ -1,0 +1,254 @@
+// host/files.cpp: case-blind names, sharing modes as advisory locks, DOS errors.
+#include "host/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/wait.h"
+
+namespace host {
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name without regard to case; the first
+// in sorted order when several do, so the choice never depends on the disk.
+std::string FindEntry(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return {};
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+bool LockWithWait(int fd, int operation, int wait_ms) {
+  const std::int64_t give_up = NowMs() + wait_ms;
+  for (;;) {
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (wait_ms <= 0 || NowMs() >= give_up) return false;
+    usleep(2000);  // another node's save takes milliseconds
+    if (clock::IsVirtual()) clock::Advance(2);
+  }
+}
+
+}  // namespace
+
+int DosNumberOfErrno(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kPathFileAccessError;
+    case EWOULDBLOCK: return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    default: return kDeviceIoError;
+  }
+}
+
+std::string ResolvePath(std::string_view dos_path) {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    path.erase(0, 2);
+  if (path.empty()) return path;
+
+  std::string resolved = path[0] == '/' ? "/" : "";
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = Join(resolved, part);
+      continue;
+    }
+    std::string exact = Join(resolved, part);
+    if (Exists(exact)) {
+      resolved = exact;
+      continue;
+    }
+    std::string found = FindEntry(resolved, part);
+    resolved = Join(resolved, found.empty() ? part : found);
+  }
+  return resolved.empty() ? "." : resolved;
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File File::Open(std::string_view dos_path, Access access, Sharing sharing, int lock_wait_ms) {
+  const std::string path = ResolvePath(dos_path);
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case Access::Read: flags |= O_RDONLY; break;
+    case Access::WriteNew: flags |= O_WRONLY | O_CREAT; break;
+    case Access::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Access::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    int number = DosNumberOfErrno(err);
+    if (err == ENOENT && access != Access::Read) number = kPathNotFound;  // the folder is missing
+    if (err == ENOENT && access == Access::Read) {
+      const auto slash = path.rfind('/');
+      if (slash != std::string::npos && slash > 0 && !Exists(path.substr(0, slash)))
+        number = kPathNotFound;
+    }
+    throw DosError(number, "cannot open " + path + ": " + std::strerror(err));
+  }
+  File file(fd, path);
+  bool locked = true;
+  if (sharing == Sharing::DenyWrite) locked = LockWithWait(fd, LOCK_SH, lock_wait_ms);
+  if (sharing == Sharing::DenyReadWrite) locked = LockWithWait(fd, LOCK_EX, lock_wait_ms);
+  if (!locked) throw DosError(kPermissionDenied, "sharing conflict on " + path);
+  if (access == Access::WriteNew && ftruncate(fd, 0) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot empty " + path + ": " + std::strerror(errno));
+  return file;
+}
+
+std::string File::ReadAll() {
+  std::string data;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot read " + path_ + ": " + std::strerror(errno));
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+std::size_t File::Read(void* buffer, std::size_t bytes) {
+  std::size_t got = 0;
+  while (got < bytes) {
+    const ssize_t n = ::read(fd_, static_cast<char*>(buffer) + got, bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot read " + path_ + ": " + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+void File::Write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot write " + path_ + ": " + std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void File::Sync() {
+  if (fsync(fd_) != 0) throw DosError(DosNumberOfErrno(errno), "cannot flush " + path_ + ": " + std::strerror(errno));
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR)
+    throw DosError(DosNumberOfErrno(errno), "cannot close " + path_ + ": " + std::strerror(errno));
+}
+
+bool LockShared(int fd, int wait_ms) { return LockWithWait(fd, LOCK_SH, wait_ms); }
+bool LockExclusive(int fd, int wait_ms) { return LockWithWait(fd, LOCK_EX, wait_ms); }
+
+bool FindFirst(std::string_view pattern) {
+  const std::string resolved = ResolvePath(pattern);
+  const std::filesystem::path full(resolved);
+  std::string dir = full.has_parent_path() ? full.parent_path().string() : std::string(".");
+  const std::string name = full.filename().string();
+  if (name.empty()) return false;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    if (fnmatch(name.c_str(), e->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
+    struct stat st {};
+    if (stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+void AppendLine(std::string_view path, std::string_view text) {
+  File f = File::Open(path, Access::Append, Sharing::Compatibility);
+  std::string line(text);
+  line += "\r\n";
+  f.Write(line);
+  f.Close();
+}
+
+std::string CurrentDirectoryPath() {
+  char buf[4096];
+  if (getcwd(buf, sizeof buf) == nullptr) return {};
+  return buf;
+}
+
+bool ChangeDirectoryPath(std::string_view path) {
+  return chdir(ResolvePath(path).c_str()) == 0;
+}
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// host/system.h: the command shell, the speaker and what start-up asks of the
+// machine (display adapter, multitasker).
+#pragma once
+
+namespace host {
+
+// Runs $SHELL (or /bin/sh) with no command on the attached terminal and waits
+// for it; the display is suspended meanwhile and redrawn afterwards.
+void RunCommandShell();
+
+// The PC speaker: a tone sounds as the terminal bell; silence is silence.
+void SpeakerOn(int frequency_hz);
+void SpeakerOff();
+
+// True when the local screen is a terminal without colours.
+bool MonochromeDisplay();
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// host/wait.h: sleeping until something happens. The program never spins: a
+// wait pushes out pending output, then blocks in poll() until a watched input
+// arrives, its deadline passes or a hang-up signal comes.
+#pragma once
+#include <cstdint>
+#include <limits>
+
+namespace host {
+
+constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+// Something outside the program that can wake a wait (the keyboard, a caller's
+// channel) or that holds output to push out before the program sleeps.
+class WakeSource {
+ public:
+  virtual ~WakeSource() = default;
+  virtual int fd() const { return -1; }                // watched for input; -1 none
+  virtual bool HasPending() const { return false; }    // input buffered already
+  virtual void Flush() {}                              // called before every sleep
+  virtual std::int64_t NextEventMs() const { return kNoDeadline; }  // e.g. a line poll
+};
+
+void AddWakeSource(WakeSource* source);
+void RemoveWakeSource(WakeSource* source);
+
+enum class Woke { Input, Deadline, Hangup };
+
+// Blocks until input is there, deadline_ms (NowMs scale) has passed or a
+// hang-up signal arrived. Under the virtual clock, a wait with nothing to
+// wake it moves the clock to its deadline instead of sleeping.
+Woke WaitUntil(std::int64_t deadline_ms);
+
+// Sleeps until deadline_ms whatever input arrives (clock-tick delays); false
+// when a hang-up signal cut it short.
+bool SleepUntil(std::int64_t deadline_ms);
+
+// Pushes out every source's pending output without sleeping.
+void FlushAll();
+
+// SIGHUP and SIGTERM set a flag that the carrier check reads; the handler
+// only records the signal.
+void InstallHangupHandler();
+bool HangupRequested();
+void RequestHangupForTest();
+
+}  // namespace host

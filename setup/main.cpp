@@ -1,0 +1,2 @@
+// setup/main.cpp: the setup utility's entry point.
+int main() { return 0; }

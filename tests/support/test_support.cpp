@@ -1,0 +1,70 @@
+// tests/support/test_support.cpp
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/machine.h"
+#include "host/video.h"
+
+namespace testing_support {
+
+void ResetHost(const std::string& local_time) {
+  host::ClearVideo(7);
+  host::video().cursor = host::Cursor{};
+  host::keyboard::ClearQueue();
+  host::keyboard::MapF8ToEscape(false);
+  host::machine() = host::MachineState{};
+  host::clock::UseVirtual(host::clock::ParseLocal(local_time));
+}
+
+ScratchDirectory::ScratchDirectory() {
+  char tmpl[] = "/tmp/jptest.XXXXXX";
+  path_ = mkdtemp(tmpl);
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> ScreenRows() {
+  std::vector<std::string> rows;
+  for (int r = 1; r <= host::kScreenRows; ++r) rows.push_back(ScreenRow(r));
+  return rows;
+}
+
+std::string ScreenRow(int row) {
+  std::string text;
+  const auto& mem = host::video().memory;
+  for (int c = 0; c < host::kScreenColumns; ++c)
+    text += static_cast<char>(mem[((row - 1) * host::kScreenColumns + c) * 2]);
+  return text;
+}
+
+std::uint8_t AttributeAt(int row, int column) {
+  return host::video().memory[((row - 1) * host::kScreenColumns + (column - 1)) * 2 + 1];
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+// tests/support/test_support.h: a clean PC for each test: blank screen, empty
+// keyboard, virtual clock, a scratch directory, and a Door on a captured line.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/door.h"
+
+namespace testing_support {
+
+// Blank screen, empty key queue, virtual clock at the given local time.
+void ResetHost(const std::string& local_time = "1995-03-20 14:05:09");
+
+// A fresh directory under /tmp that becomes the working directory for the
+// test's life and is removed afterwards.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// The 25 rows of the local screen as text (CP437 bytes, trailing blanks kept).
+std::vector<std::string> ScreenRows();
+std::string ScreenRow(int row);  // row from 1
+std::uint8_t AttributeAt(int row, int column);  // from 1
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace testing_support
