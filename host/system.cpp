@@ -1,6 +1,7 @@
 // host/system.cpp: command shell, speaker, display class.
 #include "host/system.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,5 +42,10 @@ void SpeakerOn(int) {
 void SpeakerOff() { g_sounding = false; }
 
 bool MonochromeDisplay() { return !display::HasColors(); }
+
+bool IsOpenSocket(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 }  // namespace host

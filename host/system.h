@@ -15,4 +15,7 @@ void SpeakerOff();
 // True when the local screen is a terminal without colours.
 bool MonochromeDisplay();
 
+// True when descriptor fd is open and is a socket (a handle a BBS passed on).
+bool IsOpenSocket(int fd);
+
 }  // namespace host

@@ -1,0 +1,309 @@
+// door/dropfiles.cpp: the drop-file readers.
+#include "door/dropfiles.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/format.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/system.h"
+#include "pc/pc.h"
+
+namespace {
+
+using Lines = std::array<std::string, kDropFileLines + 1>;
+
+constexpr std::size_t kPcBoardBlock = 128;
+// No drop file comes near this; it keeps a wrong path from filling memory.
+constexpr std::size_t kMaxTextBytes = 1 << 20;
+
+enum class DropKind { None, PcBoard, CallInfo, DoorSys, DorInfo, SfDoors, Door32 };
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+bool EndsWith(std::string_view path, std::string_view tail) {
+  return path.size() >= tail.size() && SameTextIgnoringCase(path.substr(path.size() - tail.size()), tail);
+}
+
+// The tests are made in this order; no path can pass two of them.
+DropKind KindOfPath(std::string_view path) {
+  if (EndsWith(path, "PCBOARD.SYS")) return DropKind::PcBoard;
+  if (EndsWith(path, "CALLINFO.BBS")) return DropKind::CallInfo;
+  if (EndsWith(path, "DOOR.SYS")) return DropKind::DoorSys;
+  if (EndsWith(path, ".DEF")) return DropKind::DorInfo;
+  if (EndsWith(path, "SFDOORS.DAT")) return DropKind::SfDoors;
+  if (EndsWith(path, "DOOR32.SYS")) return DropKind::Door32;
+  return DropKind::None;
+}
+
+std::string OnDateAtTime() { return " on " + host::DateText() + " at " + host::TimeText(); }
+
+DropFileResult Failure(std::string text) {
+  DropFileResult result;
+  result.errorText = std::move(text);
+  return result;
+}
+
+DropFileResult UnknownPathFailure(const std::string& path) {
+  if (path.empty()) return Failure("Error: BBS Info file not specified" + OnDateAtTime());
+  return Failure("Error: Invalid BBS Info file, " + path + ", specified" + OnDateAtTime());
+}
+
+// A number of the file as a 16-bit integer: rounded half to even, as an
+// integer assignment rounds, and held to the type's range.
+std::int16_t ToInt16(double value) {
+  value = std::nearbyint(value);
+  value = std::clamp(value, static_cast<double>(std::numeric_limits<std::int16_t>::min()),
+                     static_cast<double>(std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(value);
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string ProperCased(std::string text) {
+  pc::ProperCase(text);
+  return text;
+}
+
+// A page length that reads as no lines at all would aim the prompt at row 0
+// and never pause; such a line leaves the usual 23.
+std::string PageLengthOr23(const std::string& line) { return NumericPrefix(line) >= 1 ? line : "23"; }
+
+void SplitLines(std::string_view bytes, Lines& lines) {
+  std::fill(lines.begin(), lines.end(), std::string());
+  bytes = bytes.substr(0, std::min(bytes.find('\x1a'), bytes.size()));  // Ctrl-Z ends a DOS text file
+  int number = 1;
+  std::size_t pos = 0;
+  while (pos < bytes.size() && number <= kDropFileLines) {
+    std::size_t end = bytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines[number++] = std::string(bytes.substr(pos, end - pos));
+    pos = end;
+    if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+}
+
+void SetLocal(DoorVisit& visit) {
+  visit.callMode = "LOCAL";
+  visit.connectSpeed = "Local";
+}
+
+void SetRemote(DoorVisit& visit, std::string speed) {
+  visit.callMode = "REMOTE";
+  visit.connectSpeed = std::move(speed);
+}
+
+void FillFromPcBoard(std::string_view bytes, DoorVisit& visit) {
+  // Missing bytes of a short file read as blanks in the text fields and as 0
+  // in the binary ones, so that a cut-off file grants no time of its own.
+  std::string block(kPcBoardBlock, ' ');
+  const std::size_t present = std::min(bytes.size(), kPcBoardBlock);
+  std::copy_n(bytes.begin(), present, block.begin());
+  auto binary = [&](std::size_t offset) -> std::uint8_t {
+    return offset < present ? static_cast<std::uint8_t>(block[offset]) : 0;
+  };
+  auto text = [&](std::size_t offset, std::size_t width) { return std::string_view(block).substr(offset, width); };
+
+  visit.localScreenOn = NumericPrefix(text(0, 2)) != 0 ? -1 : 0;
+  visit.graphics = text(11, 1) == "Y" ? "COLOR" : "MONO";
+  if (text(18, 5) == "LOCAL")
+    SetLocal(visit);
+  else
+    SetRemote(visit, std::string(text(18, 5)));
+  visit.callerName = ProperCased(Trimmed(text(84, 25)));
+  const auto minutes = static_cast<std::int16_t>(static_cast<std::uint16_t>(binary(109) | binary(110) << 8));
+  visit.minutesLeft = SignedNumberText(minutes);
+  visit.nodeNumber = binary(111);
+  visit.comPortName = "COM" + std::string(text(125, 1));
+  visit.pageLength = "23";
+}
+
+void FillFromCallInfo(const Lines& line, DoorVisit& visit) {
+  visit.callerName = line[1];
+  static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200"};
+  const double code = NumericPrefix(line[2]);
+  visit.connectSpeed = code >= 0 && code <= 4 && code == std::trunc(code) ? kSpeeds[static_cast<int>(code)] : "";
+  visit.minutesLeft = line[5];
+  visit.graphics = line[6];
+  visit.pageLength = PageLengthOr23(line[23]);
+  visit.callMode = line[28];
+  visit.comPortName = line[29];
+  visit.nodeNumber = ToInt16(NumericPrefix(line[35]));
+  visit.localScreenOn = 1;
+}
+
+void FillFromDoorSys(const Lines& line, DoorVisit& visit) {
+  visit.comPortName = line[1].substr(0, 4);
+  if (visit.comPortName == "COM0")
+    SetLocal(visit);
+  else
+    SetRemote(visit, line[2]);
+  visit.nodeNumber = ToInt16(NumericPrefix(line[4]));
+  visit.localScreenOn = SameTextIgnoringCase(line[6], "Y") ? 1 : 0;
+  visit.callerName = ProperCased(line[10]);
+  visit.minutesLeft = line[19];
+  visit.graphics = SameTextIgnoringCase(line[20], "GR") ? "COLOR" : "MONO";
+  visit.pageLength = PageLengthOr23(line[21]);
+}
+
+// The node is in the path: characters 7 and 8 (C:\BBS12\...), else
+// character 8 alone (DORINFO3.DEF, C:\DOOR3\...).
+std::int16_t NodeOfDorInfoPath(std::string_view path) {
+  auto characters = [&](std::size_t from, std::size_t count) {
+    return from < path.size() ? path.substr(from, count) : std::string_view();
+  };
+  double node = NumericPrefix(characters(6, 2));
+  if (node == 0) node = NumericPrefix(characters(7, 1));
+  return ToInt16(node);
+}
+
+void FillFromDorInfo(const Lines& line, std::string_view path, DoorVisit& visit) {
+  visit.nodeNumber = NodeOfDorInfoPath(path);
+  visit.comPortName = line[4];
+  if (visit.comPortName == "COM0")
+    SetLocal(visit);
+  else
+    SetRemote(visit, line[5].substr(0, line[5].find(' ')));  // "57600 BAUD,N,8,1", or the bare speed
+  visit.callerName = ProperCased(line[7] + " " + line[8]);
+  // The files written today carry the caller's city on line 9 and the minutes
+  // on line 12; line 9 counts only when it holds minutes.
+  visit.minutesLeft = NumericPrefix(line[9]) > 0 ? line[9] : line[12];
+  visit.graphics = NumericPrefix(line[10]) == 0 ? "MONO" : "COLOR";
+  visit.pageLength = "23";
+  visit.localScreenOn = 1;
+}
+
+void FillFromSfDoors(const Lines& line, DoorVisit& visit) {
+  visit.callerName = ProperCased(line[2]);
+  if (line[5] == "0")
+    SetLocal(visit);
+  else
+    SetRemote(visit, line[5]);
+  visit.comPortName = "COM" + line[6];
+  visit.minutesLeft = line[7];
+  visit.graphics = SameTextIgnoringCase(line[10], "FALSE") ? "MONO" : "COLOR";
+  visit.nodeNumber = ToInt16(NumericPrefix(line[24]));
+  visit.pageLength = "23";
+  visit.localScreenOn = 1;
+}
+
+// Packages disagree on line 1 (0, 2, with -1 or a real handle on line 2), so
+// only the handle decides: an open socket there is the caller's line,
+// anything else means the caller is on standard input and output.
+std::string ChannelOfHandle(std::string_view handle_line) {
+  const double handle = NumericPrefix(handle_line);
+  if (handle >= 3 && handle <= std::numeric_limits<int>::max() && handle == std::trunc(handle) &&
+      host::IsOpenSocket(static_cast<int>(handle)))
+    return "socket:" + NumberText(handle);
+  return "stdio";
+}
+
+void FillFromDoor32(const Lines& line, DoorVisit& visit, DropFileResult& result) {
+  result.channel = ChannelOfHandle(line[2]);
+  SetRemote(visit, line[3]);
+  visit.comPortName = "COM1";
+  // The alias is the name the caller goes by on the board; proper case as in
+  // every other format, so the same caller keeps one record whichever file
+  // the board writes, and no alias can pass for the sysop's own "SysOp".
+  std::string name = Trimmed(line[7]);
+  if (name.empty()) name = Trimmed(line[6]);
+  visit.callerName = ProperCased(name);
+  visit.minutesLeft = line[9];
+  visit.graphics = NumericPrefix(line[10]) >= 1 ? "COLOR" : "MONO";
+  visit.nodeNumber = ToInt16(NumericPrefix(line[11]));
+  visit.pageLength = "23";
+  visit.localScreenOn = 1;
+}
+
+std::string ReadFileBytes(const std::string& path, std::size_t limit) {
+  host::File file = host::File::Open(path, host::Access::Read, host::Sharing::Compatibility);
+  std::string bytes(limit, '\0');
+  std::size_t filled = 0;
+  while (filled < limit) {
+    const std::size_t got = file.Read(bytes.data() + filled, limit - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  file.Close();
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace
+
+double NumericPrefix(std::string_view text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return 0;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  const std::size_t start = i;
+  bool digits = false, point = false, significant = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (c != '0' && !point) significant = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
+  (void)end;
+  if (error == std::errc::result_out_of_range) value = significant ? DBL_MAX : 0;
+  else if (error != std::errc()) value = 0;
+  if (value == 0) return 0;  // never -0
+  return negative ? -value : value;
+}
+
+DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
+  const DropKind kind = KindOfPath(visit.dropFilePath);
+  if (kind == DropKind::None) return UnknownPathFailure(visit.dropFilePath);
+
+  DropFileResult result;
+  result.recognised = true;
+  if (kind == DropKind::PcBoard) {
+    FillFromPcBoard(bytes, visit);
+    return result;
+  }
+  SplitLines(bytes, visit.dropFileLines);
+  const Lines& lines = visit.dropFileLines;
+  switch (kind) {
+    case DropKind::CallInfo: FillFromCallInfo(lines, visit); break;
+    case DropKind::DoorSys: FillFromDoorSys(lines, visit); break;
+    case DropKind::DorInfo: FillFromDorInfo(lines, visit.dropFilePath, visit); break;
+    case DropKind::SfDoors: FillFromSfDoors(lines, visit); break;
+    case DropKind::Door32: FillFromDoor32(lines, visit, result); break;
+    default: break;
+  }
+  return result;
+}
+
+DropFileResult ReadDropFile(DoorVisit& visit) {
+  const DropKind kind = KindOfPath(visit.dropFilePath);
+  if (kind == DropKind::None) return UnknownPathFailure(visit.dropFilePath);
+  if (!pc::FileExists(visit.dropFilePath))
+    return Failure("Error: BBS Info file '" + visit.dropFilePath + "' not found" + OnDateAtTime());
+  const std::string bytes =
+      ReadFileBytes(visit.dropFilePath, kind == DropKind::PcBoard ? kPcBoardBlock : kMaxTextBytes);
+  return ParseDropFile(bytes, visit);
+}

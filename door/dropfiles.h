@@ -1,0 +1,37 @@
+// door/dropfiles.h: the readers of the file a BBS writes for each caller
+// (PCBOARD.SYS, CALLINFO.BBS, DOOR.SYS, DORINFOn.DEF, SFDOORS.DAT and
+// DOOR32.SYS). Each fills the same visit fields, so that nothing after
+// start-up knows which BBS started the game.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "console/door.h"
+
+// What reading the drop file tells start-up.
+struct DropFileResult {
+  bool recognised = false;  // a reader ran and filled the visit
+  std::string errorText;    // empty on success, else the error exit's message
+  // The caller's line a DOOR32.SYS names: "socket:N" for a socket the BBS
+  // handed over, "stdio" otherwise. Empty for the other formats, whose serial
+  // port name decides.
+  std::string channel;
+};
+
+// Reads the file at visit.dropFilePath (in capitals; the name on disk may be
+// in any case), chosen by the end of the path. On success it fills
+// callerName, connectSpeed, callMode, comPortName, graphics, pageLength,
+// minutesLeft, nodeNumber, localScreenOn and, for the text formats,
+// dropFileLines. On a missing, unknown or unnamed file it changes nothing and
+// returns the error text. A file that exists but cannot be read throws
+// host::DosError like any other file failure.
+DropFileResult ReadDropFile(DoorVisit& visit);
+
+// A text read as a number: leading blanks skipped, then an optional sign and
+// digits with an optional decimal point up to the first other character; 0
+// when there is no such prefix. Always finite.
+double NumericPrefix(std::string_view text);
+
+// The reading without the file: fills the visit from the drop file's bytes,
+// the format chosen by visit.dropFilePath as ReadDropFile chooses it.
+DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit);
