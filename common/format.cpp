@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 std::string NumberText(double number) {
   std::string text = SignedNumberText(number);
@@ -64,3 +65,25 @@ std::string InsertCommas(std::string_view digits) {
 }
 
 std::string MoneyText(double amount) { return "$" + InsertCommas(NumberText(amount)); }
+
+double NumericPrefix(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  std::string number;
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) number += text[pos++];
+  bool point = false;
+  bool digits = false;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    number += c;
+  }
+  if (!digits) return 0;
+  return std::strtod(number.c_str(), nullptr);
+}

@@ -19,3 +19,7 @@ std::string InsertCommas(std::string_view digits);
 std::string MoneyText(double amount);
 // The number's text with its sign place: a leading blank when not negative.
 std::string SignedNumberText(double number);
+// A text read as a number: leading blanks skipped, then an optional sign and
+// digits with an optional decimal point up to the first other character;
+// 0 when there is no such prefix.
+double NumericPrefix(std::string_view text);

@@ -71,6 +71,8 @@ struct ConsoleState {
   std::int32_t lastSeconds = -1;  // last clock reading, to notice midnight
 
   bool redrawNeeded = false;
+  bool leaving = false;     // a way out is under way: no further exits start
+  bool timeFrozen = false;  // chat: the caller's clock stands still
 };
 
 struct Door {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "host/display.h"
+#include "host/wait.h"
 
 namespace host {
 
@@ -16,6 +17,7 @@ void RunCommandShell() {
   if (!display::Attached()) return;  // no terminal to run it on
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  FlushAll();  // the caller sees the notice before the shell starts
   display::Suspend();
   const pid_t pid = fork();
   if (pid == 0) {

@@ -1,0 +1,145 @@
+// console/errors.cpp: the error trap, the error log and the ways a visit ends.
+#include <string>
+
+#include "common/format.h"
+#include "console/console.h"
+#include "console/leaving.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/report.h"
+
+namespace {
+
+constexpr const char* kErrorLogName = "JackPotr.ERR";
+const std::string kBlankRow(80, ' ');
+
+bool IsGuardedStep(int location) {
+  return location == kStepLoadScores || location == kStepRereadScores ||
+         location == kStepWriteScores || location == kStepAnsiBulletin ||
+         location == kStepTextBulletin || location == kStepWeeklyReset;
+}
+
+bool IsBulletinStep(int location) {
+  return location == kStepAnsiBulletin || location == kStepTextBulletin;
+}
+
+// A number as the log writes it: its sign place, the digits, one blank.
+std::string LogNumber(int number) { return SignedNumberText(number) + " "; }
+
+[[noreturn]] void GeneralFailure(Door& door, int number, int location) {
+  auto& con = door.con;
+  con.leaving = true;
+  AppendErrorLog(door, std::string(kProductName) + " ERROR" + LogNumber(number) + "at line" +
+                           LogNumber(location) + "on " + host::DateText() + " at " + host::TimeText());
+  const std::string message =
+      "Error " + SignedNumberText(number) + " in line " + SignedNumberText(location);
+  if (door.visit.localScreenOn) {
+    pc::PlaceCursor(23, 1);
+    pc::WriteAtCursor(message, con.monoLocal ? 7 : 12, false);
+  }
+  if (door.visit.portOpen) {
+    SendRaw(door, std::string("Please notify SYSOP: Pgm failure in ") + kProductName + con.crText +
+                      con.lfText);
+    SendRaw(door, message + con.crText + con.lfText);
+  }
+  con.lineCount = 1;
+  if (door.visit.portOpen) {
+    PrintEmptyLine(door);
+    Print(door, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF", 15);
+  }
+  ClosePort(door);
+  if (door.visit.localScreenOn) pc::PlaceCursor(23, 1);
+  EndProgram(door);
+}
+
+}  // namespace
+
+std::string OnDateAtTime() { return " on " + host::DateText() + " at " + host::TimeText(); }
+
+void AppendErrorLog(Door& door, std::string_view line) {
+  try {
+    host::AppendLine(kErrorLogName, line);
+  } catch (const host::DosError& e) {
+    // The log is the sysop's; when it cannot be written, say so where the
+    // sysop can see it once the visit is over, never to the caller.
+    host::ReportAtExit(std::string("jackpotr: cannot write the error log ") + kErrorLogName + " (" +
+                       e.what() + "); the entry was: " + std::string(line));
+  }
+  (void)door;
+}
+
+TrapAction ErrorTrap(Door& door, int number, int location) {
+  if (IsGuardedStep(location) && number == host::kPermissionDenied) {
+    if (door.lockRetries == 2) {
+      door.visit.errorText =
+          "ERROR: " + door.currentFileName + " (LOCKED by another process)" + OnDateAtTime();
+      ErrorExit(door);
+    }
+    ++door.lockRetries;
+    pc::DelayTicks(2);
+    return TrapAction::Retry;
+  }
+  if (IsBulletinStep(location) &&
+      (number == host::kPathFileAccessError || number == host::kPathNotFound)) {
+    AppendErrorLog(door, "Error: 'Path Not Found' writing bulletins" + OnDateAtTime());
+    return TrapAction::SkipBulletins;
+  }
+  GeneralFailure(door, number, location);
+}
+
+GuardResult Guarded(Door& door, int step, const std::string& file_name,
+                    const std::function<void()>& step_body) {
+  for (;;) {
+    door.currentFileName = file_name;
+    try {
+      step_body();
+      return GuardResult::Done;
+    } catch (const host::DosError& e) {
+      if (ErrorTrap(door, e.number(), step) == TrapAction::SkipBulletins) return GuardResult::Skipped;
+    }
+  }
+}
+
+void ErrorExit(Door& door) {
+  door.con.leaving = true;
+  AppendErrorLog(door, door.visit.errorText);
+  pc::ClearLocalScreen();
+  pc::WriteAtCursor(door.visit.errorText, 7, false);
+  if (door.port != nullptr) door.port->Close();
+  EndProgram(door);
+}
+
+void CloseDoor(Door& door) {
+  auto& con = door.con;
+  con.lineCount = 1;
+  PrintEmptyLine(door);
+  PrintPiece(door, "\xAE ", 7);
+  PrintPiece(door, "Closing Door and Returning to ", 14);
+  PrintPiece(door, "BBS", 12);
+  PrintPiece(door, " ....", 14);
+  Print(door, " \xAF", 7);
+  con.leaving = true;
+  ClosePort(door);
+  BlankStatusRows(door);
+  EndProgram(door);
+}
+
+void SaveVisit(Door& door) {
+  if (door.saveScores) door.saveScores(door);
+}
+
+void ClosePort(Door& door) {
+  if (door.visit.localMode == 0 && door.port != nullptr) door.port->Close();
+}
+
+void BlankStatusRows(Door& door) {
+  if (!door.visit.localScreenOn) return;
+  pc::WriteAt(kBlankRow, 24, 1, 7);
+  pc::WriteAt(kBlankRow, 25, 1, 7);
+  pc::PlaceCursor(23, 1);
+}
+
+void EndProgram(Door& door) {
+  door.con.outColor = 7;
+  throw DoorExit{};
+}

@@ -1,0 +1,13 @@
+// console/leaving.h: the last steps that every way out of a visit shares.
+// Internal to the console.
+#pragma once
+#include "console/door.h"
+
+// Runs the save hook, if start-up installed one.
+void SaveVisit(Door& door);
+// SerialClose on a remote visit.
+void ClosePort(Door& door);
+// Rows 24 and 25 blank in attribute 7 and the cursor on row 23 (local screen on).
+void BlankStatusRows(Door& door);
+// Local colour back to 7 on 0, then the program ends (exit code 0).
+[[noreturn]] void EndProgram(Door& door);

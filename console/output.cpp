@@ -1,0 +1,151 @@
+// console/output.cpp: every line the game shows, to the caller and the local screen.
+#include <string>
+
+#include "common/format.h"
+#include "console/console.h"
+
+namespace {
+
+const char* const kColorSequences[16] = {
+    "",          "[0;34;40m", "[0;32;40m", "[0;36;40m", "[0;31;40m", "[0;35;40m",
+    "[0;33;40m", "[0;37;40m", "[1;30;40m", "[1;34;40m", "[1;32;40m", "[1;36;40m",
+    "[1;31;40m", "[1;35;40m", "[1;33;40m", "[1;37;40m"};
+
+bool Remote(const Door& door) { return door.visit.localMode == 0; }
+
+// Sends the prefix waiting for the caller, if any, and empties it.
+void SendPendingPrefix(Door& door) {
+  if (Remote(door)) SendRaw(door, door.con.pendingPrefix);
+  door.con.pendingPrefix.clear();
+}
+
+int PageLength(const Door& door) {
+  return Remote(door) ? static_cast<int>(NumericPrefix(door.visit.pageLength)) - 1 : 22;
+}
+
+}  // namespace
+
+std::uint8_t LocalAttribute(const Door& door, int color) {
+  return door.con.monoLocal ? 7 : static_cast<std::uint8_t>(color);
+}
+
+void SelectColor(Door& door) {
+  auto& con = door.con;
+  if (!con.pendingPrefix.empty()) return;  // a control sequence goes first
+  if (con.outColor == con.lastColor) return;
+  con.lastColor = con.outColor;
+  const int entry = (con.outColor >= 1 && con.outColor <= 15) ? con.outColor : 7;
+  con.pendingPrefix = con.colorTable[static_cast<std::size_t>(entry)];
+}
+
+void SendToCaller(Door& door) {
+  auto& con = door.con;
+  if (!Remote(door) || door.port == nullptr) {
+    con.sendText.clear();
+    return;
+  }
+  if (!con.sendText.empty()) door.port->Write(con.sendText);
+  if (door.port->error() != 0 && !con.leaving) {
+    door.visit.errorText = "ERROR: Writing to " + door.visit.portNameAtStart + OnDateAtTime();
+    ErrorExit(door);
+  }
+  CheckCarrier(door);
+  con.sendText.clear();
+}
+
+void PrintLine(Door& door) {
+  auto& con = door.con;
+  const bool remote = Remote(door);
+  if (remote) SelectColor(door);
+  const std::uint8_t attribute = LocalAttribute(door, con.outColor);
+  if (con.noLineEnd == 1) {
+    con.noLineEnd = 0;
+    if (door.visit.localScreenOn) pc::WriteAtCursor(con.outText, attribute, true);
+    SendPendingPrefix(door);
+    if (remote) SendRaw(door, con.outText);
+  } else {
+    ++con.lineCount;
+    if (door.visit.localScreenOn) pc::WriteAtCursor(con.outText, attribute, false);
+    SendPendingPrefix(door);
+    if (remote) {
+      SendRaw(door, con.outText + con.crText);
+      SendRaw(door, con.lfText);
+    }
+  }
+  con.outText.clear();
+  con.noLineEnd = 0;
+  if (con.lineCount == PageLength(door)) MorePrompt(door);
+  CheckTime(door);
+}
+
+void SetColorMode(Door& door) {
+  auto& con = door.con;
+  con.escPrefix = "\x1b";
+  con.ansiMode = true;
+  con.monoLocal = false;
+  for (int i = 1; i <= 15; ++i) con.colorTable[i] = con.escPrefix + kColorSequences[i];
+}
+
+void SetMonoAnsiMode(Door& door) {
+  auto& con = door.con;
+  con.ansiMode = true;
+  con.escPrefix = "\x1b";
+  con.monoLocal = true;
+  con.outColor = 7;
+  for (auto& entry : con.colorTable) entry.clear();
+}
+
+void SetTextMode(Door& door) {
+  auto& con = door.con;
+  con.ansiMode = false;
+  con.outColor = 7;
+  con.monoLocal = true;
+  con.escPrefix.clear();
+  for (auto& entry : con.colorTable) entry.clear();
+}
+
+void ClearScreen(Door& door) {
+  auto& con = door.con;
+  con.pendingPrefix = con.ansiMode ? con.escPrefix + "[2J" : door.visit.formFeed;
+  con.noLineEnd = 1;
+  PrintLine(door);
+  if (door.visit.localScreenOn) pc::ClearLocalScreen();
+  DrawStatusLine(door);
+  con.lineCount = 0;
+}
+
+void Print(Door& door, std::string_view text, int color) {
+  door.con.outText = text;
+  door.con.outColor = static_cast<std::int16_t>(color);
+  PrintLine(door);
+}
+
+void PrintPiece(Door& door, std::string_view text, int color) {
+  door.con.outText = text;
+  door.con.outColor = static_cast<std::int16_t>(color);
+  door.con.noLineEnd = 1;
+  PrintLine(door);
+}
+
+void PrintEmptyLine(Door& door) {
+  door.con.outText.clear();
+  PrintLine(door);
+}
+
+void SendRaw(Door& door, std::string_view bytes) {
+  door.con.sendText = bytes;
+  SendToCaller(door);
+}
+
+void EraseCharacter(Door& door, std::uint8_t local_attribute) {
+  if (door.visit.localScreenOn) pc::WriteAtCursor("\b", local_attribute, true);
+  if (Remote(door)) SendRaw(door, door.con.eraseSequence);
+}
+
+void MoveTo(Door& door, int row, int column) {
+  door.con.pendingPrefix =
+      door.con.escPrefix + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  door.con.noLineEnd = 1;
+  PrintLine(door);
+  if (door.visit.localScreenOn) pc::PlaceCursor(row, column);
+}

@@ -1,0 +1,236 @@
+// console/status.cpp: the sysop's status bar and keys: chat, command shell,
+// screen off, time up and down, return to the BBS.
+#include <string>
+#include <vector>
+
+#include "common/format.h"
+#include "console/console.h"
+#include "console/leaving.h"
+#include "host/keyboard.h"
+#include "host/system.h"
+#include "host/wait.h"
+
+namespace {
+
+constexpr std::uint8_t kBarAttribute = 0x70;
+const std::string kBlankRow(80, ' ');
+
+bool Remote(const Door& door) { return door.visit.localMode == 0; }
+
+std::string CallerLastLine(const Door& door) {
+  std::string page;
+  for (char c : door.visit.pageLength)
+    if (c != ' ') page += c;
+  return door.con.escPrefix + "[" + page + ";1H";
+}
+
+struct ChatLine {
+  std::string word;
+  int column = 0;
+};
+
+void ChatCharacter(Door& door, std::string c, std::uint8_t color, ChatLine& line) {
+  auto& con = door.con;
+  if (c == "\b") {
+    pc::WriteAtCursor("\b", color, true);
+    SendRaw(door, con.eraseSequence);
+    if (!line.word.empty()) line.word.pop_back();
+    c.clear();
+    --line.column;
+  }
+  line.word += c;
+  if (c == " ") line.word.clear();
+  if (c.empty()) return;
+  ++line.column;
+  if (c == "\r") {
+    pc::WriteAtCursor("", color, false);
+    SendRaw(door, con.crText + con.lfText);
+    line.word.clear();
+    line.column = 0;
+  } else {
+    con.outColor = color;
+    con.noLineEnd = 1;
+    con.outText.clear();
+    PrintLine(door);  // only the colour sequence, when the colour changed
+    pc::WriteAtCursor(c, color, true);
+    SendRaw(door, c);
+  }
+  if (line.column <= 72) return;
+  // Word wrap: a short word moves to the next line, a long one stays.
+  if (line.word.size() < 12) {
+    for (std::size_t i = 0; i < line.word.size(); ++i) {
+      pc::WriteAtCursor("\b", color, true);
+      SendRaw(door, con.eraseSequence);
+    }
+  } else {
+    line.word.clear();
+  }
+  pc::WriteAtCursor("", color, false);
+  pc::WriteAtCursor(line.word, color, true);
+  SendRaw(door, con.crText + con.lfText + line.word);
+  line.column = static_cast<int>(line.word.size());
+  line.word.clear();
+}
+
+}  // namespace
+
+void DrawStatusLine(Door& door) {
+  const auto& visit = door.visit;
+  if (visit.localScreenOn) pc::WriteAt(kBlankRow, 24, 1, kBarAttribute);
+  const std::string padded = "   " + SignedNumberText(MinutesLeft(door));
+  const std::string minutes = padded.substr(padded.size() - 4);
+  if (!visit.localScreenOn) return;
+  const std::string title = std::string(kProductName) + " " + kVersionText;
+  pc::WriteAt(visit.callerName, 24, 2, kBarAttribute);
+  pc::WriteAt(title, 24, (79 - static_cast<int>(title.size())) / 2, kBarAttribute);
+  pc::WriteAt(Remote(door) ? visit.connectSpeed + "BPS" : visit.connectSpeed, 24, 55, kBarAttribute);
+  if (visit.nodeNumber != 0) pc::WriteAt("Node:" + NumberText(visit.nodeNumber), 24, 66, kBarAttribute);
+  pc::WriteAt(minutes, 24, 75, kBarAttribute);
+  pc::WriteAt(kBlankRow, 25, 1, kBarAttribute);
+  pc::WriteAt("[Alt-D]=Drop to DOS", 25, 2, kBarAttribute);
+  pc::WriteAt("[F7]=Chat On", 25, 25, kBarAttribute);
+  pc::WriteAt("[F9]=Screen Off", 25, 41, kBarAttribute);
+  pc::WriteAt("[F10]=Return to BBS", 25, 60, kBarAttribute);
+}
+
+bool HandleLocalKey(Door& door, const std::string& key) {
+  using namespace host::keyboard;
+  if (door.visit.localScreenOn == 0) {
+    ScreenBackOn(door);
+    return true;
+  }
+  if (key.size() != 2 || key[0] != '\0') return false;
+  switch (static_cast<std::uint8_t>(key[1])) {
+    case kAltD: DosShell(door); return true;
+    case kUp: AdjustTime(door, 300); return true;
+    case kDown: AdjustTime(door, -300); return true;
+    case kF7:
+      if (Remote(door)) SysopChat(door);
+      return true;
+    case kF9:
+      pc::ClearLocalScreen();
+      door.visit.localScreenOn = 0;
+      pc::CursorOff();
+      return true;
+    case kF10: ForceReturn(door);
+    default: return false;
+  }
+}
+
+void ScreenBackOn(Door& door) {
+  door.visit.localScreenOn = 1;
+  pc::PlaceCursor(23, 1);
+  const auto shape = door.visit.startCursor.shape;
+  pc::SetCursorShape(static_cast<std::uint8_t>((shape >> 8) & 0x1F), static_cast<std::uint8_t>(shape & 0xFF));
+  pc::WriteAtCursor("Screen writing is now on", 7, true);
+  DrawStatusLine(door);
+}
+
+void AdjustTime(Door& door, std::int32_t seconds) {
+  door.visit.visitEnd += seconds;
+  CheckTime(door);
+}
+
+void SysopChat(Door& door) {
+  auto& con = door.con;
+  con.redrawNeeded = true;
+  ChatLine line;
+  const std::int32_t seconds_left = door.visit.visitEnd - ReadSeconds(door);
+  con.timeFrozen = true;
+  con.noLineEnd = 0;
+  con.outText.clear();
+  if (con.ansiMode) con.pendingPrefix = CallerLastLine(door);
+  pc::PlaceCursor(23, 1);
+  PrintEmptyLine(door);
+  PrintEmptyLine(door);
+  Print(door, "SysOp CHAT active...", 10);
+  pc::WriteAtCursor("SysOp, press F8 or 'ESC' to exit.", 7, false);
+  PrintEmptyLine(door);
+  for (;;) {
+    CheckCarrier(door);
+    if (door.port != nullptr && !door.port->InputEmpty()) {
+      ChatCharacter(door, door.port->Read(1), 7, line);
+      continue;
+    }
+    CheckCarrier(door);
+    const std::string key = host::keyboard::ReadKey();
+    if (key == "\x1b") break;
+    if (key.empty()) {
+      host::WaitUntil(host::kNoDeadline);
+      continue;
+    }
+    if (key[0] == '\0') continue;  // function keys are not characters
+    ChatCharacter(door, key, 15, line);
+  }
+  line.word.clear();
+  con.timeFrozen = false;
+  const std::int32_t now = ReadSeconds(door);
+  door.visit.visitEnd = seconds_left + now;
+  con.idleDeadline = now + 120;
+  PrintEmptyLine(door);
+  con.inputText.clear();
+  Print(door, "SysOp CHAT Deactivated.  Press [ENTER] to continue...", 10);
+  PrintEmptyLine(door);
+  PrintEmptyLine(door);
+}
+
+void DosShell(Door& door) {
+  auto& con = door.con;
+  con.redrawNeeded = true;
+  const std::int32_t seconds_left = door.visit.visitEnd - ReadSeconds(door);
+  if (con.ansiMode) {
+    SendRaw(door, CallerLastLine(door));
+    pc::PlaceCursor(23, 1);
+    if (door.visit.localScreenOn == 1) pc::CursorOn();
+  }
+  PrintEmptyLine(door);
+  PrintEmptyLine(door);
+  Print(door, "SysOp has dropped to DOS.  Please wait...", 14);
+
+  const pc::CursorState cursor = pc::ReadCursor();
+  const std::string drive(1, static_cast<char>(pc::CurrentDrive()));
+  const std::string directory = pc::CurrentDirectory(drive);
+  constexpr std::size_t kWindowBytes = 3680;  // rows 1 to 23
+  std::vector<std::uint8_t> saved(kWindowBytes);
+  pc::CopyMemory(pc::VideoMemory(), saved, kWindowBytes);
+
+  pc::ClearLocalScreen();
+  pc::PlaceCursor(3, (54 - static_cast<int>(std::string(kProductName).size())) / 2);
+  pc::WriteAtCursor(std::string(" Type Exit to return to ") + kProductName, 7, false);
+  host::RunCommandShell();
+
+  pc::SelectDrive(drive);
+  pc::ChangeDirectory(directory);
+  pc::CopyMemory(saved, pc::VideoMemory(), kWindowBytes);
+  pc::RestoreCursor(cursor);
+
+  const std::int32_t now = ReadSeconds(door);
+  door.visit.visitEnd = seconds_left + now;
+  con.idleDeadline = now + 120;
+  DrawStatusLine(door);
+  CheckCarrier(door);
+  PrintEmptyLine(door);
+  Print(door, "SysOp has returned from DOS, You may now resume...", 14);
+  con.outText = " ";
+  PrintLine(door);
+  con.lineCount = 0;
+}
+
+void ForceReturn(Door& door) {
+  auto& con = door.con;
+  con.pendingPrefix = con.ansiMode ? con.escPrefix + "[2J" : door.visit.formFeed;
+  con.noLineEnd = 1;
+  PrintLine(door);
+  if (door.visit.localScreenOn) pc::ClearLocalScreen();
+  DrawStatusLine(door);
+  PrintPiece(door, "SysOp has requested that you return to ", 12);
+  Print(door, door.visit.bbsName, 14);
+  PrintEmptyLine(door);
+  con.lineCount = 1;
+  PrintEmptyLine(door);
+  Print(door, "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF", 15);
+  con.leaving = true;
+  ClosePort(door);
+  BlankStatusRows(door);
+  EndProgram(door);
+}

@@ -1,0 +1,390 @@
+// The console: output bytes, input, paging, time and idle limits, the ways out.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/keyboard.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+struct Bench {
+  ScratchDirectory dir;
+  CapturePort port;
+  Door door;
+  int saves = 0;
+
+  explicit Bench(bool remote = true, const std::string& start = "1995-03-20 14:05:09") {
+    ResetHost(start);
+    door.visit.localMode = remote ? 0 : 1;
+    door.visit.localScreenOn = 1;
+    door.visit.callerName = "John Smith";
+    door.visit.bbsName = "Test BBS";
+    door.visit.connectSpeed = remote ? "2400" : "Local";
+    door.visit.portOpen = remote;
+    door.visit.portNameAtStart = "COM1";
+    door.port = remote ? &port : nullptr;
+    door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 60 * 60;
+    door.saveScores = [this](Door&) { ++saves; };
+    SetColorMode(door);
+  }
+  // Runs body and reports whether the visit ended.
+  template <class F>
+  bool Ends(F body) {
+    try {
+      body();
+    } catch (const DoorExit&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(Output, ColourSequenceOnlyWhenTheColourChanges) {
+  Bench b;
+  Print(b.door, "one", 14);
+  Print(b.door, "two", 14);
+  EXPECT_EQ(b.port.sent, ESC + "[1;33;40mone\r\ntwo\r\n");
+  EXPECT_EQ(ScreenRow(1).substr(0, 3), "one");
+  EXPECT_EQ(AttributeAt(1, 1), 14);
+}
+
+TEST(Output, ClearScreenSequenceDefersTheColour) {
+  Bench b;
+  b.door.con.outColor = 10;
+  ClearScreen(b.door);
+  Print(b.door, "x", 10);
+  EXPECT_EQ(b.port.sent, ESC + "[2J" + ESC + "[1;32;40mx\r\n");
+}
+
+TEST(Output, ColourZeroIsGreyForTheCallerAndBlackLocally) {
+  Bench b;
+  Print(b.door, "y", 14);
+  Print(b.door, "z", 0);
+  EXPECT_EQ(b.port.sent, ESC + "[1;33;40my\r\n" + ESC + "[0;37;40mz\r\n");
+  EXPECT_EQ(AttributeAt(2, 1), 0);
+}
+
+TEST(Output, LocalVisitSendsNothingAndKeepsLastColor) {
+  Bench b(false);
+  Print(b.door, "local", 12);
+  EXPECT_EQ(b.door.con.lastColor, 0);
+  EXPECT_TRUE(b.port.sent.empty());
+}
+
+TEST(Output, ScreenOffStillCountsLinesAndSends) {
+  Bench b;
+  b.door.visit.localScreenOn = 0;
+  Print(b.door, "hidden", 7);
+  EXPECT_EQ(ScreenRow(1).substr(0, 6), "      ");
+  EXPECT_EQ(b.door.con.lineCount, 1);
+  EXPECT_NE(b.port.sent.find("hidden"), std::string::npos);
+}
+
+TEST(Output, ModeChangeDoesNotResendColour) {
+  Bench b;
+  SetTextMode(b.door);
+  Print(b.door, "a", 7);  // lastColor 0 -> 7, but the table is empty
+  SetColorMode(b.door);
+  Print(b.door, "b", 7);
+  EXPECT_EQ(b.port.sent, "a\r\nb\r\n");
+}
+
+TEST(Input, EnterAloneAndEditing) {
+  Bench b;
+  b.door.con.allowedKeys = "abc";
+  b.port.incoming = "ab\bc\ax!c\r";  // backspace and bell both erase
+  b.door.con.outText = "? ";
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "ac");
+  EXPECT_EQ(b.port.sent, ESC + "[0;37;40m? ab\b \bc\b \bc");  // echo unchanged, no line end after ENTER
+  b.port.incoming = "\r";
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "");
+}
+
+TEST(Input, LengthLimitsAndEmptyAllowedKeys) {
+  Bench b;
+  b.door.con.allowedKeys = "CcNnSs";
+  b.door.con.maxInputLength = 1;
+  b.port.incoming = "cn\bn\r";
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "n");
+  EXPECT_EQ(b.door.con.maxInputLength, 0);
+
+  b.door.con.allowedKeys = "";
+  b.port.incoming = "xyz\r";
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "");
+
+  b.door.con.allowedKeys = "x";
+  b.port.incoming = std::string(300, 'x') + "\r";
+  b.port.sent.clear();
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText.size(), 255u);
+  EXPECT_EQ(b.port.sent, std::string(300, 'x'));  // echoed but not kept
+}
+
+TEST(Input, LocalKeyboardWinsAndSysopKeysAreConsumed) {
+  Bench b;
+  b.door.con.allowedKeys = "ab";
+  host::keyboard::Type("a");
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kUp));
+  b.port.incoming = "b\r";
+  const auto end_before = b.door.visit.visitEnd;
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "ab");
+  EXPECT_EQ(b.door.visit.visitEnd, end_before + 300);
+}
+
+TEST(Paging, RemotePausesAtPageLengthLessOneLocalAt22) {
+  {
+    Bench b;
+    b.door.visit.pageLength = "24";
+    b.port.incoming = "c\r";
+    for (int i = 0; i < 23; ++i) Print(b.door, "line", 7);
+    EXPECT_NE(b.port.sent.find(" - More - "), std::string::npos);
+    const auto more = b.port.sent.find(" - More - ");
+    EXPECT_EQ(std::count(b.port.sent.begin(), b.port.sent.begin() + more, '\n'), 23);
+    std::string erase;
+    for (int i = 0; i < 41; ++i) erase += "\b \b";
+    EXPECT_EQ(b.port.sent.substr(b.port.sent.size() - erase.size()), erase);
+  }
+  {
+    Bench b(false);
+    host::keyboard::Type("n\r");
+    for (int i = 0; i < 30; ++i) Print(b.door, "line", 7);
+    EXPECT_EQ(b.door.con.nonStop, 1);  // N: no further pauses
+  }
+}
+
+TEST(Paging, StopAndNoStopChoice) {
+  Bench b;
+  b.port.incoming = "s\r";
+  b.door.con.outText.clear();
+  MorePrompt(b.door);
+  EXPECT_TRUE(b.door.con.stopRequested);
+  EXPECT_NE(b.port.sent.find("S" + ESC + "[1;33;40m]top ["), std::string::npos);
+
+  Bench c;
+  c.door.con.noStopChoice = true;
+  c.port.incoming = "s\r";  // not offered: ignored, ENTER continues
+  MorePrompt(c.door);
+  EXPECT_FALSE(c.door.con.stopRequested);
+  EXPECT_EQ(c.port.sent.find("]top"), std::string::npos);
+  std::string erase;
+  for (int i = 0; i < 33; ++i) erase += "\b \b";
+  EXPECT_EQ(c.port.sent.substr(c.port.sent.size() - erase.size()), erase);
+}
+
+TEST(Time, WarningsAtTwoOneAndZeroMinutesThenTheLimit) {
+  Bench b;
+  const auto now = pc::TimeToSeconds(host::TimeText());
+  b.door.visit.visitEnd = now + 150;
+  CheckTime(b.door);
+  EXPECT_NE(b.port.sent.find(ESC + "[s" + ESC + "[23;1H** You have 2 minutes remaining! **\r\n\a" + ESC + "[u"),
+            std::string::npos);
+  host::clock::Advance(40 * 1000);
+  CheckTime(b.door);
+  EXPECT_NE(b.port.sent.find("** You have 1 minutes remaining! **"), std::string::npos);
+  host::clock::Advance(60 * 1000);
+  CheckTime(b.door);
+  EXPECT_NE(b.port.sent.find("** You have 0 minutes remaining! **"), std::string::npos);
+  EXPECT_EQ(std::string(ScreenRow(24).substr(74, 4)), "   0");
+  host::clock::Advance(60 * 1000);
+  EXPECT_TRUE(b.Ends([&] { CheckTime(b.door); }));
+  EXPECT_NE(b.port.sent.find(ESC + "[23;1H" + ESC + "[2JTIME LIMIT EXCEEDED!\r\n"), std::string::npos);
+  EXPECT_EQ(b.saves, 1);
+  EXPECT_TRUE(b.port.closed);
+}
+
+TEST(Time, ThirtySecondsLeftGetsNoWarning) {
+  Bench b;
+  b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 30;
+  CheckTime(b.door);
+  EXPECT_EQ(b.port.sent.find("remaining"), std::string::npos);
+}
+
+TEST(Time, IdleLimitEndsTheVisitAfterThreeMinutes) {
+  Bench b;
+  b.door.con.allowedKeys = "x";
+  EXPECT_TRUE(b.Ends([&] { GetInput(b.door); }));
+  EXPECT_NE(b.port.sent.find(ESC + "[23;1H"), std::string::npos);
+  EXPECT_NE(b.port.sent.find("No input in 3 minutes!  Returning to BBS.\r\n"), std::string::npos);
+  EXPECT_EQ(b.saves, 1);
+  EXPECT_EQ(host::TimeText(), "14:08:10");  // 3 minutes and one second later
+  EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
+}
+
+TEST(Time, LimitsStillWorkAcrossMidnight) {
+  // Twenty minutes before midnight with an hour to play: ends at 00:40.
+  Bench b(true, "1995-03-20 23:40:00");
+  b.door.visit.visitEnd = pc::TimeToSeconds("23:40:00") + 3600;
+  b.door.con.allowedKeys = "x";
+  b.port.incoming = "";
+  int ends = 0;
+  for (int round = 0; round < 30 && ends == 0; ++round) {
+    b.port.incoming = "x\r";  // keep typing so the idle limit never fires
+    if (b.Ends([&] { GetInput(b.door); })) ++ends;
+    host::clock::Advance(150 * 1000);
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(host::DateText(), "03-21-1995");
+  EXPECT_NE(b.port.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+
+  // An idle caller at 23:59 is still sent back three minutes later.
+  Bench c(true, "1995-03-20 23:59:00");
+  c.door.visit.visitEnd = pc::TimeToSeconds("23:59:00") + 7200;
+  EXPECT_TRUE(c.Ends([&] { GetInput(c.door); }));
+  EXPECT_NE(c.port.sent.find("No input in 3 minutes!"), std::string::npos);
+}
+
+TEST(Carrier, LossSavesOnlyWhenPlayersAreLoaded) {
+  Bench b;
+  b.port.carrier = false;
+  EXPECT_TRUE(b.Ends([&] { CheckCarrier(b.door); }));
+  EXPECT_EQ(b.saves, 0);
+  EXPECT_NE(ScreenRow(12).find("Carrier Dropped - Returning to Test BBS"), std::string::npos);
+
+  Bench c;
+  c.door.table.playerCount = 3;
+  c.port.carrier = false;
+  EXPECT_TRUE(c.Ends([&] { Print(c.door, "hello", 7); }));
+  EXPECT_EQ(c.saves, 1);
+}
+
+TEST(Status, LayoutOfTheBar) {
+  Bench b;
+  b.door.visit.nodeNumber = 3;
+  DrawStatusLine(b.door);
+  const std::string row24 = ScreenRow(24);
+  EXPECT_EQ(row24.substr(1, 10), "John Smith");
+  EXPECT_EQ(row24.substr(30, 16), "Jackpotter! 2.5a");
+  EXPECT_EQ(row24.substr(54, 7), "2400BPS");
+  EXPECT_EQ(row24.substr(65, 6), "Node:3");
+  EXPECT_EQ(row24.substr(74, 4), "  60");
+  const std::string row25 = ScreenRow(25);
+  EXPECT_EQ(row25.substr(1, 19), "[Alt-D]=Drop to DOS");
+  EXPECT_EQ(row25.substr(24, 12), "[F7]=Chat On");
+  EXPECT_EQ(row25.substr(40, 15), "[F9]=Screen Off");
+  EXPECT_EQ(row25.substr(59, 19), "[F10]=Return to BBS");
+  EXPECT_EQ(AttributeAt(24, 1), 0x70);
+
+  b.door.visit.nodeNumber = 0;
+  DrawStatusLine(b.door);
+  EXPECT_EQ(ScreenRow(24).substr(65, 6), "      ");
+}
+
+TEST(SysopKeys, ScreenOffThenF10TurnsItOnThenReturns) {
+  Bench b;
+  b.door.con.allowedKeys = "x";
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF9));
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF10));
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF10));
+  EXPECT_TRUE(b.Ends([&] { GetInput(b.door); }));
+  EXPECT_EQ(b.door.visit.localScreenOn, 1);
+  EXPECT_EQ(b.saves, 0);  // the sysop's return saves nothing
+  EXPECT_NE(b.port.sent.find("SysOp has requested that you return to "), std::string::npos);
+  EXPECT_NE(b.port.sent.find("\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF"),
+            std::string::npos);
+  EXPECT_TRUE(b.port.closed);
+}
+
+TEST(SysopKeys, DownWithLessThanFiveMinutesEndsTheVisit) {
+  Bench b;
+  b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 200;
+  EXPECT_TRUE(b.Ends([&] { AdjustTime(b.door, -300); }));
+  EXPECT_NE(b.port.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+}
+
+TEST(SysopKeys, ChatWrapsShortWordsAndGivesTheTimeBack) {
+  Bench b;
+  host::keyboard::Pause(600 * 1000);  // ten minutes of chat
+  host::keyboard::Type(std::string(70, 'a') + " word");
+  host::keyboard::Type("\x1b");
+  const auto left_before = b.door.visit.visitEnd - pc::TimeToSeconds(host::TimeText());
+  SysopChat(b.door);
+  EXPECT_EQ(b.door.visit.visitEnd - pc::TimeToSeconds(host::TimeText()), left_before);
+  // "word" crossed column 72: taken back and carried to the next line.
+  EXPECT_NE(b.port.sent.find("wo\b \b\b \b\r\nwo"), std::string::npos);
+  EXPECT_NE(b.port.sent.find("SysOp CHAT Deactivated.  Press [ENTER] to continue..."), std::string::npos);
+  EXPECT_TRUE(b.door.con.redrawNeeded);
+}
+
+TEST(ErrorTrap, LogLinesAndTheGeneralWay) {
+  Bench b;
+  EXPECT_TRUE(b.Ends([&] { ErrorTrap(b.door, 62, 100); }));
+  EXPECT_EQ(ReadFile("JackPotr.ERR"), "Jackpotter! ERROR 62 at line 100 on 03-20-1995 at 14:05:09\r\n");
+  // Written on row 23 with a line end; the closing lines scroll it up to row 20.
+  EXPECT_EQ(ScreenRow(20).substr(0, 22), "Error  62 in line  100");
+  EXPECT_EQ(AttributeAt(20, 1), 12);
+  EXPECT_NE(b.port.sent.find("Please notify SYSOP: Pgm failure in Jackpotter!\r\nError  62 in line  100\r\n"),
+            std::string::npos);
+  EXPECT_NE(b.port.sent.find("\xAE Closing Door and Returning to your BBS -- Please Wait \xAF"),
+            std::string::npos);
+}
+
+TEST(ErrorTrap, TheThirdConflictEndsWithTheLockedLine) {
+  Bench b;
+  int attempts = 0;
+  auto body = [&] {
+    ++attempts;
+    throw host::DosError(host::kPermissionDenied, "busy");
+  };
+  EXPECT_TRUE(b.Ends([&] { Guarded(b.door, kStepRereadScores, "JACKPOTR.SCO", body); }));
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(ReadFile("JackPotr.ERR"),
+            "ERROR: JACKPOTR.SCO (LOCKED by another process) on 03-20-1995 at 14:05:09\r\n");
+
+  Bench c;
+  int tries = 0;
+  EXPECT_EQ(Guarded(c.door, kStepWriteScores, "JACKPOTR.SCO",
+                    [&] {
+                      if (++tries == 1) throw host::DosError(host::kPermissionDenied, "busy");
+                    }),
+            GuardResult::Done);
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(c.door.lockRetries, 1);
+}
+
+TEST(ErrorTrap, BadBulletinPathIsLoggedAndSkipped) {
+  Bench b;
+  EXPECT_EQ(Guarded(b.door, kStepAnsiBulletin, "/nowhere/B.SCR",
+                    [] { throw host::DosError(host::kPathNotFound, "no dir"); }),
+            GuardResult::Skipped);
+  EXPECT_EQ(ReadFile("JackPotr.ERR"),
+            "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
+}
+
+TEST(ErrorTrap, UnwritableLogStillEndsCleanly) {
+  Bench b(false);
+  chmod(".", 0500);
+  const bool root = access(".", W_OK) == 0;  // root writes anyway; then the test says nothing
+  b.door.visit.errorText = "Error: something";
+  EXPECT_TRUE(b.Ends([&] { ErrorExit(b.door); }));
+  chmod(".", 0700);
+  if (!root) {
+    EXPECT_EQ(ReadFile("JackPotr.ERR"), "");
+  }
+}
+
+TEST(Closing, CloseDoorLeavesStatusRowsBlank) {
+  Bench b(false);
+  DrawStatusLine(b.door);
+  EXPECT_TRUE(b.Ends([&] { CloseDoor(b.door); }));
+  EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(2).substr(0, 42), "\xAE Closing Door and Returning to BBS .... \xAF");
+}
