@@ -209,6 +209,42 @@ void File::Close() {
     throw DosError(DosNumberOfErrno(errno), "cannot close " + path_ + ": " + std::strerror(errno));
 }
 
+bool File::IsNamedBy(std::string_view dos_path) const {
+  struct stat open_file {}, named {};
+  if (fd_ < 0 || fstat(fd_, &open_file) != 0) return false;
+  if (stat(ResolvePath(dos_path).c_str(), &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+std::string ReplacementTarget(std::string_view dos_path) {
+  const std::string path = ResolvePath(dos_path);
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  const auto target = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+void RenameOver(std::string_view from_path, std::string_view to_path) {
+  const std::string from = ResolvePath(from_path);
+  const std::string to = ResolvePath(to_path);
+  struct stat old {};
+  if (stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // Best effort: a sysop who let the BBS read the old file expects the same
+    // of the new one; only root may hand a file to another owner.
+    chmod(from.c_str(), old.st_mode & 07777);
+    [[maybe_unused]] const int given = chown(from.c_str(), old.st_uid, old.st_gid);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot rename " + from + " to " + to + ": " + std::strerror(errno));
+  const auto slash = to.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);  // not every file system can; the rename itself is done
+    ::close(dir_fd);
+  }
+}
+
 bool LockShared(int fd, int wait_ms) { return LockWithWait(fd, LOCK_SH, wait_ms); }
 bool LockExclusive(int fd, int wait_ms) { return LockWithWait(fd, LOCK_EX, wait_ms); }
 

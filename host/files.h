@@ -65,6 +65,9 @@ class File {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  // True when path (case-blind) names this very file on the disk: a lock
+  // taken on a file that a rename has since replaced protects nothing.
+  bool IsNamedBy(std::string_view path) const;
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -76,6 +79,15 @@ class File {
 // shared for DenyWrite, exclusive for DenyReadWrite. False on a conflict.
 bool LockShared(int fd, int wait_ms);
 bool LockExclusive(int fd, int wait_ms);
+
+// The file that replacing path must replace: ResolvePath with a symbolic
+// link at the end followed, so that a linked file stays linked.
+std::string ReplacementTarget(std::string_view dos_path);
+
+// Gives the file at from_path the name to_path in one step, replacing the file
+// there (a reader sees the old or the new one, never a mix) and taking over
+// its permissions; then flushes the directory so the change survives a crash.
+void RenameOver(std::string_view from_path, std::string_view to_path);
 
 // DOS find-first: true when a regular file matches the pattern; * and ? in
 // the last component match without regard to case. Directories never match.

@@ -1,0 +1,134 @@
+// scores/save.cpp: game over, the ranking and the save of a visit.
+#include <string>
+#include <utility>
+
+#include "console/console.h"
+#include "pc/pc.h"
+#include "scores/scores.h"
+#include "scores/table.h"
+
+namespace {
+
+constexpr double kJackpotAfterWin = 10000000;
+constexpr double kJackpotStep = 10000;
+
+// The visit's result, merged into the table just re-read.
+void MergeVisit(Door& door) {
+  auto& table = door.table;
+  const auto& game = door.game;
+  const std::string name = StoredName(door.visit.callerName);
+  if (!table.playerFound)  // a newcomer, or one whom another node's reset dropped
+    table.currentPlayer = static_cast<std::int16_t>(AppendPosition(table));
+  PlayerRecord& record = table.at(table.currentPlayer);
+  record.name = name;
+  record.lastPlayed = door.todayText;
+  record.score = game.currentScore;
+  record.totalWinnings += game.visitWinnings;
+  record.totalLosses += game.visitLosses;
+
+  auto& header = door.header;
+  if (game.currentScore > header.allTimeScore) {  // a tie keeps the older holder
+    header.allTimeName = name;
+    header.allTimeDate = door.todayText;
+    header.allTimeScore = game.currentScore;
+  }
+  if (game.jackpotWon) {
+    header.superJackpot = kJackpotAfterWin;
+    header.jackpotWinnerName = name;
+    header.jackpotWinnerDate = door.todayText;
+    header.jackpotWinnerAmount = game.jackpotWonAmount;
+  } else {
+    header.superJackpot += kJackpotStep;  // on the value re-read: other nodes' steps stay
+  }
+}
+
+}  // namespace
+
+void SortPlayers(PlayerTable& table) {
+  int start = 1;
+  for (;;) {
+    int swapped = 0;
+    for (int i = start; i < table.playerCount; ++i) {
+      if (!(table.at(i).score < table.at(i + 1).score)) continue;
+      std::swap(table.at(i), table.at(i + 1));
+      if (table.currentPlayer == i) {
+        table.currentPlayer = static_cast<std::int16_t>(i + 1);
+      } else if (table.currentPlayer == i + 1) {
+        table.currentPlayer = static_cast<std::int16_t>(i);
+      }
+      swapped = i;
+      start = i - 2 < 1 ? 1 : i - 2;
+      break;
+    }
+    if (swapped == 0) return;
+  }
+}
+
+void SaveScores(Door& door) {
+  if (door.game.saved) return;  // the idle, time or carrier exit after GameOver's save
+  if (!pc::FileExists(kScoreFileName)) {
+    door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
+    ErrorExit(door);
+  }
+  // Other nodes wait from the re-read until the new file and the bulletins
+  // are in place, so every node merges into the latest file.
+  host::File hold = ReadScoreFile(door, kStepRereadScores);
+  MergeVisit(door);
+  SortPlayers(door.table);
+  host::File written = WriteScoreFile(door);
+  door.game.saved = true;
+  WriteBulletins(door);
+}
+
+void GameOver(Door& door) {
+  auto& con = door.con;
+  const bool played = door.game.turnNumber > 0;
+  if (con.ansiMode) {
+    if (played) {  // the game screen is still up: clear its prompt line first
+      MoveTo(door, 15, 16);
+      PrintPiece(door, std::string(48, ' '), con.outColor);
+      MoveTo(door, 15, 26);
+      PressEnter(door);
+    }
+    ClearScreen(door);
+    PrintEmptyLine(door);
+  }
+  PrintEmptyLine(door);
+  if (played) {
+    Print(door, "Game Over!", 6);
+    PrintEmptyLine(door);
+  }
+  if (door.table.at(door.table.currentPlayer).score == 0) Print(door, "You are Broke!", 12);
+
+  const std::string sorting = "Sorting scores......";
+  PrintPiece(door, sorting, 11);
+  SaveScores(door);
+  for (std::size_t i = 0; i < sorting.size(); ++i) EraseCharacter(door, LocalAttribute(door, con.outColor));
+
+  ShowStats(door);
+  if (con.ansiMode) {
+    PrintPiece(door, "Do you want to see ", 3);
+    PrintPiece(door, "Game Scoreboard", 12);
+    PrintPiece(door, " ([Y]/N)", 15);
+    con.outText = "? ";
+    con.outColor = 3;
+  } else {
+    con.outText = "View Game Scoreboard ([Y]/N)? ";
+    con.outColor = 14;
+  }
+  con.allowedKeys = "YyNn";
+  con.maxInputLength = 1;
+  GetInput(door);
+  if (con.inputText.empty() || con.inputText == "Y" || con.inputText == "y") {
+    con.nonStop = 0;
+    ShowScoreboard(door);
+    PrintPiece(door, "Press ", 11);
+    PrintPiece(door, "[ENTER] ", 15);
+    PrintPiece(door, "to return to ", 11);
+    con.outText = door.visit.bbsName;
+    con.outColor = 12;
+    con.allowedKeys.clear();
+    GetInput(door);
+  }
+  PrintEmptyLine(door);
+}

@@ -1,0 +1,74 @@
+// scores/scores.h: players, scores and bulletins. The weekly table of players
+// and the game-wide records live in the score file "JACKPOTR.SCO", shared by
+// every node that runs the game in the same directory; a visit loads it at
+// its start and merges its result into it at its end, under one lock, so no
+// node's save is lost, and replaces it whole, so no reader ever sees half.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/records.h"
+#include "console/door.h"
+#include "host/files.h"
+
+constexpr const char* kScoreFileName = "JACKPOTR.SCO";
+
+// How long a node waits for another node's hold on a shared file (a save
+// takes milliseconds) before it counts as a sharing conflict.
+constexpr int kLockWaitMs = 2000;
+
+// ---- The score file ----
+// The file's contents as read: the header and the player lines in order.
+struct ScoreFileContents {
+  ScoreHeader header;
+  std::vector<PlayerRecord> players;
+};
+
+// The file's bytes for the header and positions 1 to count of the table.
+std::string ScoreFileText(const ScoreHeader& header, const PlayerTable& table, int count);
+// Reads the bytes by the reading rules; malformed contents throw host::DosError
+// (62 past the end, 13 not a number, 9 more players than the table holds).
+ScoreFileContents ParseScoreFile(std::string_view bytes);
+// A caller's name as the file can hold it: a double quote would end the
+// quoted field, so it is kept as an apostrophe.
+std::string StoredName(std::string_view caller_name);
+
+// Loads the table at the start of a visit and applies the weekly reset.
+void LoadPlayerTable(Door& door);
+// Reads the file whole into the header and the table and looks for the
+// caller, as guarded step `step` (100 at the load, 102 at the save). The
+// returned file holds the lock: shared at the load, exclusive at the save
+// until the new file is in place.
+host::File ReadScoreFile(Door& door, int step);
+// The caller's bankroll from the record found, or a newcomer's record.
+void FindOrCreatePlayer(Door& door);
+// Writes the header and at most 500 players in place of the file (guarded
+// step 104); the new file comes back open and locked.
+host::File WriteScoreFile(Door& door);
+
+// ---- Weeks and days ----
+// Empties the table and remembers last week's leader, unless another node
+// did it first; the check and the write happen under one lock (step 110).
+void WeeklyReset(Door& door);
+// Refuses a caller who already played today; returns when the caller may play.
+void EnforceOncePerDay(Door& door);
+
+// ---- Game over and saving ----
+void GameOver(Door& door);
+// Merges the visit into the file as it stands now, ranks and writes it and the
+// bulletins. A visit is saved once: a second call adds nothing.
+void SaveScores(Door& door);
+// Ranks positions 1 to playerCount by score, highest first; equal scores keep
+// their order; currentPlayer follows the caller's record.
+void SortPlayers(PlayerTable& table);
+
+// ---- Screens ----
+void ShowScoreboard(Door& door);
+void ShowStats(Door& door);
+
+// ---- Bulletins ----
+std::string AnsiBulletinText(const ScoreHeader& header, const PlayerTable& table);
+std::string TextBulletinText(const ScoreHeader& header, const PlayerTable& table);
+// Writes both bulletins at their configured paths (an empty path: none).
+void WriteBulletins(Door& door);

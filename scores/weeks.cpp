@@ -1,0 +1,42 @@
+// scores/weeks.cpp: the weekly reset and the once-a-day rule.
+#include "console/console.h"
+#include "scores/dayofwk.h"
+#include "scores/scores.h"
+#include "scores/shared_file.h"
+#include "scores/table.h"
+
+void WeeklyReset(Door& door) {
+  Guarded(door, kStepWeeklyReset, kScoreFileName, [&] {
+    // Check and write under one lock, on the file as it stands now, so that
+    // two nodes never both reset and no save made since our load is lost.
+    host::File hold = OpenScoreFile(host::Sharing::DenyReadWrite);
+    const ScoreFileContents now = ParseScoreFile(hold.ReadAll());
+    if (door.todayNumber < now.header.nextReset) {
+      TakeContents(door, now);  // another node has begun the week already
+      return;
+    }
+    ScoreHeader header = now.header;
+    header.nextReset = NextResetDay(door.todayNumber);
+    const PlayerRecord leader = now.players.empty() ? PlayerRecord{} : now.players.front();
+    header.lastWeekName = leader.name;
+    header.lastWeekScore = now.players.empty() ? 0 : leader.score;
+    ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0));
+
+    door.header = header;
+    door.table.playerCount = 0;
+    door.table.playerFound = false;
+  });
+}
+
+void EnforceOncePerDay(Door& door) {
+  // Only the sysop at the local console may test as often as needed; a remote
+  // caller who calls himself SysOp plays once a day like everyone else.
+  if (door.visit.localMode == 1 && door.visit.callerName == "SysOp") return;
+  const auto& table = door.table;
+  if (!table.playerFound || table.at(table.currentPlayer).lastPlayed != door.todayText) return;
+  door.con.nonStop = 1;
+  ShowScoreboard(door);
+  PrintPiece(door, "You can only play once each day, ", 14);
+  Print(door, "Sorry!", 12);
+  CloseDoor(door);
+}
