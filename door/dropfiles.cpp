@@ -2,8 +2,6 @@
 #include "door/dropfiles.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -246,34 +244,6 @@ std::string ReadFileBytes(const std::string& path, std::size_t limit) {
 }
 
 }  // namespace
-
-double NumericPrefix(std::string_view text) {
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  const std::size_t start = i;
-  bool digits = false, point = false, significant = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-      if (c != '0' && !point) significant = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digits) return 0;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::fixed);
-  (void)end;
-  if (error == std::errc::result_out_of_range) value = significant ? DBL_MAX : 0;
-  else if (error != std::errc()) value = 0;
-  if (value == 0) return 0;  // never -0
-  return negative ? -value : value;
-}
 
 DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
   const DropKind kind = KindOfPath(visit.dropFilePath);

@@ -24,13 +24,9 @@ struct DropFileResult {
 // minutesLeft, nodeNumber, localScreenOn and, for the text formats,
 // dropFileLines. On a missing, unknown or unnamed file it changes nothing and
 // returns the error text. A file that exists but cannot be read throws
-// host::DosError like any other file failure.
+// host::DosError like any other file failure. Lines read "as a number" go
+// through NumericPrefix (common/format.h).
 DropFileResult ReadDropFile(DoorVisit& visit);
-
-// A text read as a number: leading blanks skipped, then an optional sign and
-// digits with an optional decimal point up to the first other character; 0
-// when there is no such prefix. Always finite.
-double NumericPrefix(std::string_view text);
 
 // The reading without the file: fills the visit from the drop file's bytes,
 // the format chosen by visit.dropFilePath as ReadDropFile chooses it.

@@ -1,0 +1,417 @@
+// Drop-file readers: every format from files written to its layout, the
+// files a current BBS writes, path choice, error texts and damaged files.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/format.h"
+#include "door/dropfiles.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::WriteFile;
+
+// The visit fields every reader fills.
+struct Fields {
+  std::string name, speed, mode, port, graphics, page, minutes;
+  int node = 0;
+  int screen = 0;
+  bool operator==(const Fields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Fields& f) {
+  return out << "{name '" << f.name << "', speed '" << f.speed << "', mode '" << f.mode << "', port '" << f.port
+             << "', graphics '" << f.graphics << "', page '" << f.page << "', minutes '" << f.minutes
+             << "', node " << f.node << ", screen " << f.screen << "}";
+}
+
+Fields FieldsOf(const DoorVisit& v) {
+  return {v.callerName, v.connectSpeed, v.callMode, v.comPortName, v.graphics,
+          v.pageLength, v.minutesLeft, v.nodeNumber, v.localScreenOn};
+}
+
+// A text drop file of `count` lines "L1", "L2", ... with some lines given;
+// the filler shows up in a field read from the wrong line.
+std::string NumberedLines(int count, const std::map<int, std::string>& given = {}) {
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    const auto it = given.find(k);
+    text += (it != given.end() ? it->second : "L" + std::to_string(k)) + "\r\n";
+  }
+  return text;
+}
+
+// A PCBOARD.SYS block: 128 blanks with the given bytes placed.
+std::string PcBoardBlock(const std::map<std::size_t, std::string>& given) {
+  std::string block(128, ' ');
+  for (const auto& [offset, bytes] : given) block.replace(offset, bytes.size(), bytes);
+  return block;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+class DropFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_support::ResetHost("1995-03-20 14:05:09"); }
+
+  // Writes the file under its name on disk and reads it by the path as the
+  // command line hands it over (in capitals).
+  DropFileResult Read(const std::string& disk_name, const std::string& bytes) {
+    WriteFile(disk_name, bytes);
+    visit.dropFilePath = Upper(disk_name);
+    return ReadDropFile(visit);
+  }
+
+  testing_support::ScratchDirectory scratch;
+  DoorVisit visit;
+};
+
+struct FormatCase {
+  const char* label;
+  std::string disk_name;
+  std::string bytes;
+  Fields expected;
+};
+
+TEST_F(DropFiles, EachFormatFillsEveryField) {
+  const FormatCase cases[] = {
+      {"PCBOARD remote",
+       "pcboard.sys",
+       PcBoardBlock({{0, "-1"}, {11, "Y"}, {18, "9600 "}, {84, "  JOHN MCDONALD"},
+                     {109, std::string("\x20\x00", 2)}, {111, "\x03"}, {125, "2"}}),
+       {"John Mcdonald", "9600 ", "REMOTE", "COM2", "COLOR", "23", " 32", 3, -1}},
+      {"PCBOARD local",
+       "PCBOARD.SYS",
+       PcBoardBlock({{0, " 0"}, {11, "N"}, {18, "LOCAL"}, {84, "sysop"}, {109, "\xfb\xff"}, {111, "\xc8"},
+                     {125, "0"}}),
+       {"Sysop", "Local", "LOCAL", "COM0", "MONO", "23", "-5", 200, 0}},
+      {"CALLINFO",
+       "CALLINFO.BBS",
+       NumberedLines(40, {{1, "o'brien"}, {2, "3"}, {5, "45"}, {6, "COLOR"}, {23, "24"}, {28, "REMOTE"},
+                          {29, "COM2"}, {35, "4"}}),
+       {"o'brien", "9600", "REMOTE", "COM2", "COLOR", "24", "45", 4, 1}},
+      {"CALLINFO speed code 5, line 6 neither COLOR nor MONO",
+       "callinfo.bbs",
+       NumberedLines(35, {{1, "Al"}, {2, "5"}, {5, "9"}, {6, "RIP"}, {23, "23"}, {28, "LOCAL"}, {29, "COM0"}}),
+       {"Al", "", "LOCAL", "COM0", "RIP", "23", "9", 0, 1}},
+      {"DOOR.SYS remote",
+       "door.sys",
+       NumberedLines(52, {{1, "COM2:"}, {2, "19200"}, {4, "3"}, {6, "y"}, {10, "JOHN MCDONALD"}, {19, "60"},
+                          {20, "gr"}, {21, "24"}}),
+       {"John Mcdonald", "19200", "REMOTE", "COM2", "COLOR", "24", "60", 3, 1}},
+      {"DOOR.SYS on COM0 is local",
+       "DOOR.SYS",
+       NumberedLines(52, {{1, "COM0"}, {2, "0"}, {4, "1"}, {6, "N"}, {10, "o'brien"}, {19, "10"}, {20, "NG"},
+                          {21, "25"}}),
+       {"O'Brien", "Local", "LOCAL", "COM0", "MONO", "25", "10", 1, 0}},
+      {"DORINFOn.DEF remote",
+       "DORINFO3.DEF",
+       NumberedLines(13, {{4, "COM2"}, {5, "2400 BAUD,N,8,1"}, {7, "MARY-ANN"}, {8, "O'NEIL"}, {9, "30"},
+                          {10, "0"}}),
+       {"Mary-Ann O'Neil", "2400", "REMOTE", "COM2", "MONO", "23", "30", 3, 1}},
+      {"DORINFOn.DEF on COM0 is local",
+       "dorinfo1.def",
+       NumberedLines(13, {{4, "COM0"}, {5, "0 BAUD"}, {7, "JOE"}, {8, "USER"}, {9, "15"}, {10, "1"}}),
+       {"Joe User", "Local", "LOCAL", "COM0", "COLOR", "23", "15", 1, 1}},
+      {"SFDOORS remote",
+       "SFDOORS.DAT",
+       NumberedLines(30, {{2, "o'brien"}, {5, "14400"}, {6, "2"}, {7, "50"}, {10, "false"}, {24, "5"}}),
+       {"O'Brien", "14400", "REMOTE", "COM2", "MONO", "23", "50", 5, 1}},
+      {"SFDOORS local",
+       "sfdoors.dat",
+       NumberedLines(30, {{2, "SYSOP"}, {5, "0"}, {6, "0"}, {7, "99"}, {10, "TRUE"}, {24, "0"}}),
+       {"Sysop", "Local", "LOCAL", "COM0", "COLOR", "23", "99", 0, 1}},
+      {"DOOR32 alias",
+       "door32.sys",
+       NumberedLines(11, {{1, "2"}, {2, "-1"}, {3, "38400"}, {6, "Real Name"}, {7, " DARK star "}, {9, "77"},
+                          {10, "1"}, {11, "6"}}),
+       {"Dark Star", "38400", "REMOTE", "COM1", "COLOR", "23", "77", 6, 1}},
+      {"DOOR32 real name when the alias is blank, plain text",
+       "DOOR32.SYS",
+       NumberedLines(11, {{1, "0"}, {2, "-1"}, {3, "0"}, {6, "real NAME"}, {7, "  "}, {9, "5"}, {10, "0"},
+                          {11, "2"}}),
+       {"Real Name", "0", "REMOTE", "COM1", "MONO", "23", "5", 2, 1}},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    const DropFileResult result = Read(c.disk_name, c.bytes);
+    EXPECT_TRUE(result.recognised) << c.label;
+    EXPECT_EQ(result.errorText, "") << c.label;
+    EXPECT_EQ(FieldsOf(visit), c.expected) << c.label;
+    std::filesystem::remove(c.disk_name);
+  }
+}
+
+TEST_F(DropFiles, FilesWrittenByACurrentBbs) {
+  struct Case {
+    const char* name;
+    Fields expected;
+    const char* channel;
+  };
+  const Case cases[] = {
+      {"DOOR.SYS", {"Test Caller", "57600", "REMOTE", "COM1", "COLOR", "25", "256", 1, 1}, ""},
+      // City on line 9, minutes on line 12, line 5 a bare speed.
+      {"DORINFO1.DEF", {"Tester Tester", "57600", "REMOTE", "COM1", "COLOR", "23", "546", 1, 1}, ""},
+      // Lower-case name on disk, comm type 2 with handle -1.
+      {"door32.sys", {"Tester", "115200", "REMOTE", "COM1", "COLOR", "23", "546", 1, 1}, "stdio"},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    std::filesystem::copy_file(std::string(FIXTURES_DIR) + "/dropfiles/" + c.name, c.name);
+    visit.dropFilePath = Upper(c.name);
+    const DropFileResult result = ReadDropFile(visit);
+    EXPECT_EQ(result.errorText, "") << c.name;
+    EXPECT_EQ(FieldsOf(visit), c.expected) << c.name;
+    EXPECT_EQ(result.channel, c.channel) << c.name;
+  }
+  EXPECT_EQ(visit.dropFileLines[4], "RealBBS Door Test");  // lines kept without their CR LF
+}
+
+TEST_F(DropFiles, FullPathInCapitalsFindsTheFileInAnyCase) {
+  std::filesystem::create_directories("Node1");
+  WriteFile("Node1/door32.sys", NumberedLines(11, {{7, "fred"}, {9, "20"}}));
+  visit.dropFilePath = Upper(scratch.path() + "/Node1/door32.sys");
+  EXPECT_EQ(ReadDropFile(visit).errorText, "");
+  EXPECT_EQ(visit.callerName, "Fred");
+
+  std::filesystem::create_directories("pcb");
+  WriteFile("pcb/pcboard.sys", PcBoardBlock({{84, "ann"}}));
+  visit.dropFilePath = "PCB\\PCBOARD.SYS";
+  EXPECT_EQ(ReadDropFile(visit).errorText, "");
+  EXPECT_EQ(visit.callerName, "Ann");
+}
+
+// The same numbered lines read through each path show which reader ran:
+// each takes the caller's name from a different line.
+TEST_F(DropFiles, ReaderChosenByTheEndOfThePath) {
+  struct Case {
+    const char* path;
+    const char* name;  // nullptr: read as PCBOARD.SYS
+    int node;
+  };
+  const Case cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", nullptr, -1},
+      {"PCBOARD.SYS", nullptr, -1},
+      {"C:\\BBS\\NODEPCBOARD.SYS", nullptr, -1},
+      {"C:\\WC\\CALLINFO.BBS", "L1", 0},
+      {"D:\\RA\\DOOR.SYS", "L10", 0},
+      {"C:\\BBS\\MYDOOR.SYS", "L10", 0},
+      {"DORINFO3.DEF", "L7 L8", 3},
+      {"C:\\WC\\NODE1.DEF", "L7 L8", 0},  // characters 7 and 8 are N and O
+      {"C:\\DOOR2\\DORINFO1.DEF", "L7 L8", 2},
+      {"C:\\BBS12\\DORINFO1.DEF", "L7 L8", 12},
+      {"/HOME/BBS/NODE1/DORINFO1.DEF", "L7 L8", 0},
+      {"C:\\SF\\SFDOORS.DAT", "L2", 0},
+      {"/BBS/NODE3/DOOR32.SYS", "L7", 0},
+  };
+  const std::string lines = NumberedLines(40);
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    visit.dropFilePath = c.path;
+    const DropFileResult result = ParseDropFile(lines, visit);
+    ASSERT_TRUE(result.recognised) << c.path;
+    if (c.name == nullptr) {
+      EXPECT_EQ(visit.dropFileLines[1], "") << c.path;
+      EXPECT_EQ(visit.pageLength, "23") << c.path;
+    } else {
+      EXPECT_EQ(visit.callerName, c.name) << c.path;
+      EXPECT_EQ(visit.nodeNumber, c.node) << c.path;
+    }
+  }
+}
+
+TEST_F(DropFiles, ErrorTexts) {
+  struct Case {
+    const char* path;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"C:\\PCB\\PCBOARD.SYS", "Error: BBS Info file 'C:\\PCB\\PCBOARD.SYS' not found on 03-20-1995 at 14:05:09"},
+      {"DOOR32.SYS", "Error: BBS Info file 'DOOR32.SYS' not found on 03-20-1995 at 14:05:09"},
+      {"", "Error: BBS Info file not specified on 03-20-1995 at 14:05:09"},
+      {"C:\\BBS\\EXITINFO.BBS", "Error: Invalid BBS Info file, C:\\BBS\\EXITINFO.BBS, specified on 03-20-1995 at 14:05:09"},
+      {"DOOR.SYS.BAK", "Error: Invalid BBS Info file, DOOR.SYS.BAK, specified on 03-20-1995 at 14:05:09"},
+  };
+  std::filesystem::create_directories("DOOR32.SYS");  // a directory is no drop file
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    visit.callerName = "untouched";
+    visit.dropFilePath = c.path;
+    const DropFileResult result = ReadDropFile(visit);
+    EXPECT_FALSE(result.recognised) << c.path;
+    EXPECT_EQ(result.errorText, c.text);
+    EXPECT_EQ(visit.callerName, "untouched") << c.path;
+  }
+}
+
+TEST_F(DropFiles, LinesPastTheEightiethAreIgnored) {
+  ASSERT_TRUE(Read("CALLINFO.BBS", NumberedLines(200, {{35, "7"}})).recognised);
+  EXPECT_EQ(visit.dropFileLines[80], "L80");
+  EXPECT_EQ(visit.nodeNumber, 7);
+}
+
+TEST_F(DropFiles, LineEndsAndEndOfFile) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> lines;  // lines 1.. as read; the rest empty
+  };
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"last line without an end", "a\r\nb", {"a", "b"}},
+      {"empty lines kept", "\r\n\r\nc\r\n", {"", "", "c"}},
+      {"Ctrl-Z ends the file", "a\r\nb\r\n\x1a" "c\r\n", {"a", "b"}},
+      {"blanks kept", " a \r\n", {" a "}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    visit.dropFileLines[5] = "stale";
+    visit.dropFilePath = "DOOR32.SYS";
+    ParseDropFile(c.bytes, visit);
+    for (int k = 1; k <= kDropFileLines; ++k) {
+      const std::string want = k <= static_cast<int>(c.lines.size()) ? c.lines[k - 1] : "";
+      ASSERT_EQ(visit.dropFileLines[k], want) << c.label << ", line " << k;
+    }
+  }
+}
+
+// A short file's missing bytes are blanks in text fields and 0 in the binary
+// ones: no time and no node come from bytes the file does not have.
+TEST_F(DropFiles, ShortPcBoardFile) {
+  struct Case {
+    std::size_t length;
+    std::string minutes;
+    int node;
+    std::string port;
+  };
+  const std::string block = PcBoardBlock({{0, "-1"}, {11, "Y"}, {18, "2400 "}, {84, "JOE"},
+                                          {109, "\x2c\x01"}, {111, "\x09"}, {125, "1"}});
+  const Case cases[] = {{128, " 300", 9, "COM1"}, {126, " 300", 9, "COM1"}, {125, " 300", 9, "COM "},
+                        {110, " 44", 0, "COM "},   {109, " 0", 0, "COM "},   {0, " 0", 0, "COM "}};
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    ASSERT_TRUE(Read("PCBOARD.SYS", block.substr(0, c.length)).recognised);
+    EXPECT_EQ(visit.minutesLeft, c.minutes) << c.length;
+    EXPECT_EQ(visit.nodeNumber, c.node) << c.length;
+    EXPECT_EQ(visit.comPortName, c.port) << c.length;
+    EXPECT_EQ(visit.callerName, c.length > 84 ? "Joe" : "") << c.length;
+  }
+  visit = DoorVisit{};
+  Read("PCBOARD.SYS", block + std::string(300, 'x'));  // only the first 128 bytes count
+  EXPECT_EQ(visit.comPortName, "COM1");
+}
+
+TEST_F(DropFiles, DorInfoSpeedAndMinutes) {
+  struct Case {
+    std::string line5, line9, line12;
+    std::string speed, minutes;
+  };
+  const Case cases[] = {
+      {"9600 BAUD,N,8,1", "30", "546", "9600", "30"},
+      {"57600", "Loopback City", "546", "57600", "546"},  // bare speed; city on line 9
+      {"57600", "0", "45", "57600", "45"},
+      {"57600", "-3", "45", "57600", "45"},
+      {"57600", "Springfield", "", "57600", ""},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    Read("DORINFO1.DEF", NumberedLines(13, {{4, "COM1"}, {5, c.line5}, {9, c.line9}, {12, c.line12}}));
+    EXPECT_EQ(visit.connectSpeed, c.speed) << c.line5;
+    EXPECT_EQ(visit.minutesLeft, c.minutes) << c.line9;
+  }
+}
+
+TEST_F(DropFiles, PageLengthThatReadsAsNoLinesStays23) {
+  for (const auto& [line, page] : std::map<std::string, std::string>{{"", "23"}, {"0", "23"}, {"-5", "23"},
+                                                                     {"garbage", "23"}, {"50", "50"}}) {
+    visit = DoorVisit{};
+    Read("DOOR.SYS", NumberedLines(52, {{21, line}}));
+    EXPECT_EQ(visit.pageLength, page) << "line 21 '" << line << "'";
+  }
+}
+
+TEST_F(DropFiles, TruncatedTextFileLeavesLaterFieldsEmpty) {
+  ASSERT_TRUE(Read("DOOR.SYS", "COM1:\r\n2400\r\n").recognised);
+  EXPECT_EQ(FieldsOf(visit), (Fields{"", "2400", "REMOTE", "COM1", "MONO", "23", "", 0, 0}));
+}
+
+// Packages disagree on line 1; only an open socket on line 2 is the caller's line.
+TEST_F(DropFiles, Door32ChannelComesFromTheHandle) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const int closed = dup(pipe_ends[0]);
+  close(closed);
+  const std::string socket_handle = std::to_string(pair[0]);
+
+  struct Case {
+    std::string line1, line2, channel;
+  };
+  const Case cases[] = {
+      {"0", socket_handle, "socket:" + socket_handle},  // local type, socket handed over
+      {"2", socket_handle, "socket:" + socket_handle},
+      {"0", "-1", "stdio"},
+      {"2", "-1", "stdio"},
+      {"2", std::to_string(pipe_ends[0]), "stdio"},  // open, but no socket
+      {"2", std::to_string(closed), "stdio"},
+      {"2", socket_handle + ".5", "stdio"},
+      {"2", "99999999999999999999", "stdio"},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    const DropFileResult result = Read("door32.sys", NumberedLines(11, {{1, c.line1}, {2, c.line2}}));
+    EXPECT_EQ(result.channel, c.channel) << c.line1 << " / " << c.line2;
+    EXPECT_EQ(visit.callMode, "REMOTE");
+    EXPECT_EQ(visit.comPortName, "COM1");
+  }
+
+  // A socket on standard input is the stdio channel's business, not a handle.
+  const int saved_stdin = dup(0);
+  dup2(pair[1], 0);
+  visit = DoorVisit{};
+  const std::string stdin_channel = Read("door32.sys", NumberedLines(11, {{1, "2"}, {2, "0"}})).channel;
+  dup2(saved_stdin, 0);
+  close(saved_stdin);
+  EXPECT_EQ(stdin_channel, "stdio");
+  for (int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1]}) close(fd);
+}
+
+TEST(NumericPrefix, ReadsTheLeadingNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"32", 32},    {"  32", 32},   {" 32 minutes", 32}, {"-5", -5},     {"+7", 7},     {"1.5x", 1.5},
+      {".5", 0.5},   {"5.", 5},      {"1.2.3", 1.2},      {"1,000", 1},   {"1e5", 1},    {"abc", 0},
+      {"", 0},       {"   ", 0},     {"-", 0},            {"- 5", 0},     {"--5", 0},    {"\t5", 0},
+      {"007", 7},    {"-0", 0},      {"COM1", 0},         {"0.000", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumericPrefix(c.text), c.value) << "'" << c.text << "'";
+}
+
+TEST_F(DropFiles, NodeNumbersOutOfRangeAreHeld) {
+  for (const auto& [line, node] : std::map<std::string, int>{
+           {"70000", 32767}, {"-70000", -32768}, {"2.5", 2}, {"3.5", 4}, {std::string(400, '9'), 32767}}) {
+    visit = DoorVisit{};
+    Read("SFDOORS.DAT", NumberedLines(24, {{24, line}}));
+    EXPECT_EQ(visit.nodeNumber, node) << line.substr(0, 10);
+  }
+}
+
+}  // namespace
