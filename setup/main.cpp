@@ -1,2 +1,14 @@
 // setup/main.cpp: the setup utility's entry point.
-int main() { return 0; }
+#include <string>
+
+#include "setup/setup.h"
+
+int main(int argc, char** argv) {
+  // DOS hands over one command tail; the shell split it at blanks.
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return RunSetup(tail);
+}

@@ -1,0 +1,28 @@
+// setup/score_file.cpp: the score file a new installation starts with.
+#include <string>
+
+#include "host/files.h"
+#include "pc/pc.h"
+#include "setup/setup.h"
+
+std::string InitialScoreFile() {
+  // Next reset day 0 (so the first visit resets the week), the jackpot's
+  // starting pot, and empty all-time, last-week and jackpot-winner records.
+  return "0 \r\n"
+         "100000000 \r\n"
+         "\"\",\"\",0\r\n"
+         "\"\",0\r\n"
+         "\"\",\"\",0\r\n";
+}
+
+bool CreateScoreFileIfMissing() {
+  if (pc::FileExists("JackPotr.SCO")) return false;
+  // Opened without truncation and locked as the game locks a write: should
+  // a file have appeared since the look, it is left as it is.
+  host::File file =
+      host::File::Open(kScoreFileName, host::Access::ReadWrite, host::Sharing::DenyReadWrite);
+  if (!file.ReadAll().empty()) return false;
+  file.Write(InitialScoreFile());
+  file.Close();
+  return true;
+}

@@ -1,0 +1,55 @@
+// setup/setup.h: the sysop's configuration form: the framed form on the
+// local screen, its field editor, the save question and the first score file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config_record.h"
+
+// Exit codes of EditField.
+constexpr int kEditUp = 1;
+constexpr int kEditNext = -1;  // Down or Enter
+constexpr int kEditEscape = 2;
+
+constexpr std::uint8_t kFormAttribute = 0x1F;  // bright white on blue
+constexpr std::uint8_t kEditAttribute = 0x70;  // black on light grey
+constexpr const char* kScoreFileName = "JACKPOTR.SCO";
+
+struct SetupState {
+  std::string fileName;
+  ConfigRecord record;
+  // What the COM fields show and their editor starts from; the record holds the numbers.
+  std::string com3BaseText, com3IrqText, com4BaseText, com4IrqText;
+  std::uint16_t startShape = 0;  // cursor shape at start-up: start line high, end line low
+  bool inputEnded = false;       // the keyboard went away (hang-up) before the end
+  std::vector<std::string> problems;  // files that could not be read or written
+};
+
+// Thrown by the key waits when no key can ever come (the terminal hung up).
+struct InputEnded {};
+
+// Leading blanks and tabs skipped, the rest unchanged; "JACKPOTR.CFG" when empty.
+std::string ConfigFileName(std::string_view command_tail);
+
+// The whole program on the terminal of standard input and output; returns
+// the exit code, always 0.
+int RunSetup(std::string_view command_tail);
+// Start-up, field loop, save question and score file on the host's screen
+// and keyboard, whatever shows them.
+SetupState RunSetupForm(std::string_view command_tail);
+
+// Edits text in place at the cursor's position; its length is the field's
+// width and never changes. Returns kEditUp, kEditNext or kEditEscape.
+int EditField(std::string& text, bool digits_only, std::uint16_t start_shape);
+// Waits for Y, y, N or n, echoes it at the cursor in the form colours and
+// returns it; every other key is ignored.
+std::string AskYesNo();
+
+// The five lines a new score file holds (40 bytes).
+std::string InitialScoreFile();
+// Creates JACKPOTR.SCO with those lines unless a score file exists under any
+// letter case; an existing one is never opened. True when it was created.
+// Throws host::DosError when it cannot be created.
+bool CreateScoreFileIfMissing();
