@@ -1,0 +1,168 @@
+// The real jpsetup binary in an 80 x 25 tmux pane, driven as a sysop would
+// drive it: keys sent to the pane, the screen read back, the files checked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// One tmux server of our own, with one 80 x 25 pane running a command.
+class Pane {
+ public:
+  // Each pane gets a server of its own, its socket in the scratch directory:
+  // a killed server may linger a moment.
+  Pane(const std::string& directory, int number)
+      : socket_(directory + "/tmux-" + std::to_string(number)), directory_(directory) {}
+  ~Pane() { Tmux("kill-server"); }
+
+  void Start(const std::string& program) {
+    const std::string inner = "LC_ALL=C.UTF-8 " + ShellQuote(program) + "; echo $? > exit-code; sleep 600";
+    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(directory_) + " " + ShellQuote(inner));
+  }
+  void Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
+  void Text(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }
+  std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t 0")); }
+
+  // Waits (generously: this is no timing test) until the screen shows text.
+  bool WaitForText(const std::string& text) {
+    return WaitUntil([&] {
+      for (const auto& line : Screen())
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    });
+  }
+  bool WaitForExit() {
+    return WaitUntil([&] { return std::filesystem::exists(directory_ + "/exit-code"); });
+  }
+
+ private:
+  std::string Tmux(const std::string& arguments) {
+    return Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
+  }
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  std::string socket_;
+  std::string directory_;
+};
+
+TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  testing_support::ScratchDirectory dir;
+  const std::string bar = "\u2502", dash = "\u2500";
+
+  {
+    Pane pane(dir.path(), 1);
+    pane.Start(JPSETUP_BIN);
+    ASSERT_TRUE(pane.WaitForText("JackpotteR! Setup Utility"));
+    const auto screen = pane.Screen();
+    ASSERT_GE(screen.size(), 22u);
+    EXPECT_EQ(screen[0], "\u250C" + Repeat(dash, 78) + "\u2510");
+    EXPECT_EQ(screen[3], "\u251C" + Repeat(dash, 78) + "\u2524");
+    EXPECT_EQ(screen[21], "\u2514" + Repeat(dash, 78) + "\u2518");
+    EXPECT_EQ(screen[13], bar + "    COM3:     03E8h      4" + std::string(52, ' ') + bar);
+    EXPECT_EQ(screen[20], bar + "Name of BBS as it will appear on the opening screen." + std::string(26, ' ') + bar);
+
+    pane.Text("Sysop's Haven");
+    pane.Keys("Enter");
+    pane.Text("C:\\BBS\\BULL4.SCR");
+    pane.Keys("Enter Enter C-y");
+    pane.Text("2F8");
+    pane.Keys("Enter");
+    pane.Text("9");
+    pane.Keys("Enter");
+    pane.Text("5");
+    pane.Keys("Down");
+    ASSERT_TRUE(pane.WaitForText("Base Address of COM4"));
+    pane.Keys("Up");
+    ASSERT_TRUE(pane.WaitForText("Hardware Interrupt of COM3"));
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitForText("Save Configuration File (Y/N)?"));
+    pane.Keys("Y");
+    ASSERT_TRUE(pane.WaitForExit());
+    EXPECT_EQ(ReadFile(dir.path() + "/exit-code"), "0\n");
+    // The last picture stays on the terminal.
+    EXPECT_EQ(pane.Screen()[6].substr(0, std::string(bar + "    BBS Name    : Sysop's Haven").size()),
+              bar + "    BBS Name    : Sysop's Haven");
+  }
+
+  const std::string expected = std::string("\x19\x00", 2) + std::string(30, '\0') + "Sysop's Haven" +
+                               std::string(27, ' ') + "C:\\BBS\\BULL4.SCR" + std::string(24, ' ') +
+                               std::string(40, ' ') + std::string(8, '\0') +
+                               std::string("\xF8\x02\x05\x00\xE8\x02\x03\x00", 8);
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.CFG"), expected);
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO"),
+            "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+
+  // A season later: the game owns the score file now.
+  const std::string scores = "728000 \r\n123456789 \r\n\"Ann\",\"03-01-1995\",9000000\r\n\"\",0\r\n\"\",\"\",0\r\n"
+                             "\"Ann\",\"03-01-1995\",9000000,8600000,100000\r\n";
+  testing_support::WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
+  std::filesystem::remove(dir.path() + "/exit-code");
+  {
+    Pane pane(dir.path(), 2);
+    pane.Start(JPSETUP_BIN);
+    ASSERT_TRUE(pane.WaitForText("Sysop's Haven"));
+    const auto screen = pane.Screen();
+    EXPECT_EQ(screen[13], bar + "    COM3:     02F8h      5" + std::string(52, ' ') + bar);
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitForText("Save Configuration File (Y/N)?"));
+    pane.Keys("y");
+    ASSERT_TRUE(pane.WaitForExit());
+  }
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO"), scores);
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.CFG"), expected);
+}
+
+}  // namespace
