@@ -1,0 +1,51 @@
+// Fuzzes the drop-file readers: the first byte picks the format (by the path
+// the reader is chosen from), the rest is the file. Whatever the bytes, the
+// reader must not crash, must recognise the file and must leave fields that
+// start-up can rely on.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/format.h"
+#include "door/dropfiles.h"
+
+namespace {
+
+constexpr const char* kPaths[] = {
+    "C:\\PCB\\PCBOARD.SYS", "CALLINFO.BBS", "C:\\BBS\\NODE1\\DOOR.SYS", "DORINFO3.DEF",
+    "C:\\BBS12\\DORINFO1.DEF", "C:\\WC\\NODE1.DEF", "SFDOORS.DAT", "/BBS/NODE1/DOOR32.SYS",
+};
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view path = kPaths[data[0] % std::size(kPaths)];
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  DoorVisit visit;
+  visit.dropFilePath = std::string(path);
+  const DropFileResult result = ParseDropFile(bytes, visit);
+  Require(result.recognised && result.errorText.empty());
+
+  for (const std::string& line : visit.dropFileLines)
+    Require(line.find_first_of("\r\n\x1a") == std::string::npos);
+  Require(visit.localScreenOn == 0 || visit.localScreenOn == 1 || visit.localScreenOn == -1);
+  Require(NumericPrefix(visit.pageLength) >= 1);
+
+  const bool callinfo = path == "CALLINFO.BBS";  // takes mode, port and graphics as written
+  if (!callinfo) {
+    Require(visit.callMode == "LOCAL" || visit.callMode == "REMOTE");
+    Require(visit.graphics == "COLOR" || visit.graphics == "MONO");
+    Require(visit.callMode != "LOCAL" || visit.connectSpeed == "Local");
+  }
+  if (path.ends_with("DOOR32.SYS"))
+    Require(result.channel == "stdio" || result.channel.starts_with("socket:"));
+  else
+    Require(result.channel.empty());
+  return 0;
+}
