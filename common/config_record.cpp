@@ -32,7 +32,7 @@ struct Reader {
   std::uint8_t At(std::size_t offset) const { return static_cast<std::uint8_t>(bytes[offset]); }
 
   template <typename Integer>
-    requires std::is_integral_v<Integer>
+  requires std::is_integral_v<Integer>
   void operator()(std::size_t offset, Integer& value) const {
     value = static_cast<Integer>(At(offset) | (At(offset + 1) << 8));
   }
@@ -46,7 +46,7 @@ struct Writer {
   std::string& bytes;
 
   template <typename Integer>
-    requires std::is_integral_v<Integer>
+  requires std::is_integral_v<Integer>
   void operator()(std::size_t offset, const Integer& value) const {
     const auto bits = static_cast<std::uint16_t>(value);
     bytes[offset] = static_cast<char>(bits & 0xFF);
@@ -92,7 +92,9 @@ void StoreConfigText(ConfigText& field, std::string_view text) {
   std::copy_n(text.begin(), std::min(text.size(), field.size()), field.begin());
 }
 
-std::string ConfigTextBytes(const ConfigText& field) { return std::string(field.begin(), field.end()); }
+std::string ConfigTextBytes(const ConfigText& field) {
+  return std::string(field.begin(), field.end());
+}
 
 std::string TrimConfigText(const ConfigText& field) {
   std::string text = ConfigTextBytes(field);
@@ -101,7 +103,8 @@ std::string TrimConfigText(const ConfigText& field) {
 }
 
 ConfigRecord LoadConfigForSetup(std::string_view path) {
-  ConfigRecord record = pc::FileExists(path) ? ParseConfigRecord(ReadRecordOne(path)) : ConfigRecord{};
+  ConfigRecord record =
+      pc::FileExists(path) ? ParseConfigRecord(ReadRecordOne(path)) : ConfigRecord{};
   record.version = kConfigVersion;
   if (record.com3Base == 0) record.com3Base = kDefaultCom3Base;
   if (record.com4Base == 0) record.com4Base = kDefaultCom4Base;

@@ -81,20 +81,34 @@ int EditField(std::string& text, bool digits_only, std::uint16_t start_shape) {
     const std::string key = WaitForKey();
     if (key.size() == 2 && key[0] == '\0') {
       switch (static_cast<std::uint8_t>(key[1])) {
-        case host::keyboard::kInsert: insert_mode = !insert_mode; break;
+        case host::keyboard::kInsert:
+          insert_mode = !insert_mode;
+          break;
         case host::keyboard::kDelete:
           if (width > 0) {
             text.erase(static_cast<std::size_t>(p), 1);
             text.push_back(' ');
           }
           break;
-        case host::keyboard::kUp: return kEditUp;
-        case host::keyboard::kDown: return kEditNext;
-        case host::keyboard::kLeft: p = std::max(p - 1, 0); break;
-        case host::keyboard::kRight: p = std::min(p + 1, std::max(width - 1, 0)); break;
-        case host::keyboard::kHome: p = 0; break;
-        case host::keyboard::kEnd: p = EndPosition(text); break;
-        default: Beep(); break;
+        case host::keyboard::kUp:
+          return kEditUp;
+        case host::keyboard::kDown:
+          return kEditNext;
+        case host::keyboard::kLeft:
+          p = std::max(p - 1, 0);
+          break;
+        case host::keyboard::kRight:
+          p = std::min(p + 1, std::max(width - 1, 0));
+          break;
+        case host::keyboard::kHome:
+          p = 0;
+          break;
+        case host::keyboard::kEnd:
+          p = EndPosition(text);
+          break;
+        default:
+          Beep();
+          break;
       }
       continue;
     }
@@ -108,12 +122,14 @@ int EditField(std::string& text, bool digits_only, std::uint16_t start_shape) {
           --p;
         }
         break;
-      case kEnter: return kEditNext;
+      case kEnter:
+        return kEditNext;
       case kCtrlY:
         text.assign(text.size(), ' ');
         p = 0;
         break;
-      case kEscape: return kEditEscape;
+      case kEscape:
+        return kEditEscape;
       default:
         if (code < 32 || width == 0 || (digits_only && (code < '0' || code > '9'))) {
           Beep();

@@ -1,4 +1,5 @@
 // setup/setup.cpp: the form, its field loop, the save question and the end.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -45,10 +46,13 @@ constexpr std::array<Field, 7> kFields = {{
     {15, 27, 1, true, "If installed, enter Hardware Interrupt of COM4 (2 - 7)."},
 }};
 
-std::string Rule(char left, char right) { return left + std::string(kInnerWidth, kHorizontal) + right; }
+std::string Rule(char left, char right) {
+  return left + std::string(kInnerWidth, kHorizontal) + right;
+}
 
 std::string Framed(std::string_view inner) {
-  return kVertical + PadRight(inner.substr(0, std::min(inner.size(), kInnerWidth)), kInnerWidth) + kVertical;
+  return kVertical + PadRight(inner.substr(0, std::min(inner.size(), kInnerWidth)), kInnerWidth) +
+         kVertical;
 }
 
 // Upper-case hexadecimal with leading zeros, kept to the field's width.
@@ -66,23 +70,28 @@ std::uint16_t HexValue(std::string_view text) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      break;
     value = (value << 4 | static_cast<unsigned>(digit)) & 0xFFFF;
   }
   return static_cast<std::uint16_t>(value);
 }
 
 std::string ComLine(const char* label, const std::string& base, const std::string& irq) {
-  return kVertical + std::string("    ") + label + "     " + base + "h" + std::string(6, ' ') + irq +
-         std::string(52, ' ') + kVertical;
+  return kVertical + std::string("    ") + label + "     " + base + "h" + std::string(6, ' ') +
+         irq + std::string(52, ' ') + kVertical;
 }
 
 std::array<std::string, 22> FormRows(const SetupState& s) {
   const ConfigRecord& r = s.record;
-  const std::string credits = std::string((kInnerWidth - std::string_view(kCredits).size()) / 2, ' ') + kCredits;
+  const std::string credits =
+      std::string((kInnerWidth - std::string_view(kCredits).size()) / 2, ' ') + kCredits;
   return {
       Rule(kTopLeft, kTopRight),
       Framed(std::string(27, ' ') + kTitle),
@@ -90,12 +99,13 @@ std::array<std::string, 22> FormRows(const SetupState& s) {
       Rule(kTeeRight, kTeeLeft),
       Framed(""),
       Framed(""),
-      kVertical + std::string("    BBS Name    : ") + ConfigTextBytes(r.bbsName) + std::string(20, ' ') + kVertical,
+      kVertical + std::string("    BBS Name    : ") + ConfigTextBytes(r.bbsName) +
+          std::string(20, ' ') + kVertical,
       Framed(""),
-      kVertical + std::string("    Full Pathname of ANSI Bulletin : ") + ConfigTextBytes(r.ansiBulletinPath) + " " +
-          kVertical,
-      kVertical + std::string("    Full Pathname of ASCII Bulletin: ") + ConfigTextBytes(r.asciiBulletinPath) + " " +
-          kVertical,
+      kVertical + std::string("    Full Pathname of ANSI Bulletin : ") +
+          ConfigTextBytes(r.ansiBulletinPath) + " " + kVertical,
+      kVertical + std::string("    Full Pathname of ASCII Bulletin: ") +
+          ConfigTextBytes(r.asciiBulletinPath) + " " + kVertical,
       Framed(""),
       Framed("          Base Address  IRQ"),
       Framed("          ------------  ---"),
@@ -130,13 +140,20 @@ void ReportProblem(SetupState& s, const std::string& text) {
 
 std::string FieldValue(const SetupState& s, int index) {
   switch (index) {
-    case kBbsName: return ConfigTextBytes(s.record.bbsName);
-    case kAnsiPath: return ConfigTextBytes(s.record.ansiBulletinPath);
-    case kAsciiPath: return ConfigTextBytes(s.record.asciiBulletinPath);
-    case kCom3Base: return s.com3BaseText;
-    case kCom3Irq: return s.com3IrqText;
-    case kCom4Base: return s.com4BaseText;
-    default: return s.com4IrqText;
+    case kBbsName:
+      return ConfigTextBytes(s.record.bbsName);
+    case kAnsiPath:
+      return ConfigTextBytes(s.record.ansiBulletinPath);
+    case kAsciiPath:
+      return ConfigTextBytes(s.record.asciiBulletinPath);
+    case kCom3Base:
+      return s.com3BaseText;
+    case kCom3Irq:
+      return s.com3IrqText;
+    case kCom4Base:
+      return s.com4BaseText;
+    default:
+      return s.com4IrqText;
   }
 }
 
@@ -160,9 +177,15 @@ bool StoreIrq(const std::string& text, std::string& display, std::uint16_t& valu
 // Stores an edited text; false when the field must be edited again.
 bool StoreField(SetupState& s, int index, const std::string& text) {
   switch (index) {
-    case kBbsName: StoreConfigText(s.record.bbsName, text); return true;
-    case kAnsiPath: StoreConfigText(s.record.ansiBulletinPath, text); return true;
-    case kAsciiPath: StoreConfigText(s.record.asciiBulletinPath, text); return true;
+    case kBbsName:
+      StoreConfigText(s.record.bbsName, text);
+      return true;
+    case kAnsiPath:
+      StoreConfigText(s.record.ansiBulletinPath, text);
+      return true;
+    case kAsciiPath:
+      StoreConfigText(s.record.asciiBulletinPath, text);
+      return true;
     case kCom3Base:
       s.com3BaseText = text;
       s.record.com3Base = HexValue(text);
@@ -171,8 +194,10 @@ bool StoreField(SetupState& s, int index, const std::string& text) {
       s.com4BaseText = text;
       s.record.com4Base = HexValue(text);
       return true;
-    case kCom3Irq: return StoreIrq(text, s.com3IrqText, s.record.com3Irq);
-    default: return StoreIrq(text, s.com4IrqText, s.record.com4Irq);
+    case kCom3Irq:
+      return StoreIrq(text, s.com3IrqText, s.record.com3Irq);
+    default:
+      return StoreIrq(text, s.com4IrqText, s.record.com4Irq);
   }
 }
 
@@ -194,7 +219,8 @@ void RunFieldLoop(SetupState& s) {
 }
 
 void ShowStartupCursor(const SetupState& s) {
-  pc::SetCursorShape(static_cast<std::uint8_t>(s.startShape >> 8), static_cast<std::uint8_t>(s.startShape & 0xFF));
+  pc::SetCursorShape(static_cast<std::uint8_t>(s.startShape >> 8),
+                     static_cast<std::uint8_t>(s.startShape & 0xFF));
   pc::CursorOn();
 }
 
@@ -213,8 +239,8 @@ void SaveAndEnd(SetupState& s) {
   try {
     CreateScoreFileIfMissing();
   } catch (const host::DosError& e) {
-    ReportProblem(s, std::string(kScoreFileName) + " not created (DOS error " + std::to_string(e.number()) +
-                         "): " + e.what());
+    ReportProblem(s, std::string(kScoreFileName) + " not created (DOS error " +
+                         std::to_string(e.number()) + "): " + e.what());
   }
   pc::PlaceCursor(kHelpRow + 1, 1);
   ShowStartupCursor(s);
@@ -230,6 +256,9 @@ std::string ConfigFileName(std::string_view command_tail) {
 
 SetupState RunSetupForm(std::string_view command_tail) {
   SetupState s;
+  // Under a multitasker the form goes to the window's own screen buffer.
+  if (const std::uint16_t shadow = pc::ShadowBufferSegment(); shadow != 0)
+    pc::SetVideoSegment(shadow);
   pc::ClearLocalScreen();
   s.startShape = pc::ReadCursor().shape;
   s.fileName = ConfigFileName(command_tail);
@@ -237,8 +266,8 @@ SetupState RunSetupForm(std::string_view command_tail) {
     s.record = LoadConfigForSetup(s.fileName);
   } catch (const host::DosError& e) {
     // Starting from the defaults would overwrite the sysop's settings on a save.
-    s.problems.push_back("Cannot read " + s.fileName + " (DOS error " + std::to_string(e.number()) + "): " +
-                         e.what());
+    s.problems.push_back("Cannot read " + s.fileName + " (DOS error " + std::to_string(e.number()) +
+                         "): " + e.what());
     pc::WriteAtCursor(s.problems.back(), 7, false);
     return s;
   }
@@ -269,6 +298,7 @@ int RunSetup(std::string_view command_tail) {
     s.problems.push_back(e.what());
   }
   host::display::Detach();
-  for (const std::string& problem : s.problems) std::fprintf(stderr, "jpsetup: %s\n", problem.c_str());
+  for (const std::string& problem : s.problems)
+    std::fprintf(stderr, "jpsetup: %s\n", problem.c_str());
   return 0;
 }

@@ -22,8 +22,8 @@ struct SetupState {
   ConfigRecord record;
   // What the COM fields show and their editor starts from; the record holds the numbers.
   std::string com3BaseText, com3IrqText, com4BaseText, com4IrqText;
-  std::uint16_t startShape = 0;  // cursor shape at start-up: start line high, end line low
-  bool inputEnded = false;       // the keyboard went away (hang-up) before the end
+  std::uint16_t startShape = 0;       // cursor shape at start-up: start line high, end line low
+  bool inputEnded = false;            // the keyboard went away (hang-up) before the end
   std::vector<std::string> problems;  // files that could not be read or written
 };
 

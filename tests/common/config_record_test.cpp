@@ -18,8 +18,8 @@ std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 
 // A new installation's record as the documents give it byte for byte: a
 // 13-character BBS name, no bulletins, COM3 and COM4 left at their defaults.
-const std::string kNewInstallation = std::string("\x19\x00", 2) + Zeros(30) + "Sysop's Haven" + Blanks(27) +
-                                     Blanks(40) + Blanks(40) + Zeros(8) +
+const std::string kNewInstallation = std::string("\x19\x00", 2) + Zeros(30) + "Sysop's Haven" +
+                                     Blanks(27) + Blanks(40) + Blanks(40) + Zeros(8) +
                                      std::string("\xE8\x03\x04\x00\xE8\x02\x03\x00", 8);
 
 class ConfigRecordTest : public ::testing::Test {
@@ -55,7 +55,7 @@ TEST_F(ConfigRecordTest, GameTrimsOnlyTrailingBlanksAndAppliesNoDefaults) {
   ConfigRecord record;
   StoreConfigText(record.bbsName, std::string("Night Owl  \0\0", 13));  // zero bytes after blanks
   StoreConfigText(record.ansiBulletinPath, std::string(40, 'A'));       // fills the field
-  record.asciiBulletinPath.fill('\0');                                   // never entered
+  record.asciiBulletinPath.fill('\0');                                  // never entered
   WriteFile("NODE1.CFG", SerializeConfigRecord(record));
 
   const GameConfig config = ReadGameConfig("NODE1.CFG");
@@ -75,8 +75,9 @@ TEST_F(ConfigRecordTest, GameFindsTheFileWithoutRegardToCase) {
 TEST_F(ConfigRecordTest, MissingFileGivesTheErrorTextWithDateAndTime) {
   const GameConfig config = ReadGameConfig("C:\\BBS\\JACKPOTR.CFG");
   EXPECT_FALSE(config.found);
-  EXPECT_EQ(config.errorText,
-            "Error: Configuration file 'C:\\BBS\\JACKPOTR.CFG' not found on 03-20-1995 at 14:05:09");
+  EXPECT_EQ(
+      config.errorText,
+      "Error: Configuration file 'C:\\BBS\\JACKPOTR.CFG' not found on 03-20-1995 at 14:05:09");
 }
 
 TEST_F(ConfigRecordTest, ShortFileCountsMissingBytesAsZero) {
@@ -142,7 +143,7 @@ TEST_F(ConfigRecordTest, WritingCarriesReservedBytesAndLeavesTheTailAlone) {
 
   std::string expected = bytes;
   expected.replace(32, 40, "Renamed" + Blanks(33));
-  EXPECT_EQ(ReadFile("Jackpotr.Cfg"), expected + tail);  // same file, not truncated
+  EXPECT_EQ(ReadFile("Jackpotr.Cfg"), expected + tail);   // same file, not truncated
   EXPECT_FALSE(std::filesystem::exists("JACKPOTR.CFG"));  // and no second file
 }
 

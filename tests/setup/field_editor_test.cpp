@@ -64,15 +64,32 @@ TEST(EditField, KeysOfTheTable) {
       {"backspace at the start does nothing", "abcd", {"\b", kEsc}, "abcd", 0},
       {"delete removes under cursor", "abcd", {kRight, kDelete, kEsc}, "acd ", 1},
       {"left stops at the start", "abcd", {kLeft, kEsc}, "abcd", 0},
-      {"right stops on the last character", "abcd", {kRight, kRight, kRight, kRight, kRight, kEsc}, "abcd", 3},
+      {"right stops on the last character",
+       "abcd",
+       {kRight, kRight, kRight, kRight, kRight, kEsc},
+       "abcd",
+       3},
       {"home", "abcd", {kRight, kRight, kHome, kEsc}, "abcd", 0},
-      {"end after three letters", "abc" + std::string(37, ' '), {kEnd, kEsc}, "abc" + std::string(37, ' '), 3},
+      {"end after three letters",
+       "abc" + std::string(37, ' '),
+       {kEnd, kEsc},
+       "abc" + std::string(37, ' '),
+       3},
       {"end on a full text is the last character", "abcd", {kEnd, kEsc}, "abcd", 3},
       {"end on blanks is the start", "    ", {kRight, kEnd, kEsc}, "    ", 0},
-      {"typing on the last position wraps", std::string(40, '-'), {kEnd, "Z", kEsc}, std::string(39, '-') + "Z", 0},
+      {"typing on the last position wraps",
+       std::string(40, '-'),
+       {kEnd, "Z", kEsc},
+       std::string(39, '-') + "Z",
+       0},
       {"digits-only field takes a digit", " ", {"5", kEsc}, "5", 0, true},
       {"digits-only field refuses a letter", " ", {"a", kEsc}, " ", 0, true},
-      {"characters above 127 are typed", "ab", {"\x82", kEsc}, "\x82" "b", 1},
+      {"characters above 127 are typed",
+       "ab",
+       {"\x82", kEsc},
+       "\x82"
+       "b",
+       1},
   };
   for (const auto& c : cases) {
     const Edit edit = RunEditor(c.text, c.keys, c.digitsOnly);
@@ -91,7 +108,8 @@ TEST(EditField, ExitCodes) {
 }
 
 TEST(EditField, UnhandledKeysBeepAndChangeNothing) {
-  for (const std::string& key : {std::string("\t"), std::string("\x01"), Extended(kb::kF7), std::string("x")}) {
+  for (const std::string& key :
+       {std::string("\t"), std::string("\x01"), Extended(kb::kF7), std::string("x")}) {
     const bool digits_only = key == "x";
     const Edit edit = RunEditor("12", {kRight, key, kEsc}, digits_only);
     EXPECT_TRUE(edit.beeped) << int(key.back());
@@ -119,8 +137,8 @@ TEST(EditField, FieldInEditColoursAndCursorShapes) {
 
 TEST(AskYesNo, IgnoresOtherKeysAndEchoesTheAnswer) {
   testing_support::ResetHost();
-  for (const std::string& key : {std::string("x"), Extended(kb::kUp), std::string("\r"), std::string("n"),
-                                 std::string("Y")})
+  for (const std::string& key :
+       {std::string("x"), Extended(kb::kUp), std::string("\r"), std::string("n"), std::string("Y")})
     kb::Push(key);
   pc::PlaceCursor(21, 33);
   EXPECT_EQ(AskYesNo(), "n");

@@ -61,8 +61,10 @@ class Pane {
   ~Pane() { Tmux("kill-server"); }
 
   void Start(const std::string& program) {
-    const std::string inner = "LC_ALL=C.UTF-8 " + ShellQuote(program) + "; echo $? > exit-code; sleep 600";
-    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(directory_) + " " + ShellQuote(inner));
+    const std::string inner =
+        "LC_ALL=C.UTF-8 " + ShellQuote(program) + "; echo $? > exit-code; sleep 600";
+    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(directory_) + " " +
+         ShellQuote(inner));
   }
   void Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
   void Text(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }
@@ -82,7 +84,8 @@ class Pane {
 
  private:
   std::string Tmux(const std::string& arguments) {
-    return Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
+    return Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments +
+               " 2>/dev/null");
   }
   static bool WaitUntil(const std::function<bool()>& done) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -112,7 +115,8 @@ TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
     EXPECT_EQ(screen[3], "\u251C" + Repeat(dash, 78) + "\u2524");
     EXPECT_EQ(screen[21], "\u2514" + Repeat(dash, 78) + "\u2518");
     EXPECT_EQ(screen[13], bar + "    COM3:     03E8h      4" + std::string(52, ' ') + bar);
-    EXPECT_EQ(screen[20], bar + "Name of BBS as it will appear on the opening screen." + std::string(26, ' ') + bar);
+    EXPECT_EQ(screen[20], bar + "Name of BBS as it will appear on the opening screen." +
+                              std::string(26, ' ') + bar);
 
     pane.Text("Sysop's Haven");
     pane.Keys("Enter");
@@ -133,21 +137,23 @@ TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
     ASSERT_TRUE(pane.WaitForExit());
     EXPECT_EQ(ReadFile(dir.path() + "/exit-code"), "0\n");
     // The last picture stays on the terminal.
-    EXPECT_EQ(pane.Screen()[6].substr(0, std::string(bar + "    BBS Name    : Sysop's Haven").size()),
-              bar + "    BBS Name    : Sysop's Haven");
+    EXPECT_EQ(
+        pane.Screen()[6].substr(0, std::string(bar + "    BBS Name    : Sysop's Haven").size()),
+        bar + "    BBS Name    : Sysop's Haven");
   }
 
-  const std::string expected = std::string("\x19\x00", 2) + std::string(30, '\0') + "Sysop's Haven" +
-                               std::string(27, ' ') + "C:\\BBS\\BULL4.SCR" + std::string(24, ' ') +
-                               std::string(40, ' ') + std::string(8, '\0') +
+  const std::string expected = std::string("\x19\x00", 2) + std::string(30, '\0') +
+                               "Sysop's Haven" + std::string(27, ' ') + "C:\\BBS\\BULL4.SCR" +
+                               std::string(24, ' ') + std::string(40, ' ') + std::string(8, '\0') +
                                std::string("\xF8\x02\x05\x00\xE8\x02\x03\x00", 8);
   EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.CFG"), expected);
   EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO"),
             "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
 
   // A season later: the game owns the score file now.
-  const std::string scores = "728000 \r\n123456789 \r\n\"Ann\",\"03-01-1995\",9000000\r\n\"\",0\r\n\"\",\"\",0\r\n"
-                             "\"Ann\",\"03-01-1995\",9000000,8600000,100000\r\n";
+  const std::string scores =
+      "728000 \r\n123456789 \r\n\"Ann\",\"03-01-1995\",9000000\r\n\"\",0\r\n\"\",\"\",0\r\n"
+      "\"Ann\",\"03-01-1995\",9000000,8600000,100000\r\n";
   testing_support::WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
   std::filesystem::remove(dir.path() + "/exit-code");
   {

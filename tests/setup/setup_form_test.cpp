@@ -112,13 +112,14 @@ TEST_F(SetupFormTest, EachFieldShowsItsHelpText) {
   Run({kDown, kDown, kDown, kDown, kDown, kDown});  // keys run out on field 7
   EXPECT_EQ(ScreenRow(21), HelpRow("If installed, enter Hardware Interrupt of COM4 (2 - 7)."));
   Run({kDown});
-  EXPECT_EQ(ScreenRow(21), HelpRow("Full PathName of ANSI Bulletin (e.g. C:\\Wildcat\\Bull\\Bull4.SCR)."));
+  EXPECT_EQ(ScreenRow(21),
+            HelpRow("Full PathName of ANSI Bulletin (e.g. C:\\Wildcat\\Bull\\Bull4.SCR)."));
 }
 
 TEST_F(SetupFormTest, NewInstallationSavesTheDocumentedBytes) {
   Run({"Sysop's Haven", kEsc, "Y"});
-  const std::string expected = std::string("\x19\x00", 2) + std::string(30, '\0') + "Sysop's Haven" +
-                               std::string(107, ' ') + std::string(8, '\0') +
+  const std::string expected = std::string("\x19\x00", 2) + std::string(30, '\0') +
+                               "Sysop's Haven" + std::string(107, ' ') + std::string(8, '\0') +
                                std::string("\xE8\x03\x04\x00\xE8\x02\x03\x00", 8);
   EXPECT_EQ(ReadFile("JACKPOTR.CFG"), expected);
 }
@@ -172,7 +173,8 @@ TEST_F(SetupFormTest, FieldsWrapFromFirstToLastAndBack) {
 
 TEST_F(SetupFormTest, ZeroBytesShowAsBlanksAndAreSavedAsBlanks) {
   ConfigRecord stored;  // all zero: name, paths and COM fields never set
-  for (std::size_t i = 0; i < stored.reserved1.size(); ++i) stored.reserved1[i] = static_cast<std::uint8_t>(i + 1);
+  for (std::size_t i = 0; i < stored.reserved1.size(); ++i)
+    stored.reserved1[i] = static_cast<std::uint8_t>(i + 1);
   stored.reserved2.fill(0xEE);
   WriteFile("NODE2.CFG", SerializeConfigRecord(stored) + "extra");
 
