@@ -1,0 +1,34 @@
+// menus/lines.cpp: coloured pieces, centring and rules for the menu screens.
+#include "menus/lines.h"
+
+#include "common/format.h"
+#include "console/console.h"
+
+void PrintPieces(Door& door, std::initializer_list<Piece> pieces) {
+  std::size_t left = pieces.size();
+  for (const Piece& piece : pieces) {
+    if (--left == 0) {
+      Print(door, piece.text, piece.color);
+    } else {
+      PrintPiece(door, piece.text, piece.color);
+    }
+  }
+}
+
+void PrintCentredPieces(Door& door, std::initializer_list<Piece> pieces) {
+  std::size_t length = 0;
+  for (const Piece& piece : pieces) length += piece.text.size();
+  const std::string blanks(static_cast<std::size_t>(CenterBlanks(length)), ' ');
+  // Blanks show no colour, so they keep the one selected now.
+  PrintPiece(door, blanks, door.con.outColor);
+  PrintPieces(door, pieces);
+}
+
+void PrintInCurrentColor(Door& door, std::string_view text) {
+  door.con.outText = text;
+  PrintLine(door);
+}
+
+std::string Rule(const Door& door, std::size_t count) {
+  return std::string(count, door.con.ansiMode ? '\xC4' : '-');
+}

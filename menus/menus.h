@@ -1,0 +1,17 @@
+// menus/menus.h: the opening screen with the display-mode choice and the
+// announcements, the main menu, and the instructions and payoff table.
+#pragma once
+
+#include "console/door.h"
+
+// Title, display-mode question for a text-only caller, the all-time high
+// scorer, the last super jackpot winner and the jackpot; then MainMenu.
+// Returns when the caller chooses to play.
+void ShowOpeningScreen(Door& door);
+// Loops over the menu commands; returns only for Play. Exit closes the door.
+void MainMenu(Door& door);
+
+// How to play, then the question whether to show the payoff table.
+void ShowInstructions(Door& door);
+// The payout rules as a picture of winning lines; cannot be stopped early.
+void ShowPayoffTable(Door& door);
