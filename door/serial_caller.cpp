@@ -1,0 +1,74 @@
+// door/serial_caller.cpp
+#include "door/serial_caller.h"
+
+#include <memory>
+
+#include "host/channel.h"
+#include "host/uart.h"
+
+PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base,
+                           std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq) {
+  if (portName == "COM1") return {0x3F8, 4};
+  if (portName == "COM2") return {0x2F8, 3};
+  if (portName == "COM3") return {com3Base, com3Irq};
+  if (portName == "COM4") return {com4Base, com4Irq};
+  return {};
+}
+
+SerialCaller::~SerialCaller() {
+  driver_.SerialCloseAll();
+  if (installedBase_ != 0) host::RemoveUart(installedBase_);
+}
+
+void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base,
+                        std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq,
+                        const std::string& channel) {
+  ownError_ = 0;
+  problem_.clear();
+  const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
+  if (port.base != 0 && installedBase_ == 0) {
+    const int number = portName.back() - '0';  // COM1 to COM4 here
+    const std::string name = channel.empty() ? host::ChannelNameForPort(number) : channel;
+    auto line = host::OpenChannel(name, problem_);
+    if (!line) {
+      ownError_ = serial::kBadArgument;
+      return;
+    }
+    host::InstallUart(port.base, port.irq, std::move(line));
+    installedBase_ = port.base;
+  }
+  driver_.SerialOpen(port.base, port.irq);
+}
+
+void SerialCaller::SetFlowControl(std::string_view mode) {
+  ownError_ = 0;
+  driver_.SerialSetFlowControl(mode);
+}
+
+void SerialCaller::Write(std::string_view bytes) {
+  ownError_ = 0;
+  driver_.SerialWrite(bytes);
+}
+
+bool SerialCaller::InputEmpty() {
+  ownError_ = 0;
+  return driver_.SerialInputEmpty() != serial::kFalse;
+}
+
+std::string SerialCaller::Read(int count) {
+  ownError_ = 0;
+  return driver_.SerialRead(count);
+}
+
+bool SerialCaller::CarrierDetect() {
+  ownError_ = 0;
+  return driver_.CarrierDetect() != serial::kFalse;
+}
+
+void SerialCaller::Close() {
+  ownError_ = 0;
+  driver_.SerialClose();
+  // The last words (goodbye, the reason) leave before the BBS takes over.
+  if (host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr)
+    line->Flush();
+}

@@ -1,0 +1,50 @@
+// door/serial_caller.h: the caller's line of a remote visit: the serial
+// driver on the UART of the drop file's port, whose far end is the line the
+// BBS gave us (a socket, standard input/output or a serial device).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/port.h"
+#include "serial/serial.h"
+
+// UART base address and IRQ of a port name: COM1 3F8/4, COM2 2F8/3, COM3 and
+// COM4 as configured, anything else 0/0 (which the open refuses).
+struct PortAddress {
+  std::uint16_t base = 0;
+  int irq = 0;
+};
+PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base,
+                           std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq);
+
+class SerialCaller final : public CallerPort {
+ public:
+  SerialCaller() = default;
+  ~SerialCaller() override;  // closes the port, then hands the line back as it was
+
+  // Puts the UART of portName on its line and opens it (SerialOpen); error()
+  // tells how that went. The line is the one channel names ("stdio",
+  // "socket:N", a device path), or when it is empty the one the environment
+  // gives the port (JACKPOTR_COMn, JACKPOTR_CHANNEL, /dev/ttyS(n-1)). A line
+  // that cannot be had fails the open with code 5, as a missing port would;
+  // problem() then says why.
+  void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
+            std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "");
+  void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
+  const std::string& problem() const { return problem_; }
+  serial::SerialDriver& driver() { return driver_; }
+
+  void Write(std::string_view bytes) override;
+  bool InputEmpty() override;
+  std::string Read(int count) override;
+  bool CarrierDetect() override;
+  void Close() override;
+  int error() const override { return ownError_ != 0 ? ownError_ : driver_.SerialError(); }
+
+ private:
+  serial::SerialDriver driver_;
+  std::uint16_t installedBase_ = 0;  // the UART we put in, 0 for none
+  int ownError_ = 0;
+  std::string problem_;
+};

@@ -1,0 +1,243 @@
+// host/channel.cpp: the buffering every far end shares, descriptor I/O that
+// never blocks, Enter folding and the choice of line from the environment.
+#include "host/channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "host/channel_fd.h"
+#include "host/clock.h"
+
+namespace host {
+
+Channel::Channel() { AddWakeSource(this); }
+
+Channel::~Channel() { RemoveWakeSource(this); }
+
+bool Channel::dead() const { return lost_ || HangupRequested(); }
+
+void Channel::MarkLost() {
+  lost_ = true;
+  output_.clear();
+  output_head_ = 0;
+}
+
+void Channel::Poll() {
+  if (lost_ || finished_) return;
+  if (input_head_ > 0 && input_head_ * 2 >= input_.size()) {
+    input_.erase(0, input_head_);
+    input_head_ = 0;
+  }
+  std::uint8_t buffer[4096];
+  while (input_.size() - input_head_ < kInputLimit) {
+    std::size_t got = 0;
+    const Io result = ReadRaw(buffer, sizeof buffer, got);
+    if (result == Io::Lost) {
+      MarkLost();
+      return;
+    }
+    if (result == Io::Nothing || got == 0) return;
+    Decode(std::string_view(reinterpret_cast<const char*>(buffer), got), input_);
+  }
+}
+
+bool Channel::TakeByte(std::uint8_t& byte) {
+  if (!HasInput()) Poll();
+  if (!HasInput()) return false;
+  byte = static_cast<std::uint8_t>(input_[input_head_++]);
+  return true;
+}
+
+bool Channel::ReadyToSend() {
+  if (dead()) return true;  // a dead line swallows everything at once
+  if (output_.size() - output_head_ < kOutputLimit) return true;
+  WriteSome();
+  return dead() || output_.size() - output_head_ < kOutputLimit;
+}
+
+void Channel::SendByte(std::uint8_t byte) {
+  if (dead()) return;
+  Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
+  if (output_.size() - output_head_ >= kBurstBytes) WriteSome();
+}
+
+void Channel::WriteSome() {
+  if (output_head_ >= output_.size()) return;
+  if (lost_) return MarkLost();
+  std::size_t put = 0;
+  const Io result = WriteRaw(reinterpret_cast<const std::uint8_t*>(output_.data()) + output_head_,
+                             output_.size() - output_head_, put);
+  if (result == Io::Lost) return MarkLost();
+  output_head_ += put;
+  if (output_head_ >= output_.size()) {
+    output_.clear();
+    output_head_ = 0;
+  } else if (output_head_ >= kBurstBytes) {
+    output_.erase(0, output_head_);
+    output_head_ = 0;
+  }
+}
+
+void Channel::Flush() {
+  if (!finished_) WriteSome();
+}
+
+void Channel::WaitForRoom(std::int64_t deadline_ms) {
+  const int fd = OutputDescriptor();
+  if (fd >= 0 && !clock::IsVirtual()) {
+    const std::int64_t left = deadline_ms - NowMs();
+    if (left > 0 && fdio::WaitWritable(fd, static_cast<int>(left))) WriteSome();
+    return;
+  }
+  if (fd >= 0 && fdio::WaitWritable(fd, 0)) return WriteSome();
+  SleepUntil(deadline_ms);
+}
+
+void Channel::Drain(int timeout_ms) {
+  const int fd = OutputDescriptor();
+  // Real waits only: the end of a visit must not move a test's clock.
+  for (int waited = 0;; waited += 50) {
+    WriteSome();
+    if (lost_ || output_head_ >= output_.size()) return;
+    if (fd < 0 || waited >= timeout_ms) return;
+    fdio::WaitWritable(fd, 50);
+  }
+}
+
+void Channel::FinishOutput() {
+  if (finished_) return;
+  if (!HangupRequested()) Drain(2000);
+  finished_ = true;
+}
+
+ModemLines Channel::Lines() {
+  Poll();
+  ModemLines lines = ReadLines();
+  if (dead()) {
+    lines.carrier = false;
+    lines.clearToSend = true;
+  }
+  return lines;
+}
+
+void Channel::SetControlLines(bool dtr, bool rts) {
+  if (dtr == dtr_ && rts == rts_) return;
+  dtr_ = dtr;
+  rts_ = rts;
+  DriveLines(dtr, rts);
+}
+
+int Channel::fd() const {
+  if (lost_ || finished_ || input_.size() - input_head_ >= kInputLimit) return -1;
+  return InputDescriptor();
+}
+
+void EnterFolding::Fold(std::string_view in, std::string& out) {
+  for (char c : in) {
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n' || c == '\0') continue;
+    }
+    if (c == '\r') {
+      after_cr_ = true;
+      out += '\r';
+    } else if (c == '\n') {
+      out += '\r';
+    } else {
+      out += c;
+    }
+  }
+}
+
+namespace fdio {
+
+Channel::Io Read(int fd, std::uint8_t* into, std::size_t room, std::size_t& got) {
+  got = 0;
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  do n = poll(&p, 1, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 || (p.revents & POLLNVAL)) return Channel::Io::Lost;
+  if (n == 0) return Channel::Io::Nothing;
+  ssize_t r;
+  do r = read(fd, into, room);
+  while (r < 0 && errno == EINTR);
+  if (r > 0) {
+    got = static_cast<std::size_t>(r);
+    return Channel::Io::Some;
+  }
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Channel::Io::Nothing;
+  return Channel::Io::Lost;  // end of file, EIO of a hung-up terminal, a reset
+}
+
+Channel::Io Write(int fd, bool is_socket, const std::uint8_t* from, std::size_t size,
+                  std::size_t& put) {
+  put = 0;
+  ssize_t r;
+  if (is_socket) {
+    do r = send(fd, from, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (r < 0 && errno == EINTR);
+  } else {
+    const int flags = fcntl(fd, F_GETFL);
+    const bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    do r = write(fd, from, size);
+    while (r < 0 && errno == EINTR);
+    const int saved = errno;
+    if (toggle) fcntl(fd, F_SETFL, flags);
+    errno = saved;
+  }
+  if (r >= 0) {
+    put = static_cast<std::size_t>(r);
+    return r > 0 ? Channel::Io::Some : Channel::Io::Nothing;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return Channel::Io::Nothing;
+  return Channel::Io::Lost;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool WaitWritable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLOUT, 0};
+  const int n = poll(&p, 1, timeout_ms);
+  return n > 0;
+}
+
+}  // namespace fdio
+
+std::string ChannelNameForPort(int port_number) {
+  const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
+  if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
+  if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
+  return "/dev/ttyS" + std::to_string(port_number - 1);
+}
+
+std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem) {
+  if (choice == "stdio") return MakeStdioChannel(STDIN_FILENO, STDOUT_FILENO);
+  if (choice.rfind("socket:", 0) == 0) {
+    const std::string number = choice.substr(7);
+    char* end = nullptr;
+    const long fd = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || fd < 0 || fd > 65535) {
+      problem = "'" + choice + "' names no descriptor";
+      return nullptr;
+    }
+    return MakeTelnetChannel(static_cast<int>(fd), problem);
+  }
+  if (choice.empty()) {
+    problem = "no line named";
+    return nullptr;
+  }
+  return MakeSerialDeviceChannel(choice, problem);
+}
+
+}  // namespace host

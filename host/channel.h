@@ -1,0 +1,135 @@
+// host/channel.h: the far end of a UART's line: whatever stands in for the
+// modem and the caller behind it. One class per kind of line: standard
+// input/output, an inherited telnet socket, a real serial device, and an
+// in-memory line for tests (host/channel_memory.h).
+//
+// Output collects in a buffer and leaves in one write() per burst: when the
+// program next waits (Flush), when the buffer is large, and at the end.
+// Input is read from the descriptor without ever blocking.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/wait.h"
+
+namespace host {
+
+struct ModemLines {
+  bool carrier = true;       // DCD
+  bool clearToSend = true;   // CTS
+  bool dataSetReady = true;  // DSR
+  bool ring = false;
+};
+
+class Channel : public WakeSource {
+ public:
+  Channel();
+  ~Channel() override;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Receiving. Poll reads what the descriptor has without waiting; TakeByte
+  // hands out the next byte that arrived.
+  void Poll();
+  bool TakeByte(std::uint8_t& byte);
+  bool HasInput() const { return input_head_ < input_.size(); }
+
+  // Sending. ReadyToSend is false only while the buffer is full and the
+  // descriptor takes nothing (the transmit register stays busy).
+  bool ReadyToSend();
+  void SendByte(std::uint8_t byte);
+  // Waits until the descriptor takes output or deadline_ms (NowMs scale)
+  // passes; under the virtual clock the clock moves instead.
+  void WaitForRoom(std::int64_t deadline_ms);
+
+  // The modem's status lines. A hang-up signal or a dead line reads as no
+  // carrier; a dead line swallows what is sent.
+  ModemLines Lines();
+  // DTR and RTS as the UART drives them. While RTS is low the UART takes no
+  // input from this line.
+  void SetControlLines(bool dtr, bool rts);
+  bool requestToSend() const { return rts_; }
+  bool dataTerminalReady() const { return dtr_; }
+  // The line is gone: end of file, an error, or a hang-up signal.
+  bool dead() const;
+
+  // WakeSource
+  int fd() const override;
+  bool HasPending() const override { return rts_ && HasInput(); }
+  void Flush() override;
+
+  // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
+  void Drain(int timeout_ms);
+
+  static constexpr std::size_t kBurstBytes = 8192;      // written at once from here
+  static constexpr std::size_t kOutputLimit = 65536;    // transmitter busy beyond
+  static constexpr std::size_t kInputLimit = 65536;     // descriptor left unread beyond
+
+  enum class Io { Some, Nothing, Lost };
+
+ protected:
+  // Reads what is there now into into (up to room bytes); sets got.
+  virtual Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) = 0;
+  // Writes up to size bytes without blocking; sets put.
+  virtual Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) = 0;
+  // Turns raw received bytes into the caller's bytes (telnet decoding, line
+  // ends); the default keeps them as they are.
+  virtual void Decode(std::string_view raw, std::string& into) { into.append(raw); }
+  // Turns the program's bytes into raw bytes for the line.
+  virtual void Encode(std::string_view bytes, std::string& into) { into.append(bytes); }
+  virtual ModemLines ReadLines() { return {}; }
+  virtual void DriveLines(bool /*dtr*/, bool /*rts*/) {}
+  virtual int InputDescriptor() const { return -1; }
+  virtual int OutputDescriptor() const { return -1; }
+
+  // For the subclasses: bytes to go out ahead of the program's (answers of a
+  // protocol), and marking the line dead.
+  void QueueRaw(std::string_view raw) { output_.append(raw); }
+  void MarkLost();
+  // Subclasses whose destructors restore their descriptors call this first,
+  // so the last output leaves through them.
+  void FinishOutput();
+
+ private:
+  void WriteSome();
+
+  std::string input_;
+  std::size_t input_head_ = 0;
+  std::string output_;
+  std::size_t output_head_ = 0;
+  bool lost_ = false;
+  bool dtr_ = true;
+  bool rts_ = true;
+  bool finished_ = false;
+};
+
+// Enter arrives as CR, CR LF, CR NUL or a lone LF, depending on the BBS
+// package and the caller's program: each becomes one CR for the game.
+class EnterFolding {
+ public:
+  void Fold(std::string_view in, std::string& out);
+
+ private:
+  bool after_cr_ = false;
+};
+
+// The kinds of line. A terminal on in_fd (or out_fd) is switched to raw
+// 8-bit mode for the channel's life; speed and format stay as they were.
+std::unique_ptr<Channel> MakeStdioChannel(int in_fd, int out_fd);
+// A connected socket that speaks telnet; the descriptor stays open after.
+std::unique_ptr<Channel> MakeTelnetChannel(int socket_fd, std::string& problem);
+// A serial device, opened here; its line discipline becomes raw, its speed
+// and format stay, DTR is not dropped at the end.
+std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);
+
+// The line a text names: "stdio" is the caller on standard input and output,
+// "socket:N" a connected telnet socket on descriptor N, anything else the
+// path of a serial device. nullptr, with problem set, when it cannot be had.
+std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem);
+// The name of the line for COM port port_number (1 to 4) in the environment:
+// JACKPOTR_COMn, else JACKPOTR_CHANNEL, else /dev/ttyS(n-1).
+std::string ChannelNameForPort(int port_number);
+
+}  // namespace host

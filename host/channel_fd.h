@@ -1,0 +1,24 @@
+// host/channel_fd.h: reading and writing a caller's descriptor without ever
+// blocking, for the channels that sit on one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/channel.h"
+
+namespace host::fdio {
+
+// What the descriptor holds now, up to room bytes; Lost at end of file or
+// on an error.
+Channel::Io Read(int fd, std::uint8_t* into, std::size_t room, std::size_t& got);
+// One write of up to size bytes that takes what fits now; Lost when the
+// reader is gone (EPIPE, a reset, a hung-up terminal). Sockets are written
+// with send(), others with O_NONBLOCK set just for the call, so the
+// descriptor the BBS shares with us keeps its mode.
+Channel::Io Write(int fd, bool is_socket, const std::uint8_t* from, std::size_t size,
+                  std::size_t& put);
+bool IsSocket(int fd);
+// Waits up to timeout_ms for fd to take output; false on timeout.
+bool WaitWritable(int fd, int timeout_ms);
+
+}  // namespace host::fdio

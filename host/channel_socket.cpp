@@ -1,0 +1,51 @@
+// host/channel_socket.cpp: a caller on a connected socket that the BBS hands
+// over, speaking telnet.
+#include <signal.h>
+
+#include "host/channel.h"
+#include "host/channel_fd.h"
+#include "host/telnet.h"
+
+namespace host {
+namespace {
+
+class TelnetChannel final : public Channel {
+ public:
+  explicit TelnetChannel(int fd) : fd_(fd) {}
+  ~TelnetChannel() override { FinishOutput(); }  // the socket stays the BBS's
+
+ protected:
+  Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) override {
+    return fdio::Read(fd_, into, room, got);
+  }
+  Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
+    return fdio::Write(fd_, true, from, size, put);
+  }
+  void Decode(std::string_view raw, std::string& into) override {
+    std::string data, reply;
+    telnet_.Receive(raw, data, reply);
+    if (!reply.empty()) QueueRaw(reply);
+    enter_.Fold(data, into);
+  }
+  void Encode(std::string_view bytes, std::string& into) override { telnet_.Send(bytes, into); }
+  int InputDescriptor() const override { return fd_; }
+  int OutputDescriptor() const override { return fd_; }
+
+ private:
+  int fd_;
+  TelnetCodec telnet_;
+  EnterFolding enter_;
+};
+
+}  // namespace
+
+std::unique_ptr<Channel> MakeTelnetChannel(int socket_fd, std::string& problem) {
+  if (!fdio::IsSocket(socket_fd)) {
+    problem = "descriptor " + std::to_string(socket_fd) + " is not a connected socket";
+    return nullptr;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  return std::make_unique<TelnetChannel>(socket_fd);
+}
+
+}  // namespace host
