@@ -1,12 +1,98 @@
-// door/startup.cpp: start-up of the game program.
+// door/startup.cpp: start-up of the game program and the fixed sequence of a visit.
 #include "door/startup.h"
 
-#include <unistd.h>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 
+#include "common/config_record.h"
+#include "common/format.h"
+#include "console/console.h"
+#include "door/dropfiles.h"
+#include "door/serial_caller.h"
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/files.h"
+#include "host/keyboard.h"
+#include "host/report.h"
 #include "host/wait.h"
+#include "machine/machine.h"
+#include "menus/menus.h"
 #include "pc/pc.h"
+#include "scores/dayofwk.h"
+#include "scores/scores.h"
+
+namespace {
+
+// An error number for failures that carry none of their own.
+constexpr int kInternalError = 51;
+
+void ChooseDisplayModeFromGraphics(Door& door) {
+  if (door.visit.graphics == "COLOR") SetColorMode(door);
+  if (door.visit.graphics == "MONO") SetTextMode(door);
+}
+
+void ReadConfiguration(Door& door) {
+  const GameConfig config = ReadGameConfig(door.visit.configFilePath);
+  if (!config.found) {
+    door.visit.errorText = config.errorText;
+    ErrorExit(door);
+  }
+  door.visit.bbsName = config.bbsName;
+  door.visit.ansiBulletinPath = config.ansiBulletinPath;
+  door.visit.asciiBulletinPath = config.asciiBulletinPath;
+  door.visit.com3Base = config.com3Base;
+  door.visit.com3Irq = config.com3Irq;
+  door.visit.com4Base = config.com4Base;
+  door.visit.com4Irq = config.com4Irq;
+}
+
+// Start-up steps 11 to 19 for a remote caller: the port and the display mode.
+void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel) {
+  auto& visit = door.visit;
+  visit.portNameAtStart = visit.comPortName;
+  ChooseDisplayModeFromGraphics(door);
+  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, channel);
+  if (caller.error() != 0) {
+    visit.errorText = "Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime();
+    ErrorExit(door);
+  }
+  caller.SetFlowControl("CTS");
+  door.port = &caller;
+  visit.portOpen = true;
+}
+
+void StartLocal(Door& door) {
+  auto& visit = door.visit;
+  visit.localMode = 1;
+  visit.callerName = "SysOp";
+  visit.connectSpeed = "Local";
+  visit.minutesLeft = "1000";
+  visit.bbsName = "DOS";
+  if (door.con.monoLocal) {
+    SetMonoAnsiMode(door);
+  } else {
+    SetColorMode(door);
+  }
+  visit.localScreenOn = 1;
+}
+
+void FinishStartUp(Door& door) {
+  auto& visit = door.visit;
+  if (visit.localScreenOn == -1) visit.localScreenOn = 1;
+  host::keyboard::MapF8ToEscape(true);
+  const std::int32_t now = pc::TimeToSeconds(host::TimeText());
+  visit.visitEnd = now + static_cast<std::int32_t>(std::lround(NumericPrefix(visit.minutesLeft) * 60));
+  const auto shape = visit.startCursor.shape;
+  pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
+  if (visit.localScreenOn == 1) {
+    pc::CursorOn();
+  } else {
+    pc::CursorOff();
+  }
+}
+
+}  // namespace
 
 std::string NormalizeCommandLine(const std::string& tail) {
   std::string line = tail.substr(std::min(tail.find_first_not_of(' '), tail.size()));
@@ -26,14 +112,103 @@ void ShowUsageScreen() {
   pc::PlaceCursor(11, 1);
 }
 
+void StartVisit(Door& door, const std::string& line, SerialCaller& caller) {
+  auto& visit = door.visit;
+  pc::DetectDesqview();
+  if (const auto segment = pc::ShadowBufferSegment(); segment != 0) pc::SetVideoSegment(segment);
+  visit.startCursor = pc::ReadCursor();
+  visit.adapterClass = pc::DetectAdapter();
+  door.con.monoLocal = pc::IsMonochromeClass(visit.adapterClass);
+
+  const auto blank = line.find(' ');
+  visit.configFilePath = line.substr(0, blank);
+  visit.dropFilePath = blank == std::string::npos ? "" : line.substr(blank + 1);
+  SeedGenerator(door);
+  visit.formFeed = "\f";
+  door.saveScores = SaveScores;
+
+  if (line == "LOCAL") {
+    StartLocal(door);
+    FinishStartUp(door);
+    return;
+  }
+  ReadConfiguration(door);
+  const DropFileResult drop = ReadDropFile(visit);
+  if (!drop.errorText.empty()) {
+    visit.errorText = drop.errorText;
+    ErrorExit(door);
+  }
+  if (visit.callMode == "LOCAL") {
+    visit.localMode = 1;
+    visit.connectSpeed = "Local";
+    ChooseDisplayModeFromGraphics(door);
+  } else {
+    OpenCallerPort(door, caller, drop.channel);
+  }
+  FinishStartUp(door);
+}
+
+void MainFlow(Door& door) {
+  auto& visit = door.visit;
+  auto& game = door.game;
+  SetSymbolNames(door);
+  SeedGenerator(door);
+  door.todayText = host::DateText();
+  door.todayNumber = DayNumber(door.todayText);
+  if (visit.callerName == "SysOp") visit.pageLength = "23";
+  game.jackpotWon = false;
+  game.shadeMedium = "\xB1";
+  game.shadeLight = "\xB0";
+  game.bellOn = true;
+  game.bellText = "\a";
+  LoadPlayerTable(door);
+  FindOrCreatePlayer(door);
+  EnforceOncePerDay(door);
+  ShowOpeningScreen(door);
+  PlayRound(door);
+  GameOver(door);
+  CloseDoor(door);
+}
+
 int RunJackpotr(const std::string& command_tail) {
   host::clock::ConfigureFromEnvironment();
+  host::InstallHangupHandler();
   const std::string line = NormalizeCommandLine(command_tail);
+
+  // The local screen: the terminal the game runs on when the sysop tests it,
+  // the console named by JACKPOTR_CONSOLE on a caller's visit.
+  if (line.empty() || line == "LOCAL") {
+    host::display::AttachToStandardStreams();
+  } else if (const char* console = std::getenv("JACKPOTR_CONSOLE"); console != nullptr && *console) {
+    host::display::AttachToDevice(console);
+  }
+  struct Restore {
+    ~Restore() {
+      host::display::Detach();
+      host::WriteReports();
+    }
+  } restore;
+
   if (line.empty()) {
-    host::display::Attach(STDIN_FILENO, STDOUT_FILENO);
     ShowUsageScreen();
-    host::display::Detach();
     return 0;
+  }
+  SerialCaller caller;  // outlives the Door, which points at it
+  Door door;
+  try {
+    try {
+      StartVisit(door, line, caller);
+      MainFlow(door);
+    } catch (const host::DosError& e) {
+      ErrorTrap(door, e.number(), 0);
+    } catch (const std::bad_alloc&) {
+      ErrorTrap(door, 7, 0);
+    } catch (const DoorExit&) {
+      throw;
+    } catch (const std::exception&) {
+      ErrorTrap(door, kInternalError, 0);
+    }
+  } catch (const DoorExit&) {
   }
   return 0;
 }

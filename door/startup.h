@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+struct Door;
+class SerialCaller;
+
 // Runs the game for the command tail (the text after the program's name);
 // returns the exit code, always 0.
 int RunJackpotr(const std::string& command_tail);
@@ -11,3 +14,9 @@ std::string NormalizeCommandLine(const std::string& tail);
 
 // The usage screen of an empty command line.
 void ShowUsageScreen();
+
+// Start-up of a visit for a non-empty, normalized command line: local
+// defaults, or the configuration, the drop file and the caller's port.
+void StartVisit(Door& door, const std::string& line, SerialCaller& caller);
+// The fixed sequence of one visit; ends the program (DoorExit).
+[[noreturn]] void MainFlow(Door& door);

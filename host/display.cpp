@@ -177,6 +177,8 @@ bool Attach(int in_fd, int out_fd) {
   return true;
 }
 
+bool AttachToStandardStreams() { return Attach(STDIN_FILENO, STDOUT_FILENO); }
+
 bool AttachToDevice(const std::string& tty_path) {
   const int fd = open(tty_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -9,6 +9,8 @@ namespace host::display {
 
 // Attaches to the terminal on these descriptors; false when they are none.
 bool Attach(int in_fd, int out_fd);
+// Attaches to the terminal on standard input and output, if they are one.
+bool AttachToStandardStreams();
 // Attaches to a terminal device by path (the sysop's console of a remote visit).
 bool AttachToDevice(const std::string& tty_path);
 void Detach();
