@@ -54,6 +54,10 @@ void TelnetCodec::OnEvent(telnet_t* telnet, telnet_event_t* event, void* user) {
         telnet_send(telnet, kHere, sizeof kHere - 1);
       }
       break;
+    case TELNET_EV_ERROR:
+    case TELNET_EV_WARNING:
+      ++self->protocol_errors_;
+      break;
     default:  // negotiation is answered inside libtelnet; the rest is not ours
       break;
   }

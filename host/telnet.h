@@ -25,6 +25,8 @@ class TelnetCodec {
   void Receive(std::string_view wire, std::string& data, std::string& reply);
   // The game's bytes as they go on the wire.
   void Send(std::string_view data, std::string& wire);
+  // Malformed sequences seen so far (a few bytes around each may be lost).
+  int protocolErrors() const { return protocol_errors_; }
 
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
@@ -32,6 +34,7 @@ class TelnetCodec {
   telnet_t* telnet_ = nullptr;
   std::string* data_ = nullptr;  // where the event handler puts what it gets
   std::string* wire_ = nullptr;
+  int protocol_errors_ = 0;
 };
 
 }  // namespace host
