@@ -4,11 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cerrno>
 #include <cstring>
@@ -53,15 +56,59 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool LockWithWait(int fd, int operation, int wait_ms) {
-  const std::int64_t give_up = NowMs() + wait_ms;
-  for (;;) {
-    if (flock(fd, operation | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (wait_ms <= 0 || NowMs() >= give_up) return false;
-    usleep(2000);  // another node's save takes milliseconds
-    if (clock::IsVirtual()) clock::Advance(2);
+// Interrupts a blocked flock every interval_ms while it lives, so that a wait
+// in the kernel can end on time (a repeating timer, so that no tick can fall
+// between the look at the clock and the call that blocks).
+class WakeTimer {
+ public:
+  explicit WakeTimer(int interval_ms) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the blocked call returns EINTR
+    sigaction(SIGALRM, &action, &previous_);
+    itimerval timer{};
+    timer.it_interval.tv_sec = interval_ms / 1000;
+    timer.it_interval.tv_usec = (interval_ms % 1000) * 1000;
+    timer.it_value = timer.it_interval;
+    setitimer(ITIMER_REAL, &timer, nullptr);
   }
+  ~WakeTimer() {
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);  // first, so no alarm meets the default action
+    sigaction(SIGALRM, &previous_, nullptr);
+  }
+  WakeTimer(const WakeTimer&) = delete;
+  WakeTimer& operator=(const WakeTimer&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// A lock another process holds is waited for in the kernel, which wakes the
+// waiters the moment it is released. Polling instead would leave a waiter
+// behind a process that takes the lock again and again.
+bool LockWithWait(int fd, int operation, int wait_ms) {
+  if (flock(fd, operation | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK || wait_ms <= 0) return false;
+  const auto start = std::chrono::steady_clock::now();
+  const auto give_up = start + std::chrono::milliseconds(wait_ms);
+  bool locked = false;
+  {
+    WakeTimer timer(10);
+    while (!locked && std::chrono::steady_clock::now() < give_up) {
+      if (flock(fd, operation) == 0) {
+        locked = true;
+      } else if (errno != EINTR) {
+        break;
+      }
+    }
+  }
+  if (clock::IsVirtual()) {  // the other process took real time
+    const auto waited = std::chrono::steady_clock::now() - start;
+    clock::Advance(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
+  }
+  return locked;
 }
 
 }  // namespace
@@ -236,13 +283,6 @@ void RenameOver(std::string_view from_path, std::string_view to_path) {
   }
   if (::rename(from.c_str(), to.c_str()) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot rename " + from + " to " + to + ": " + std::strerror(errno));
-  const auto slash = to.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);  // not every file system can; the rename itself is done
-    ::close(dir_fd);
-  }
 }
 
 bool LockShared(int fd, int wait_ms) { return LockWithWait(fd, LOCK_SH, wait_ms); }

@@ -86,7 +86,7 @@ std::string ReplacementTarget(std::string_view dos_path);
 
 // Gives the file at from_path the name to_path in one step, replacing the file
 // there (a reader sees the old or the new one, never a mix) and taking over
-// its permissions; then flushes the directory so the change survives a crash.
+// its permissions.
 void RenameOver(std::string_view from_path, std::string_view to_path);
 
 // DOS find-first: true when a regular file matches the pattern; * and ? in

@@ -254,7 +254,8 @@ host::File WriteScoreFile(Door& door) {
   if (table.playerCount > kMostPlayersWritten) table.playerCount = kMostPlayersWritten;
   host::File written;
   Guarded(door, kStepWriteScores, kScoreFileName, [&] {
-    written = ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount));
+    written = ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount),
+                           Flush::ToDisk);
   });
   return written;
 }

@@ -1,28 +1,28 @@
 // scores/shared_file.cpp: locked reading and whole replacement of shared files.
 #include "scores/shared_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "host/clock.h"
 #include "scores/scores.h"
 
-namespace {
-
-// Each reopening follows a save that another node finished meanwhile; more of
-// them than this in a row is a conflict like any other.
-constexpr int kMostReopenings = 50;
-
-}  // namespace
-
 host::File OpenScoreFile(host::Sharing sharing) {
-  for (int attempt = 0; attempt < kMostReopenings; ++attempt) {
-    host::File file = host::File::Open(kScoreFileName, host::Access::Read, sharing, kLockWaitMs);
+  // Each opening that finds a replaced file follows a save that another node
+  // finished meanwhile; the wait for them all together is bounded.
+  const std::int64_t give_up = host::NowMs() + kLockWaitMs;
+  for (;;) {
+    const std::int64_t left = std::max<std::int64_t>(give_up - host::NowMs(), 0);
+    host::File file = host::File::Open(kScoreFileName, host::Access::Read, sharing, static_cast<int>(left));
     if (file.IsNamedBy(kScoreFileName)) return file;
+    if (left == 0)
+      throw host::DosError(host::kPermissionDenied,
+                           std::string("sharing conflict on ") + kScoreFileName + ": replaced again and again");
   }
-  throw host::DosError(host::kPermissionDenied, std::string("sharing conflict on ") + kScoreFileName +
-                                                    ": replaced again and again");
 }
 
-host::File ReplaceWhole(std::string_view path, std::string_view bytes) {
+host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flush) {
   const std::string target = host::ReplacementTarget(path);
   // Whoever writes here holds the score file's lock, so one name will do, and
   // one left by a node that died half way is simply written over.
@@ -30,7 +30,7 @@ host::File ReplaceWhole(std::string_view path, std::string_view bytes) {
   host::File file = host::File::Open(beside, host::Access::WriteNew, host::Sharing::DenyReadWrite,
                                      kLockWaitMs);
   file.Write(bytes);
-  file.Sync();
+  if (flush == Flush::ToDisk) file.Sync();
   host::RenameOver(beside, target);
   return file;
 }

@@ -18,5 +18,8 @@
 host::File OpenScoreFile(host::Sharing sharing);
 
 // Puts bytes in place of the file at path in one step; returns the new file,
-// still open and exclusively locked.
-host::File ReplaceWhole(std::string_view path, std::string_view bytes);
+// still open and exclusively locked. Flushed, the new file is on the disk
+// before it takes the name, so not even a crash of the machine leaves half
+// of it; the bulletins, made again at every save, need not wait for that.
+enum class Flush { ToDisk, No };
+host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flush);

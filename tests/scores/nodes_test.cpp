@@ -1,0 +1,167 @@
+// Several nodes on one score file: no save lost, no half-written file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "scores_support.h"
+
+using namespace scores_test;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+constexpr double kStartJackpot = 200000000;
+
+// A node's Door for saves without a screen or a caller's line.
+std::unique_ptr<Door> NodeDoor(const std::string& caller) {
+  auto door = std::make_unique<Door>();
+  door->visit.localMode = 1;
+  door->visit.localScreenOn = 0;
+  door->visit.callerName = caller;
+  door->todayText = "03-20-1995";
+  door->todayNumber = DayNumber(door->todayText);
+  return door;
+}
+
+// One more visit of the node's caller, saved.
+void SaveVisit(Door& door, double end_score, double won, double lost) {
+  door.game = VisitValues{};
+  door.game.currentScore = end_score;
+  door.game.visitWinnings = won;
+  door.game.visitLosses = lost;
+  door.game.turnNumber = 20;
+  door.lockRetries = 0;  // each visit is a run of its own
+  SaveScores(door);
+}
+
+// Runs body in a child process, which ends with 0 when body returned.
+template <class F>
+pid_t Spawn(F body) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  int code = 0;
+  try {
+    body();
+  } catch (const DoorExit&) {
+    code = 3;
+  } catch (...) {
+    code = 4;
+  }
+  _exit(code);  // no test teardown in the child: the scratch directory is the parent's
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const PlayerRecord* Find(const ScoreFileContents& c, const std::string& name) {
+  for (const auto& p : c.players)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
+  constexpr int kNodes = 16, kSaves = 50;
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  std::vector<pid_t> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    nodes.push_back(Spawn([n] {
+      auto door = NodeDoor("Node " + std::to_string(n));
+      door->visit.ansiBulletinPath = "JACKPOT.ANS";
+      door->visit.asciiBulletinPath = "JACKPOT.ASC";
+      for (int s = 0; s < kSaves; ++s) SaveVisit(*door, 500000 + 1000 * n + s, 1000, 10);
+    }));
+  }
+  for (const pid_t pid : nodes) EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
+
+  const ScoreFileContents c = v.Contents();
+  EXPECT_EQ(c.header.superJackpot, kStartJackpot + kNodes * kSaves * 10000.0);
+  ASSERT_EQ(c.players.size(), std::size_t(kNodes));
+  for (int n = 1; n <= kNodes; ++n) {
+    const PlayerRecord* p = Find(c, "Node " + std::to_string(n));
+    ASSERT_NE(p, nullptr) << n;
+    EXPECT_EQ(p->totalWinnings, kSaves * 1000.0) << n;
+    EXPECT_EQ(p->totalLosses, kSaves * 10.0) << n;
+    EXPECT_EQ(p->score, 500000 + 1000 * n + kSaves - 1) << n;
+    EXPECT_EQ(c.players[std::size_t(kNodes - n)].name, p->name);  // ranked
+  }
+  // The bulletins were written under the same lock: they show the last save.
+  PlayerTable table;
+  table.playerCount = kNodes;
+  for (int i = 0; i < kNodes; ++i) table.at(i + 1) = c.players[std::size_t(i)];
+  EXPECT_EQ(ReadFile("JACKPOT.ANS"), AnsiBulletinText(c.header, table));
+  EXPECT_EQ(ReadFile("JACKPOT.ASC"), TextBulletinText(c.header, table));
+}
+
+TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> delay_us(0, 8000);
+  double saves_seen = 0;
+  for (int round = 0; round < 300; ++round) {
+    const pid_t pid = Spawn([] {
+      auto door = NodeDoor("Unlucky Node");
+      for (;;) SaveVisit(*door, 500000, 1, 0);  // every save: one more dollar won, one jackpot step
+    });
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(pid, SIGKILL);
+    ExitCode(pid);
+
+    ScoreFileContents c;
+    ASSERT_NO_THROW(c = v.Contents()) << "round " << round;
+    const PlayerRecord* p = Find(c, "Unlucky Node");
+    const double saves = p == nullptr ? 0 : p->totalWinnings;
+    ASSERT_EQ(c.header.superJackpot, kStartJackpot + 10000 * saves) << "round " << round;
+    ASSERT_GE(saves, saves_seen) << "round " << round;
+    saves_seen = saves;
+  }
+  // Whatever the kills left behind, the next save goes through.
+  const pid_t last = Spawn([] { SaveVisit(*NodeDoor("Unlucky Node"), 500000, 1, 0); });
+  EXPECT_EQ(ExitCode(last), 0);
+  const PlayerRecord* p = Find(v.Contents(), "Unlucky Node");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->totalWinnings, saves_seen + 1);
+  RecordProperty("saves_before_kills", static_cast<int>(saves_seen));
+}
+
+TEST(Nodes, ASaveThatWaitedWhileTheFileWasReplacedReadsTheNewOne) {
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  v.Load();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = Spawn([&] {
+    // Another node's save: hold the lock, then put a new file in place.
+    host::File hold = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite);
+    ASSERT_EQ(write(ready[1], "x", 1), 1);
+    usleep(100000);
+    WriteFile("other.new", Header() + PlayerLine("Other Caller", 900000, "03-20-1995"));
+    std::filesystem::rename("other.new", kScoreFileName);
+  });
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  v.door.game.currentScore = 600000;
+  SaveScores(v.door);
+  EXPECT_EQ(ExitCode(other), 0);
+  const ScoreFileContents c = v.Contents();
+  ASSERT_EQ(c.players.size(), 2u);
+  EXPECT_EQ(c.players[0].name, "Other Caller");
+  EXPECT_EQ(c.players[1].name, "John Smith");
+  EXPECT_EQ(v.door.lockRetries, 0);
+  close(ready[0]);
+  close(ready[1]);
+}
