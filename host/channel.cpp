@@ -134,7 +134,7 @@ void Channel::SetControlLines(bool dtr, bool rts) {
 }
 
 int Channel::fd() const {
-  if (lost_ || finished_ || input_.size() - input_head_ >= kInputLimit) return -1;
+  if (!listening_ || lost_ || finished_ || input_.size() - input_head_ >= kInputLimit) return -1;
   return InputDescriptor();
 }
 

@@ -51,13 +51,16 @@ class Channel : public WakeSource {
   // input from this line.
   void SetControlLines(bool dtr, bool rts);
   bool requestToSend() const { return rts_; }
+  // Whether the program listens (the UART's receive interrupt is on); a line
+  // nobody listens to wakes no wait.
+  void SetListening(bool on) { listening_ = on; }
   bool dataTerminalReady() const { return dtr_; }
   // The line is gone: end of file, an error, or a hang-up signal.
   bool dead() const;
 
   // WakeSource
   int fd() const override;
-  bool HasPending() const override { return rts_ && HasInput(); }
+  bool HasPending() const override { return listening_ && rts_ && HasInput(); }
   void Flush() override;
 
   // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
@@ -103,6 +106,7 @@ class Channel : public WakeSource {
   bool dtr_ = true;
   bool rts_ = true;
   bool finished_ = false;
+  bool listening_ = true;
 };
 
 // Enter arrives as CR, CR LF, CR NUL or a lone LF, depending on the BBS

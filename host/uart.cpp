@@ -178,7 +178,10 @@ void WriteRegister(Uart& u, int reg, std::uint8_t value) {
   u.not_ready_read = -1;
   switch (reg) {
     case kData: u.line->SendByte(value); break;
-    case kIer: u.ier = value & 0x0F; break;
+    case kIer:
+      u.ier = value & 0x0F;
+      u.line->SetListening(u.ier & kIerReceive);
+      break;
     case kLcr: u.lcr = value; break;
     case kMcr:
       u.mcr = value & 0x1F;
@@ -259,7 +262,7 @@ void Halt() {
   std::vector<pollfd> fds;
   for (auto& u : m.uarts) {
     if (!(u->mcr & kMcrRts) || u->fifo.size() >= kFifoBytes) continue;  // it could take nothing
-    if (u->line->HasInput()) return ServiceInterrupts();
+    if (u->line->HasPending()) return ServiceInterrupts();
     if (u->line->fd() >= 0) fds.push_back({u->line->fd(), POLLIN, 0});
   }
   const std::int64_t next_tick = TickDeadlineMs(1);
@@ -279,6 +282,7 @@ void InstallUart(std::uint16_t base_address, int irq, std::unique_ptr<Channel> c
   u->irq = irq;
   u->line = std::move(channel);
   u->line->SetControlLines(true, true);
+  u->line->SetListening(false);
   u->msr_seen = ModemStatus(*u) & 0xF0;
   machine().uarts.push_back(std::move(u));
 }

@@ -98,6 +98,9 @@ TEST_F(SerialCallerTest, TheEnvironmentChoosesTheLine) {
     caller.Write("on COM3");
     caller.Close();  // says its last words before the BBS takes over
     EXPECT_EQ(pair.Take(), "on COM3");
+    // A closed port no longer wakes the game for what the caller types.
+    send(pair.caller, "x", 1, 0);
+    EXPECT_EQ(host::WaitUntil(host::NowMs() + 1000), host::Woke::Deadline);
   }
   unsetenv("JACKPOTR_COM3");
   EXPECT_EQ(host::UartChannel(0x3E8), nullptr);
