@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "host/clock.h"
@@ -24,9 +25,11 @@ host::File OpenScoreFile(host::Sharing sharing) {
 
 host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flush) {
   const std::string target = host::ReplacementTarget(path);
-  // Whoever writes here holds the score file's lock, so one name will do, and
-  // one left by a node that died half way is simply written over.
+  // Whoever writes here holds the score file's lock, so one name will do; one
+  // left by a node that died half way (perhaps another user's) goes first.
   const std::string beside = target + ".new";
+  std::error_code ignored;
+  std::filesystem::remove(beside, ignored);
   host::File file = host::File::Open(beside, host::Access::WriteNew, host::Sharing::DenyReadWrite,
                                      kLockWaitMs);
   file.Write(bytes);

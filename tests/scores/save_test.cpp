@@ -1,6 +1,8 @@
 // Game over, the ranking and the save.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -277,4 +279,16 @@ TEST(GameOver, EnterShowsTheBoardAndNSkipsIt) {
     EXPECT_EQ(sent.find("to return to ") != std::string::npos, board) << answer;
     EXPECT_EQ(Record(v.Contents(), "Kim Lee").score, 520000);
   }
+}
+
+TEST(SaveScores, ALeftoverOfANodeThatDiedIsNoObstacle) {
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  WriteFile("JACKPOTR.SCO.new", "half a file");
+  chmod("JACKPOTR.SCO.new", 0444);
+  v.Load();
+  Play(v.door, 600000);
+  SaveScores(v.door);
+  EXPECT_EQ(Names(v.Contents()), (std::vector<std::string>{"John Smith"}));
+  EXPECT_FALSE(pc::FileExists("JACKPOTR.SCO.new"));
 }
