@@ -90,7 +90,7 @@ class WakeTimer {
 // behind a process that takes the lock again and again.
 bool LockWithWait(int fd, int operation, int wait_ms) {
   if (flock(fd, operation | LOCK_NB) == 0) return true;
-  if (errno != EWOULDBLOCK || wait_ms <= 0) return false;
+  if ((errno != EWOULDBLOCK && errno != EINTR) || wait_ms <= 0) return false;
   const auto start = std::chrono::steady_clock::now();
   const auto give_up = start + std::chrono::milliseconds(wait_ms);
   bool locked = false;

@@ -32,8 +32,13 @@ host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flu
   std::filesystem::remove(beside, ignored);
   host::File file = host::File::Open(beside, host::Access::WriteNew, host::Sharing::DenyReadWrite,
                                      kLockWaitMs);
-  file.Write(bytes);
-  if (flush == Flush::ToDisk) file.Sync();
-  host::RenameOver(beside, target);
+  try {
+    file.Write(bytes);
+    if (flush == Flush::ToDisk) file.Sync();
+    host::RenameOver(beside, target);
+  } catch (const host::DosError&) {
+    std::filesystem::remove(beside, ignored);  // the old file stays as it was
+    throw;
+  }
   return file;
 }

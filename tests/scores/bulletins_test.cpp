@@ -155,3 +155,16 @@ TEST(WriteBulletins, ReplacingKeepsALinkedFileLinkedAndItsPermissions) {
   ASSERT_EQ(stat("bbs/real.ans", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+TEST(WriteBulletins, APathThatNamesADirectoryLeavesNothingBehind) {
+  Visit v;
+  std::filesystem::create_directories("gen");
+  v.door.visit.asciiBulletinPath = "gen";
+  WriteFile(kScoreFileName, Header());
+  v.Load();
+  v.door.game.currentScore = 600000;
+  SaveScores(v.door);
+  EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory("gen"));
+  EXPECT_FALSE(std::filesystem::exists("gen.new"));
+}
