@@ -6,8 +6,8 @@
 #include "host/channel.h"
 #include "host/uart.h"
 
-PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base,
-                           std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq) {
+PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base, std::uint16_t com3Irq,
+                           std::uint16_t com4Base, std::uint16_t com4Irq) {
   if (portName == "COM1") return {0x3F8, 4};
   if (portName == "COM2") return {0x2F8, 3};
   if (portName == "COM3") return {com3Base, com3Irq};
@@ -20,9 +20,8 @@ SerialCaller::~SerialCaller() {
   if (installedBase_ != 0) host::RemoveUart(installedBase_);
 }
 
-void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base,
-                        std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq,
-                        const std::string& channel) {
+void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
+                        std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel) {
   ownError_ = 0;
   problem_.clear();
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);

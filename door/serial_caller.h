@@ -15,8 +15,8 @@ struct PortAddress {
   std::uint16_t base = 0;
   int irq = 0;
 };
-PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base,
-                           std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq);
+PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base, std::uint16_t com3Irq,
+                           std::uint16_t com4Base, std::uint16_t com4Irq);
 
 class SerialCaller final : public CallerPort {
  public:

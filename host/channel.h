@@ -66,9 +66,9 @@ class Channel : public WakeSource {
   // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
   void Drain(int timeout_ms);
 
-  static constexpr std::size_t kBurstBytes = 8192;      // written at once from here
-  static constexpr std::size_t kOutputLimit = 65536;    // transmitter busy beyond
-  static constexpr std::size_t kInputLimit = 65536;     // descriptor left unread beyond
+  static constexpr std::size_t kBurstBytes = 8192;    // written at once from here
+  static constexpr std::size_t kOutputLimit = 65536;  // transmitter busy beyond
+  static constexpr std::size_t kInputLimit = 65536;   // descriptor left unread beyond
 
   enum class Io { Some, Nothing, Lost };
 

@@ -25,7 +25,7 @@ class MemoryLine final : public Channel {
 
   const std::string& sent() const { return sent_; }  // reached the line
   std::string TakeSent() { return std::exchange(sent_, {}); }
-  int writes() const { return writes_; }             // write() calls that carried bytes
+  int writes() const { return writes_; }  // write() calls that carried bytes
   // Every change of RTS, oldest first (true: raised).
   const std::vector<bool>& rtsChanges() const { return rts_changes_; }
   std::size_t waitingToArrive() const { return incoming_.size() - incoming_head_; }

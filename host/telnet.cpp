@@ -9,9 +9,9 @@ namespace host {
 namespace {
 
 const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},   // we echo; the client must not
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},      // character at a time
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},   // screens use all 256 codes
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},  // we echo; the client must not
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},     // character at a time
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},  // screens use all 256 codes
     {-1, 0, 0},
 };
 

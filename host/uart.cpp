@@ -147,12 +147,18 @@ std::uint8_t ReadRegister(Uart& u, int reg) {
       UpdateIrqLine(u);
       return u.rbr;
     }
-    case kIer: u.not_ready_read = -1; return u.ier;
+    case kIer:
+      u.not_ready_read = -1;
+      return u.ier;
     case kIir:
       u.not_ready_read = -1;
       return ((u.ier & kIerReceive) && !u.fifo.empty()) ? 0x04 : 0x01;
-    case kLcr: u.not_ready_read = -1; return u.lcr;
-    case kMcr: u.not_ready_read = -1; return u.mcr;
+    case kLcr:
+      u.not_ready_read = -1;
+      return u.lcr;
+    case kMcr:
+      u.not_ready_read = -1;
+      return u.mcr;
     case kLsr: {
       std::uint8_t v = LineStatus(u);
       if (BusyWaiting(u, kLsr, v & kLsrThre)) {
@@ -170,25 +176,34 @@ std::uint8_t ReadRegister(Uart& u, int reg) {
       }
       return v;
     }
-    default: u.not_ready_read = -1; return u.scratch;
+    default:
+      u.not_ready_read = -1;
+      return u.scratch;
   }
 }
 
 void WriteRegister(Uart& u, int reg, std::uint8_t value) {
   u.not_ready_read = -1;
   switch (reg) {
-    case kData: u.line->SendByte(value); break;
+    case kData:
+      u.line->SendByte(value);
+      break;
     case kIer:
       u.ier = value & 0x0F;
       u.line->SetListening(u.ier & kIerReceive);
       break;
-    case kLcr: u.lcr = value; break;
+    case kLcr:
+      u.lcr = value;
+      break;
     case kMcr:
       u.mcr = value & 0x1F;
       u.line->SetControlLines(value & kMcrDtr, value & kMcrRts);
       break;
-    case kScratch: u.scratch = value; break;
-    default: break;  // FIFO control and the status registers' factory-test writes
+    case kScratch:
+      u.scratch = value;
+      break;
+    default:
+      break;  // FIFO control and the status registers' factory-test writes
   }
   UpdateIrqLine(u);
 }
@@ -236,8 +251,10 @@ void DisableInterrupts() { machine().interrupts_on = false; }
 
 void EnableInterrupts() {
   machine().interrupts_on = true;
-  if (machine().handler_depth == 0) ServiceInterrupts();
-  else Dispatch();
+  if (machine().handler_depth == 0)
+    ServiceInterrupts();
+  else
+    Dispatch();
 }
 
 bool InterruptsEnabled() { return machine().interrupts_on; }

@@ -98,10 +98,23 @@ void SerialDriver::SerialSetFlowControl(std::string_view mode) {
   }
   if (mode.empty()) return;
   switch (mode.front()) {
-    case 'N': case 'n': s.flowMode = kFlowNone; break;
-    case 'C': case 'c': case 'R': case 'r': s.flowMode = kFlowHardware; break;
-    case 'X': case 'x': s.flowMode = kFlowXonXoff; break;
-    default: error_ = kBadArgument; break;
+    case 'N':
+    case 'n':
+      s.flowMode = kFlowNone;
+      break;
+    case 'C':
+    case 'c':
+    case 'R':
+    case 'r':
+      s.flowMode = kFlowHardware;
+      break;
+    case 'X':
+    case 'x':
+      s.flowMode = kFlowXonXoff;
+      break;
+    default:
+      error_ = kBadArgument;
+      break;
   }
 }
 

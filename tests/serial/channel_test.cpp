@@ -95,10 +95,10 @@ TEST(EnterFolding, EachKindOfEnterIsOneCr) {
   struct Case {
     std::string in, out;
   };
-  for (const Case& c : {Case{"a\r", "a\r"}, Case{"a\r\n", "a\r"}, Case{std::string("a\r\0", 3), "a\r"},
-                        Case{"a\n", "a\r"}, Case{"\r\r", "\r\r"}, Case{"\n\n", "\r\r"},
-                        Case{"\r\n\r\n", "\r\r"}, Case{"\r\nx\n", "\rx\r"},
-                        Case{std::string("\0x", 2), std::string("\0x", 2)}}) {
+  for (const Case& c :
+       {Case{"a\r", "a\r"}, Case{"a\r\n", "a\r"}, Case{std::string("a\r\0", 3), "a\r"},
+        Case{"a\n", "a\r"}, Case{"\r\r", "\r\r"}, Case{"\n\n", "\r\r"}, Case{"\r\n\r\n", "\r\r"},
+        Case{"\r\nx\n", "\rx\r"}, Case{std::string("\0x", 2), std::string("\0x", 2)}}) {
     host::EnterFolding fold;
     std::string out;
     fold.Fold(c.in, out);
@@ -127,7 +127,9 @@ TEST(StdioChannel, CookedTerminalIsRawForTheVisitAndRestoredAfter) {
     EXPECT_EQ(raw.c_cflag, before.c_cflag);  // speed and format untouched
     EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&before));
 
-    Put(pty.master, std::string("1\r\n2\r\0" "3\n4\r\xFF", 11));
+    Put(pty.master, std::string("1\r\n2\r\0"
+                                "3\n4\r\xFF",
+                                11));
     EXPECT_EQ(Received(*channel, pty.slave, 9), "1\r2\r3\r4\r\xFF");
     // Nothing was echoed, and a line end goes out untranslated.
     Sent(*channel, "ok\n");
@@ -200,7 +202,7 @@ TEST(StdioChannel, OneWritePerBurst) {
   for (char c : std::string("Place your bet: ")) channel->SendByte(static_cast<std::uint8_t>(c));
   char packet[256];
   EXPECT_LT(recv(pair.b, packet, sizeof packet, MSG_DONTWAIT), 0);  // nothing yet
-  host::WaitUntil(host::NowMs() + 10);  // the game waits for a key
+  host::WaitUntil(host::NowMs() + 10);                              // the game waits for a key
   const ssize_t n = recv(pair.b, packet, sizeof packet, MSG_DONTWAIT);
   EXPECT_EQ(std::string(packet, n > 0 ? static_cast<std::size_t>(n) : 0), "Place your bet: ");
   EXPECT_LT(recv(pair.b, packet, sizeof packet, MSG_DONTWAIT), 0);
@@ -224,19 +226,28 @@ TEST(TelnetCodec, AnswersNegotiationAndKeepsIacFromTheGame) {
   const std::string iac = "\xFF";
   auto binary = [](int verb) { return std::string{static_cast<char>(verb), '\0'}; };
   for (const Case& c : {
-           Case{iac + "\xFD\x01", "", iac + "\xFB\x01"},   // DO ECHO: WILL ECHO
-           Case{iac + "\xFD\x03", "", iac + "\xFB\x03"},   // DO SGA: WILL SGA
-           Case{iac + "\xFB\x03", "", iac + "\xFD\x03"},   // WILL SGA: DO SGA
+           Case{iac + "\xFD\x01", "", iac + "\xFB\x01"},      // DO ECHO: WILL ECHO
+           Case{iac + "\xFD\x03", "", iac + "\xFB\x03"},      // DO SGA: WILL SGA
+           Case{iac + "\xFB\x03", "", iac + "\xFD\x03"},      // WILL SGA: DO SGA
            Case{iac + binary(0xFB), "", iac + binary(0xFD)},  // WILL BINARY: DO BINARY
            Case{iac + binary(0xFD), "", iac + binary(0xFB)},  // DO BINARY: WILL BINARY
-           Case{iac + "\xFB\x01", "", iac + "\xFE\x01"},   // WILL ECHO: DONT (we echo)
-           Case{iac + "\xFB\x1F", "", iac + "\xFE\x1F"},   // WILL NAWS: DONT
-           Case{iac + "\xFD\x18", "", iac + "\xFC\x18"},   // DO TTYPE: WONT
-           Case{"a" + iac + iac + "b", "a\xFF" "b", ""},   // an escaped 0xFF is data
-           Case{"x" + iac + "\xF1" "y", "xy", ""},         // NOP
-           Case{iac + std::string("\xFA\x18\x00VT100", 8) + iac + "\xF0" "z", "z", ""},  // subnegotiation
-           Case{iac + "\xF7", "\b", ""},                   // Erase Character
-           Case{iac + "\xF6", "", "\r\n[Yes]\r\n"},        // Are You There
+           Case{iac + "\xFB\x01", "", iac + "\xFE\x01"},      // WILL ECHO: DONT (we echo)
+           Case{iac + "\xFB\x1F", "", iac + "\xFE\x1F"},      // WILL NAWS: DONT
+           Case{iac + "\xFD\x18", "", iac + "\xFC\x18"},      // DO TTYPE: WONT
+           Case{"a" + iac + iac + "b",
+                "a\xFF"
+                "b",
+                ""},  // an escaped 0xFF is data
+           Case{"x" + iac +
+                    "\xF1"
+                    "y",
+                "xy", ""},  // NOP
+           Case{iac + std::string("\xFA\x18\x00VT100", 8) + iac +
+                    "\xF0"
+                    "z",
+                "z", ""},                            // subnegotiation
+           Case{iac + "\xF7", "\b", ""},             // Erase Character
+           Case{iac + "\xF6", "", "\r\n[Yes]\r\n"},  // Are You There
        }) {
     std::string data, reply;
     codec.Receive(c.wire, data, reply);
@@ -258,8 +269,12 @@ TEST(TelnetChannel, StripsTheProtocolAndFoldsEnter) {
   // A sequence split between two reads still never reaches the game.
   Put(pair.b, "\xFF\xFD\x01y\xFF");
   EXPECT_EQ(Received(*channel, pair.a, 1), "y");
-  Put(pair.b, std::string("\xFF" "es\r\0\xFF\xFB\x1F", 8));
-  EXPECT_EQ(Received(*channel, pair.a, 4), "\xFF" "es\r");
+  Put(pair.b, std::string("\xFF"
+                          "es\r\0\xFF\xFB\x1F",
+                          8));
+  EXPECT_EQ(Received(*channel, pair.a, 4),
+            "\xFF"
+            "es\r");
   channel->Flush();
   EXPECT_EQ(Get(pair.b, 6), "\xFF\xFB\x01\xFF\xFE\x1F");
 
@@ -276,8 +291,8 @@ TEST(OpenChannel, LinesThatCannotBeHad) {
   testing_support::WriteFile("plain.txt", "not a device");
   for (const std::string& name :
        {std::string("socket:"), std::string("socket:x1"), std::string("socket:-4"),
-        "socket:" + std::to_string(p.a), std::string("/nonexistent/ttyS9"), dir.path() + "/plain.txt",
-        std::string()}) {
+        "socket:" + std::to_string(p.a), std::string("/nonexistent/ttyS9"),
+        dir.path() + "/plain.txt", std::string()}) {
     std::string problem;
     EXPECT_EQ(host::OpenChannel(name, problem), nullptr) << name;
     EXPECT_FALSE(problem.empty()) << name;
@@ -323,7 +338,7 @@ TEST(SerialDeviceChannel, RawDisciplineKeepsFormatAndNeverHangsUp) {
     EXPECT_EQ(Received(*channel, pty.slave, 4), "go\r\n");
     Sent(*channel, "\x1b[2J");
     EXPECT_EQ(Get(pty.master, 4), "\x1b[2J");
-    EXPECT_TRUE(channel->Lines().carrier);       // no modem lines: always ready
+    EXPECT_TRUE(channel->Lines().carrier);                 // no modem lines: always ready
     EXPECT_LT(channel->NextEventMs(), host::kNoDeadline);  // DCD is looked at regularly
   }
   termios after{};

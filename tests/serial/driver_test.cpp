@@ -75,7 +75,7 @@ TEST_F(DriverTest, OpenWiresTheUartAndCloseRestoresEverything) {
       ASSERT_EQ(driver.SerialError(), 0);
       const Registers open = ReadRegisters();
       EXPECT_EQ(open.ier, 0x01);
-      EXPECT_EQ(open.mcr, 0x0B);  // DTR, RTS, OUT2; no loop-back
+      EXPECT_EQ(open.mcr, 0x0B);   // DTR, RTS, OUT2; no loop-back
       EXPECT_EQ(open.lcr, c.lcr);  // never written
       EXPECT_EQ(open.mask, c.mask & ~0x10);
       EXPECT_NE(open.vector, kBiosVector);
@@ -106,7 +106,8 @@ TEST_F(DriverTest, RefusedOpensTouchNothing) {
     std::uint16_t base;
     int irq;
   };
-  for (const Case c : {Case{kCom1, 0}, Case{kCom1, 8}, Case{0, kIrq}, Case{0, 0}, Case{kCom1, -1}}) {
+  for (const Case c :
+       {Case{kCom1, 0}, Case{kCom1, 8}, Case{0, kIrq}, Case{0, 0}, Case{kCom1, -1}}) {
     SerialDriver driver;
     const std::size_t line_changes = line_->rtsChanges().size();
     driver.SerialOpen(c.base, c.irq);
@@ -284,8 +285,12 @@ TEST_F(DriverTest, RtsIsClearedForEveryByteStoredAboveTheMark) {
 TEST_F(DriverTest, XonXoffBothWays) {
   SerialDriver driver;
   Open(driver, "X");
-  line_->Inject("\x11" "a");  // XON while not held is data
-  EXPECT_EQ(driver.SerialRead(5), "\x11" "a");
+  line_->Inject(
+      "\x11"
+      "a");  // XON while not held is data
+  EXPECT_EQ(driver.SerialRead(5),
+            "\x11"
+            "a");
 
   line_->Inject("\x13");
   driver.SerialInputEmpty();
@@ -296,7 +301,9 @@ TEST_F(DriverTest, XonXoffBothWays) {
   EXPECT_EQ(driver.slot(1).heldByRemote, 0);
   EXPECT_EQ(driver.slot(1).count, 0);
 
-  line_->Inject("\x13" "q");  // any other byte lets sending go on, and is stored
+  line_->Inject(
+      "\x13"
+      "q");  // any other byte lets sending go on, and is stored
   EXPECT_EQ(driver.SerialRead(5), "q");
   EXPECT_EQ(driver.slot(1).heldByRemote, 0);
 

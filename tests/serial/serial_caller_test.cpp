@@ -124,7 +124,9 @@ TEST_F(SerialCallerTest, ATelnetCallerThroughTheWholeStack) {
     EXPECT_EQ(host::WaitUntil(host::NowMs() + 1000), host::Woke::Deadline);
     EXPECT_EQ(pair.Take(), "Bet? \xFF\xFF");
 
-    const std::string typed = "\xFF\xFD\x03" "25\r\n";
+    const std::string typed =
+        "\xFF\xFD\x03"
+        "25\r\n";
     send(pair.caller, typed.data(), typed.size(), 0);
     EXPECT_EQ(host::WaitUntil(host::NowMs() + 60000), host::Woke::Input);
     std::string line;
