@@ -231,15 +231,15 @@ void FillFromDoor32(const Lines& line, DoorVisit& visit, DropFileResult& result)
 
 std::string ReadFileBytes(const std::string& path, std::size_t limit) {
   host::File file = host::File::Open(path, host::Access::Read, host::Sharing::Compatibility);
-  std::string bytes(limit, '\0');
-  std::size_t filled = 0;
-  while (filled < limit) {
-    const std::size_t got = file.Read(bytes.data() + filled, limit - filled);
+  // Grown as the file is read: a drop file is a few hundred bytes.
+  std::string bytes;
+  char chunk[4096];
+  while (bytes.size() < limit) {
+    const std::size_t got = file.Read(chunk, std::min(sizeof chunk, limit - bytes.size()));
     if (got == 0) break;
-    filled += got;
+    bytes.append(chunk, got);
   }
   file.Close();
-  bytes.resize(filled);
   return bytes;
 }
 

@@ -1,0 +1,247 @@
+// bench/door_bench.cpp: what a caller and a sysop's machine see of the door.
+// Prints: exec to first byte, write calls per burst, idle CPU and wake-ups at
+// a prompt, and peak memory of a visit; and the CPU the waits of the usage
+// screen and of DelayTicks(100) cost.
+//
+//   bench_door_bench [idle-seconds]      (default 60)
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "pc/pc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A directory with a score file, a configuration and a DOOR32.SYS whose
+// line 2 names descriptor 3, the socket the caller is on.
+std::string PrepareNode() {
+  char tmpl[] = "/tmp/jpbench.XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  WriteText(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  ConfigRecord record;
+  record.version = kConfigVersion;
+  StoreConfigText(record.bbsName, "Bench BBS");
+  StoreConfigText(record.ansiBulletinPath, "");
+  StoreConfigText(record.asciiBulletinPath, "");
+  WriteText(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
+  WriteText(dir + "/door32.sys", "2\r\n3\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\nbencher\r\n100\r\n60\r\n1\r\n1\r\n");
+  return dir;
+}
+
+struct Door {
+  pid_t pid = -1;
+  int socket = -1;
+  Clock::time_point started;
+};
+
+const char* const kTrace = "/tmp/jpbench.trace";
+
+// With traced, the door runs under strace counting its write calls.
+Door Start(const std::string& dir, bool traced = false) {
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+  Door door;
+  door.started = Clock::now();
+  door.pid = fork();
+  if (door.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    dup2(sv[1], 3);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (int fd = 4; fd < 64; ++fd) close(fd);
+    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    const std::string drop = dir + "/DOOR32.SYS";
+    if (traced)
+      execlp("strace", "strace", "-f", "-qq", "--seccomp-bpf", "-e",
+             "trace=write,writev,pwrite64,send,sendto,sendmsg", "-o", kTrace, JACKPOTR_BIN,
+             "JACKPOTR.CFG", drop.c_str(), nullptr);
+    execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
+    _exit(127);
+  }
+  close(sv[1]);
+  door.socket = sv[0];
+  return door;
+}
+
+// Reads what arrives until the line has been quiet for quiet_ms.
+std::string Drain(int fd, int quiet_ms) {
+  std::string got;
+  char buf[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, quiet_ms) <= 0) return got;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return got;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+long ProcField(pid_t pid, const std::string& file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return -1;
+}
+
+// Write calls the traced door has made so far.
+long WriteCalls(pid_t) {
+  std::ifstream in(kTrace);
+  long lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15; ++i) {
+    fields >> f;
+    if (i == 14) utime = std::atol(f.c_str());
+    if (i == 15) stime = std::atol(f.c_str());
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long Wakeups(pid_t pid) {
+  return ProcField(pid, "status", "voluntary_ctxt_switches:") +
+         ProcField(pid, "status", "nonvoluntary_ctxt_switches:");
+}
+
+// Sends keys, waits for the answer to finish, and counts the write calls.
+long Burst(Door& door, const std::string& keys, std::size_t* bytes) {
+  const long before = WriteCalls(door.pid);
+  if (write(door.socket, keys.data(), keys.size()) < 0) return -1;
+  *bytes = Drain(door.socket, 400).size();
+  return WriteCalls(door.pid) - before;
+}
+
+double FirstByteMs(const std::string& dir) {
+  Door door = Start(dir);
+  char c;
+  pollfd p{door.socket, POLLIN, 0};
+  poll(&p, 1, 5000);
+  const double ms = read(door.socket, &c, 1) == 1 ? Ms(Clock::now() - door.started) : -1;
+  kill(door.pid, SIGKILL);
+  waitpid(door.pid, nullptr, 0);
+  close(door.socket);
+  return ms;
+}
+
+double UsageScreenCpuPercent() {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execl(JACKPOTR_BIN, "jackpotr", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double wall = Ms(Clock::now() - start) / 1000;
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return 100 * cpu / wall;
+}
+
+double DelayTicksCpuPercent() {
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto start = Clock::now();
+  pc::DelayTicks(100);
+  const double wall = Ms(Clock::now() - start) / 1000;
+  getrusage(RUSAGE_SELF, &after);
+  auto secs = [](const rusage& r) {
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
+  return 100 * (secs(after) - secs(before)) / wall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const std::string dir = PrepareNode();
+
+  std::vector<double> firsts;
+  for (int i = 0; i < 21; ++i) firsts.push_back(FirstByteMs(dir));
+  std::sort(firsts.begin(), firsts.end());
+  std::printf("exec to first byte: median %.2f ms, best %.2f ms (21 runs)\n", firsts[10], firsts[0]);
+
+  Door traced = Start(dir, true);
+  std::size_t bytes = Drain(traced.socket, 1500).size();
+  std::printf("opening screen: %zu bytes, %ld write calls\n", bytes, WriteCalls(traced.pid));
+  long writes = Burst(traced, "\r", &bytes);
+  std::printf("menu after ENTER: %ld write calls, %zu bytes\n", writes, bytes);
+  writes = Burst(traced, "p\r", &bytes);
+  std::printf("stake message: %ld write calls, %zu bytes\n", writes, bytes);
+  writes = Burst(traced, "\r", &bytes);
+  std::printf("game screen: %ld write calls, %zu bytes\n", writes, bytes);
+  writes = Burst(traced, "1000\r", &bytes);
+  std::printf("one spin (lever, five reels, result): %ld write calls, %zu bytes\n", writes, bytes);
+  kill(traced.pid, SIGKILL);
+  waitpid(traced.pid, nullptr, 0);
+  close(traced.socket);
+  std::remove(kTrace);
+
+  Door door = Start(dir);
+  bytes = Drain(door.socket, 600).size();
+  for (const char* keys : {"\r", "p\r", "\r", "1000\r"}) {
+    if (write(door.socket, keys, std::strlen(keys)) < 0) break;
+    Drain(door.socket, 400);
+  }
+
+  const double cpu0 = CpuSeconds(door.pid);
+  const long wake0 = Wakeups(door.pid);
+  sleep(static_cast<unsigned>(idle_seconds));
+  const double cpu = CpuSeconds(door.pid) - cpu0;
+  const long wakes = Wakeups(door.pid) - wake0;
+  std::printf("idle at the bet prompt for %d s: %.3f%% of a core, %.2f wake-ups a second\n",
+              idle_seconds, 100 * cpu / idle_seconds, static_cast<double>(wakes) / idle_seconds);
+
+  const long hwm = ProcField(door.pid, "status", "VmHWM:");
+  std::printf("peak memory of the visit so far: %ld kB\n", hwm);
+  kill(door.pid, SIGHUP);
+  int status = 0;
+  rusage usage{};
+  wait4(door.pid, &status, 0, &usage);
+  std::printf("after hang-up: exit code %d, peak memory %ld kB\n", WEXITSTATUS(status), usage.ru_maxrss);
+
+  std::printf("usage screen's 5-second pause: %.3f%% of a core\n", UsageScreenCpuPercent());
+  std::printf("DelayTicks(100): %.3f%% of a core\n", DelayTicksCpuPercent());
+  std::filesystem::remove_all(dir);
+  return 0;
+}
