@@ -1,0 +1,242 @@
+// Whole visits of the real jackpotr as a BBS starts it: a caller on a socket
+// or a pseudo-terminal, every drop-file format, hang-ups, two nodes at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <string>
+
+#include "support/caller.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kToday = "12-15-2026";
+
+std::string Lines(std::initializer_list<std::pair<int, std::string>> numbered) {
+  std::string text;
+  int next = 1;
+  for (const auto& [number, line] : numbered) {
+    for (; next < number; ++next) text += "\r\n";
+    text += line + "\r\n";
+    ++next;
+  }
+  return text;
+}
+
+std::string PcBoardSys() {
+  std::string b(128, ' ');
+  b.replace(0, 2, "-1");
+  b[11] = 'Y';
+  b.replace(18, 5, "14400");
+  b.replace(84, 25, "JANE DOE                 ");
+  b[109] = 60;
+  b[110] = 0;
+  b[111] = 2;
+  b[125] = '1';
+  return b;
+}
+
+struct Format {
+  const char* file;
+  std::string bytes;
+  const char* stored_name;
+  bool text_mode;
+};
+
+std::vector<Format> Formats() {
+  return {
+      {"PCBOARD.SYS", PcBoardSys(), "Jane Doe", false},
+      {"CALLINFO.BBS",
+       Lines({{1, "Jane Doe"}, {2, "3"}, {5, "60"}, {6, "COLOR"}, {23, "24"}, {28, "REMOTE"},
+              {29, "COM1"}, {35, "2"}}),
+       "Jane Doe", false},
+      {"DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"), "Test Caller", false},
+      {"DORINFO1.DEF", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DORINFO1.DEF"), "Tester Tester",
+       false},
+      {"SFDOORS.DAT",
+       Lines({{2, "JANE DOE"}, {5, "14400"}, {6, "1"}, {7, "60"}, {10, "FALSE"}, {24, "2"}}),
+       "Jane Doe", true},
+      {"door32.sys", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/door32.sys").replace(3, 2, "3"),
+       "Tester", false},
+  };
+}
+
+// From the opening screen to the goodbye, quitting at the first bet.
+void PlayShortVisit(Caller& caller, bool text_mode) {
+  ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
+  caller.Send("\r");
+  if (text_mode) {
+    ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3): "));
+    caller.Send("3\r");
+  }
+  ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
+  caller.Send("p\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));  // the newcomer's stake
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));
+  caller.Send("0\r");
+  if (!text_mode) {
+    ASSERT_TRUE(caller.Expect("] to continue..."));
+    caller.Send("\r");
+  }
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("n\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+}
+
+std::string ScoreFileIn(const ScratchDirectory& dir) { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
+
+}  // namespace
+
+TEST(RemoteVisit, EveryDropFileFormatOnASocket) {
+  for (const Format& format : Formats()) {
+    SCOPED_TRACE(format.file);
+    ScratchDirectory dir;
+    WriteFirstScoreFile(dir.path());
+    WriteConfiguration(dir.path(), "Test BBS");
+    WriteFile(dir.path() + "/" + format.file, format.bytes);
+    Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/" + format.file}, {"JACKPOTR_CHANNEL=socket:3"});
+    PlayShortVisit(caller, format.text_mode);
+    EXPECT_EQ(caller.Wait(), 0);
+    EXPECT_NE(ScoreFileIn(dir).find("\"" + std::string(format.stored_name) + "\",\"" + kToday + "\",500000,0,0\r\n"),
+              std::string::npos)
+        << ScoreFileIn(dir);
+    if (format.text_mode) {
+      EXPECT_EQ(caller.received().find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+TEST(RemoteVisit, CookedPseudoTerminalOnStandardIo) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"));
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR.SYS"}, {"JACKPOTR_CHANNEL=stdio"},
+                Caller::Line::Pty);
+  termios before{};
+  tcgetattr(caller.pty_slave(), &before);
+  ASSERT_TRUE(before.c_lflag & ECHO);
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  termios during{};
+  tcgetattr(caller.pty_slave(), &during);
+  EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
+  EXPECT_FALSE(during.c_oflag & OPOST);
+  caller.Send("\r\n");  // a client that sends CR LF: one ENTER
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("p\r\n");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r\n");
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));
+  caller.Send("0\r\n");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r\n");
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("n\n");  // a lone LF: ENTER too
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  EXPECT_EQ(caller.Wait(), 0);
+  termios after{};
+  tcgetattr(caller.pty_slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_NE(ScoreFileIn(dir).find("\"Test Caller\",\"" + kToday + "\""), std::string::npos);
+}
+
+TEST(RemoteVisit, HangUpOrSighupMidRoundSavesExactlyOnce) {
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGHUP" : "hang-up");
+    ScratchDirectory dir;
+    WriteFirstScoreFile(dir.path());
+    WriteConfiguration(dir.path(), "Test BBS");
+    WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+    Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+    ASSERT_TRUE(caller.Expect("] to continue..."));
+    caller.Send("\r");
+    ASSERT_TRUE(caller.Expect("Command "));
+    caller.Send("p\r");
+    ASSERT_TRUE(caller.Expect("] to continue..."));
+    caller.Send("\r");
+    ASSERT_TRUE(caller.Expect("Place Your Bet "));
+    caller.Send("1000\r");
+    ASSERT_TRUE(caller.Expect("Place Your Bet "));  // the next turn
+    if (by_signal) {
+      caller.Signal(SIGHUP);
+    } else {
+      caller.HangUp();
+    }
+    EXPECT_EQ(caller.Wait(), 0);
+    const std::string file = ScoreFileIn(dir);
+    EXPECT_EQ(file.substr(file.find("\r\n") + 2, 11), "100010000\r\n") << file;  // one jackpot step
+    EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\""), std::string::npos) << file;
+  }
+}
+
+TEST(RemoteVisit, SighupAfterGameOverDoesNotSaveAgain) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+  PlayShortVisit(caller, false);
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::string after_first = ScoreFileIn(dir);
+
+  // The same caller on another day stops at the board question and hangs up.
+  ASSERT_NE(after_first.find("100010000"), std::string::npos);
+  Caller again(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"},
+               {"JACKPOTR_CLOCK=2026-12-16 10:00:00"});
+  ASSERT_TRUE(again.Expect("] to continue..."));
+  again.Send("\r");
+  ASSERT_TRUE(again.Expect("Command "));
+  again.Send("p\r");
+  ASSERT_TRUE(again.Expect("Place Your Bet "));
+  again.Send("0\r");
+  ASSERT_TRUE(again.Expect("] to continue..."));
+  again.Send("\r");
+  ASSERT_TRUE(again.Expect("Game Scoreboard"));
+  again.Signal(SIGHUP);
+  EXPECT_EQ(again.Wait(), 0);
+  const std::string file = ScoreFileIn(dir);
+  EXPECT_NE(file.find("\r\n100020000\r\n"), std::string::npos) << file;
+}
+
+TEST(RemoteVisit, TwoNodesAtOnceBothLandInTheScoreFile) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  std::string first = Formats().back().bytes;
+  std::string second = first;
+  second.replace(second.find("tester"), 6, "second");
+  ::mkdir((dir.path() + "/node1").c_str(), 0755);
+  ::mkdir((dir.path() + "/node2").c_str(), 0755);
+  WriteFile(dir.path() + "/node1/door32.sys", first);
+  WriteFile(dir.path() + "/node2/door32.sys", second);
+  Caller one(dir.path(), {"JACKPOTR.CFG", dir.path() + "/node1/DOOR32.SYS"}, {});
+  Caller two(dir.path(), {"JACKPOTR.CFG", dir.path() + "/node2/DOOR32.SYS"}, {});
+  for (Caller* c : {&one, &two}) {
+    ASSERT_TRUE(c->Expect("] to continue..."));
+    c->Send("\r");
+    ASSERT_TRUE(c->Expect("Command "));
+    c->Send("p\r");
+    ASSERT_TRUE(c->Expect("] to continue..."));
+    c->Send("\r");
+    ASSERT_TRUE(c->Expect("Place Your Bet "));
+  }
+  for (Caller* c : {&one, &two}) c->Send("0\r");
+  for (Caller* c : {&one, &two}) {
+    ASSERT_TRUE(c->Expect("] to continue..."));
+    c->Send("\r");
+    ASSERT_TRUE(c->Expect("Game Scoreboard"));
+    c->Send("n\r");
+    EXPECT_EQ(c->Wait(), 0);
+  }
+  const std::string file = ScoreFileIn(dir);
+  EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\""), std::string::npos) << file;
+  EXPECT_NE(file.find("\"Second\",\"" + kToday + "\""), std::string::npos) << file;
+  EXPECT_NE(file.find("\r\n100020000\r\n"), std::string::npos) << file;
+}

@@ -1,0 +1,128 @@
+// tests/support/caller.cpp
+#include "support/caller.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/config_record.h"
+#include "support/test_support.h"
+
+namespace testing_support {
+
+Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
+               const std::vector<std::string>& env, Line line) {
+  int child_fd = -1;
+  if (line == Line::Socket) {
+    int sv[2];
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
+    fd_ = sv[0];
+    child_fd = sv[1];
+  } else {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    grantpt(fd_);
+    unlockpt(fd_);
+    slave_ = open(ptsname(fd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    child_fd = slave_;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDWR);
+    if (line == Line::Socket) {
+      dup2(child_fd, 3);
+      dup2(null, 0);
+      dup2(null, 1);
+    } else {
+      setsid();
+      dup2(child_fd, 0);
+      dup2(child_fd, 1);
+    }
+    dup2(null, 2);
+    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    unsetenv("JACKPOTR_CHANNEL");
+    unsetenv("JACKPOTR_CONSOLE");
+    for (const auto& e : env) putenv(strdup(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(JACKPOTR_BIN)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(JACKPOTR_BIN, argv.data());
+    _exit(127);
+  }
+  if (line == Line::Socket) close(child_fd);
+}
+
+Caller::~Caller() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+  if (slave_ >= 0) close(slave_);
+}
+
+bool Caller::Expect(const std::string& text) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const auto at = received_.find(text, consumed_);
+    if (at != std::string::npos) {
+      consumed_ = at + text.size();
+      return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buf[8192];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    received_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+void Caller::Send(const std::string& keys) {
+  if (fd_ >= 0) [[maybe_unused]] ssize_t n = write(fd_, keys.data(), keys.size());
+}
+
+void Caller::HangUp() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void Caller::Signal(int signal_number) { kill(pid_, signal_number); }
+
+int Caller::Wait() {
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void WriteFirstScoreFile(const std::string& dir) {
+  WriteFile(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+}
+
+void WriteConfiguration(const std::string& dir, const std::string& bbs_name,
+                        const std::string& ansi_bulletin, const std::string& text_bulletin) {
+  ConfigRecord record;
+  record.version = kConfigVersion;
+  StoreConfigText(record.bbsName, bbs_name);
+  StoreConfigText(record.ansiBulletinPath, ansi_bulletin);
+  StoreConfigText(record.asciiBulletinPath, text_bulletin);
+  record.com3Base = kDefaultCom3Base;
+  record.com3Irq = kDefaultCom3Irq;
+  record.com4Base = kDefaultCom4Base;
+  record.com4Irq = kDefaultCom4Irq;
+  WriteFile(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,46 @@
+// tests/support/caller.h: a caller on the far end of a real jackpotr process:
+// on a socket (the door's descriptor 3) or on a pseudo-terminal as its
+// standard input and output.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class Caller {
+ public:
+  enum class Line { Socket, Pty };
+  // Starts jackpotr in dir with the arguments and extra environment
+  // ("NAME=value"); JACKPOTR_CLOCK is set unless env names it.
+  Caller(const std::string& dir, const std::vector<std::string>& args,
+         const std::vector<std::string>& env, Line line = Line::Socket);
+  ~Caller();
+
+  // Reads until text has arrived after what earlier calls consumed; false
+  // after 20 s without it (a guard only, never a measure) or at end of file.
+  bool Expect(const std::string& text);
+  void Send(const std::string& keys);
+  void HangUp();                  // closes the caller's end
+  void Signal(int signal_number);
+  int Wait();                     // the exit code; -1 when killed
+  const std::string& received() const { return received_; }
+  int line_fd() const { return fd_; }
+  int pty_slave() const { return slave_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int slave_ = -1;
+  std::string received_;
+  std::size_t consumed_ = 0;
+};
+
+// A node directory's files: the first score file, a configuration, and the
+// drop files of every format for one caller.
+void WriteFirstScoreFile(const std::string& dir);
+void WriteConfiguration(const std::string& dir, const std::string& bbs_name,
+                        const std::string& ansi_bulletin = "", const std::string& text_bulletin = "");
+
+}  // namespace testing_support
