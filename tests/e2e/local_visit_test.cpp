@@ -1,0 +1,135 @@
+// A whole local visit of the real jackpotr in an 80 x 25 tmux pane, as the
+// sysop tries the door: menu items, a few spins, game over, the board.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class Pane {
+ public:
+  explicit Pane(const std::string& dir) : socket_(dir + "/tmux.sock"), dir_(dir) {}
+  ~Pane() { Shell("tmux -S " + socket_ + " kill-server 2>/dev/null"); }
+
+  void Start(const std::string& date) {
+    Shell("tmux -S " + socket_ + " new-session -d -x 80 -y 25 \"cd " + dir_ +
+        " && TERM=xterm-256color JACKPOTR_CLOCK='" + date + "' " + JACKPOTR_BIN +
+        " local; echo EXIT=\\$? > exit.txt; sleep 600\"");
+  }
+  std::string Screen() { return Shell("tmux -S " + socket_ + " capture-pane -p"); }
+  // Waits until text shows on the screen; false after 20 s (a guard only).
+  bool Shows(const std::string& text) {
+    for (int i = 0; i < 400; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Keys(const std::string& keys) { Shell("tmux -S " + socket_ + " send-keys " + keys); }
+  std::string ExitLine() {
+    for (int i = 0; i < 400; ++i) {
+      const std::string text = ReadFile(dir_ + "/exit.txt");
+      if (!text.empty()) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  }
+
+ private:
+  std::string socket_, dir_;
+};
+
+}  // namespace
+
+TEST(LocalVisit, TheSysopPlaysAWholeVisitAndMayPlayAgain) {
+  ScratchDirectory dir;
+  WriteFile(dir.path() + "/jackpotr.sco", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  {
+    Pane pane(dir.path());
+    pane.Start("2026-12-15 10:00:00");
+    ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
+    const std::string opening = pane.Screen();
+    EXPECT_NE(opening.find(std::string(35, ' ') + "Jackpotter!"), std::string::npos) << opening;
+    EXPECT_NE(opening.find(" SysOp                        Jackpotter! 2.5a        Local"), std::string::npos);
+    EXPECT_NE(opening.find("[Alt-D]=Drop to DOS    [F7]=Chat On    [F9]=Screen Off    [F10]=Return to BBS"),
+              std::string::npos);
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):"));
+    EXPECT_NE(pane.Screen().find("$100,000,000"), std::string::npos);
+
+    pane.Keys("y Enter");
+    ASSERT_TRUE(pane.Shows("Score: $500,000"));
+    pane.Keys("S Enter");
+    ASSERT_TRUE(pane.Shows("Press [ENTER] to return to Menu"));
+    pane.Keys("Enter");
+    pane.Keys("i Enter");
+    ASSERT_TRUE(pane.Shows("Do want to see the ODDS Table ([Y]/N)?"));
+    pane.Keys("n Enter");
+    pane.Keys("p Enter");
+    ASSERT_TRUE(pane.Shows("The House will stake you $500,000."));
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.Shows("Place Your Bet (0=Quit): $"));
+    EXPECT_NE(pane.Screen().find("P R O G R E S S I V E   J A C K P O T T E R !"), std::string::npos);
+    pane.Keys("1,000 Enter");
+    ASSERT_TRUE(pane.Shows("Turn -   2 of"));
+    pane.Keys("Enter");  // the same bet again
+    ASSERT_TRUE(pane.Shows("Turn -   3 of"));
+    pane.Keys("0 Enter");
+    ASSERT_TRUE(pane.Shows("Press [ENTER] to continue..."));
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.Shows("Game Over!"));
+    ASSERT_TRUE(pane.Shows("Do you want to see Game Scoreboard ([Y]/N)?"));
+    pane.Keys("y Enter");
+    ASSERT_TRUE(pane.Shows("Press [ENTER] to return to DOS"));
+    EXPECT_NE(pane.Screen().find("    1      12-15-2026    SysOp"), std::string::npos) << pane.Screen();
+    pane.Keys("Enter");
+    EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
+  }
+  const std::string file = ReadFile(dir.path() + "/jackpotr.sco");
+  EXPECT_NE(file.find("\"SysOp\",\"12-15-2026\","), std::string::npos) << file;
+  EXPECT_NE(file.find("\r\n100010000\r\n"), std::string::npos) << file;
+
+  // The sysop is never held to once a day.
+  std::remove((dir.path() + "/exit.txt").c_str());
+  Pane again(dir.path());
+  again.Start("2026-12-15 11:00:00");
+  ASSERT_TRUE(again.Shows("Press [ENTER] to continue..."));
+  again.Keys("Enter");
+  ASSERT_TRUE(again.Shows("Command ( P L Y S I E ):")) << again.Screen();
+  again.Keys("e Enter");
+  ASSERT_TRUE(again.Shows("Press [ENTER] to return to DOS"));
+  again.Keys("Enter");
+  EXPECT_EQ(again.ExitLine(), "EXIT=0\n");
+}
+
+TEST(LocalVisit, UsageScreenOnAnEmptyCommandLine) {
+  ScratchDirectory dir;
+  Pane pane(dir.path());
+  Shell("tmux -S " + dir.path() + "/tmux.sock new-session -d -x 80 -y 25 \"cd " + dir.path() + " && " +
+      JACKPOTR_BIN + "; echo EXIT=\\$? > exit.txt; sleep 600\"");
+  ASSERT_TRUE(pane.Shows("Pausing for 5 seconds......"));
+  const std::string screen = pane.Screen();
+  EXPECT_EQ(screen.substr(0, 24), "Improper command line!\n\n");
+  EXPECT_NE(screen.find("JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'\n\nLocal testing mode"),
+            std::string::npos);
+  EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
+  EXPECT_TRUE(ReadFile(dir.path() + "/JackPotr.ERR").empty());  // nothing logged
+}
