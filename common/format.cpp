@@ -85,5 +85,7 @@ double NumericPrefix(std::string_view text) {
     number += c;
   }
   if (!digits) return 0;
-  return std::strtod(number.c_str(), nullptr);
+  // Held to the 32-bit range so every use can take it as a whole number.
+  const double value = std::strtod(number.c_str(), nullptr);
+  return std::fmax(-2147483647.0, std::fmin(2147483647.0, value));
 }

@@ -1,6 +1,7 @@
 // door/startup.cpp: start-up of the game program and the fixed sequence of a visit.
 #include "door/startup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -82,7 +83,9 @@ void FinishStartUp(Door& door) {
   if (visit.localScreenOn == -1) visit.localScreenOn = 1;
   host::keyboard::MapF8ToEscape(true);
   const std::int32_t now = pc::TimeToSeconds(host::TimeText());
-  visit.visitEnd = now + static_cast<std::int32_t>(std::lround(NumericPrefix(visit.minutesLeft) * 60));
+  // A week at most: more would only overflow the seconds of the day.
+  const double seconds = std::clamp(NumericPrefix(visit.minutesLeft) * 60, -604800.0, 604800.0);
+  visit.visitEnd = now + static_cast<std::int32_t>(std::lround(seconds));
   const auto shape = visit.startCursor.shape;
   pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
   if (visit.localScreenOn == 1) {

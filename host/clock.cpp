@@ -1,9 +1,13 @@
 // host/clock.cpp: wall clock, virtual clock and the BIOS tick counter.
 #include "host/clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+
+#include <sys/auxv.h>
 
 namespace host {
 namespace {
@@ -132,11 +136,42 @@ void UseOffset(std::int64_t start_ms) {
 
 void UseReal() { state().mode = Mode::Real; }
 
+// The moment a faketime setting means, or -1: "+N" or "-N" seconds with an
+// optional unit (m, h, d, y), or a date "[@]YYYY-MM-DD HH:MM:SS" at which the
+// clock starts. Speed and step modifiers after a blank are not honoured.
+std::int64_t FaketimeStart(const std::string& spec, std::int64_t real_now_ms) {
+  std::string text = spec.substr(std::min(spec.find_first_not_of(' '), spec.size()));
+  if (text.empty()) return -1;
+  if (text[0] == '+' || text[0] == '-') {
+    char* end = nullptr;
+    const double amount = std::strtod(text.c_str(), &end);
+    double unit = 1;
+    switch (*end) {
+      case 'm': unit = 60; break;
+      case 'h': unit = 3600; break;
+      case 'd': unit = 86400; break;
+      case 'y': unit = 365 * 86400.0; break;
+      default: break;
+    }
+    return real_now_ms + static_cast<std::int64_t>(amount * unit * 1000);
+  }
+  if (text[0] == '@') text.erase(0, 1);
+  return ParseLocal(text.substr(0, 19));
+}
+
 void ConfigureFromEnvironment() {
-  const char* text = std::getenv("JACKPOTR_CLOCK");
-  if (text == nullptr || *text == '\0') return;
-  const std::int64_t start = ParseLocal(text);
-  if (start >= 0) UseOffset(start);
+  if (const char* text = std::getenv("JACKPOTR_CLOCK"); text != nullptr && *text != '\0') {
+    const std::int64_t start = ParseLocal(text);
+    if (start >= 0) UseOffset(start);
+    return;
+  }
+  // faketime preloads itself into dynamically linked programs; a static
+  // program (no program interpreter) never sees it, so it reads the setting.
+  const char* faked = std::getenv("FAKETIME");
+  if (faked != nullptr && getauxval(AT_BASE) == 0) {
+    const std::int64_t start = FaketimeStart(faked, RealLocalMs());
+    if (start >= 0) UseOffset(start);
+  }
 }
 
 }  // namespace clock

@@ -33,8 +33,11 @@ bool IsVirtual();
 void UseOffset(std::int64_t start_ms);
 // Back to the system clock.
 void UseReal();
-// Reads JACKPOTR_CLOCK once at start-up.
+// Reads JACKPOTR_CLOCK once at start-up, or else a faketime setting
+// (FAKETIME) that a static program would otherwise never see.
 void ConfigureFromEnvironment();
+// The moment a FAKETIME setting names, given the real time; -1 when unreadable.
+std::int64_t FaketimeStart(const std::string& spec, std::int64_t real_now_ms);
 }  // namespace clock
 
 }  // namespace host

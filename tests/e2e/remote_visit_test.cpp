@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <ctime>
 #include <string>
 
 #include "support/caller.h"
@@ -239,4 +240,27 @@ TEST(RemoteVisit, TwoNodesAtOnceBothLandInTheScoreFile) {
   EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\""), std::string::npos) << file;
   EXPECT_NE(file.find("\"Second\",\"" + kToday + "\""), std::string::npos) << file;
   EXPECT_NE(file.find("\r\n100020000\r\n"), std::string::npos) << file;
+}
+
+TEST(RemoteVisit, TheClockFollowsFaketime) {
+  // What the faketime wrapper sets: a static program reads it itself.
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const long seconds_to_target = 3 * 86400L;  // three days on
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"},
+                {"JACKPOTR_CLOCK=", "FAKETIME=+" + std::to_string(seconds_to_target)});
+  PlayShortVisit(caller, false);
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::time_t later = now + seconds_to_target;
+  std::tm faked{};
+  localtime_r(&later, &faked);
+  char date[16];
+  std::strftime(date, sizeof date, "%m-%d-%Y", &faked);
+  EXPECT_NE(ScoreFileIn(dir).find(std::string("\"Tester\",\"") + date + "\""), std::string::npos)
+      << ScoreFileIn(dir);
 }

@@ -36,3 +36,11 @@ TEST(Format, CenterTextRoundsHalvesToEven) {
     EXPECT_EQ(CenterText(text), std::string(c.blanks, ' ') + text) << "length " << c.length;
   }
 }
+
+TEST(Format, NumericPrefix) {
+  struct Case { const char* text; double value; };
+  for (Case c : {Case{"  32", 32}, {"-5x", -5}, {"+7.5 min", 7.5}, {"abc", 0}, {"", 0}, {".", 0},
+                 {"12.3.4", 12.3}, {"99999999999999999999999", 2147483647}}) {
+    EXPECT_EQ(NumericPrefix(c.text), c.value) << c.text;
+  }
+}

@@ -132,7 +132,8 @@ TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {
   // Whatever the kills left behind, the next save goes through.
   const pid_t last = Spawn([] { SaveVisit(*NodeDoor("Unlucky Node"), 500000, 1, 0); });
   EXPECT_EQ(ExitCode(last), 0);
-  const PlayerRecord* p = Find(v.Contents(), "Unlucky Node");
+  const ScoreFileContents after = v.Contents();
+  const PlayerRecord* p = Find(after, "Unlucky Node");
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->totalWinnings, saves_seen + 1);
   RecordProperty("saves_before_kills", static_cast<int>(saves_seen));

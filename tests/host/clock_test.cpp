@@ -1,0 +1,27 @@
+// The clock: faketime settings a static program reads for itself.
+#include <gtest/gtest.h>
+
+#include "host/clock.h"
+
+TEST(Clock, FaketimeSettings) {
+  const std::int64_t now = host::clock::ParseLocal("2026-12-12 18:00:00");
+  const std::int64_t monday = host::clock::ParseLocal("2026-12-14 10:00:00");
+  struct Case {
+    const char* spec;
+    std::int64_t expected;
+  };
+  for (const Case& c : {Case{"+138559", now + 138559000}, {"+2d", now + 2 * 86400000LL},
+                        {"-1h", now - 3600000}, {"@2026-12-14 10:00:00", monday},
+                        {"2026-12-14 10:00:00 x2", monday}, {"yesterday", -1}, {"", -1}}) {
+    EXPECT_EQ(host::clock::FaketimeStart(c.spec, now), c.expected) << c.spec;
+  }
+}
+
+TEST(Clock, DateTimeAndTicks) {
+  host::clock::UseVirtual(host::clock::ParseLocal("1995-03-20 00:00:10"));
+  EXPECT_EQ(host::DateText(), "03-20-1995");
+  EXPECT_EQ(host::TimeText(), "00:00:10");
+  EXPECT_EQ(host::Ticks(), 182u);  // 10 s at 18.2065 ticks a second
+  EXPECT_GE(host::TickDeadlineMs(1) - host::NowMs(), 1);
+  EXPECT_LE(host::TickDeadlineMs(1) - host::NowMs(), 55);
+}
