@@ -388,3 +388,14 @@ TEST(Closing, CloseDoorLeavesStatusRowsBlank) {
   EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
   EXPECT_EQ(ScreenRow(2).substr(0, 42), "\xAE Closing Door and Returning to BBS .... \xAF");
 }
+
+TEST(SysopKeys, CallerBytesNeverActAsSysopKeys) {
+  Bench b;
+  b.door.con.allowedKeys = "a";
+  // What the local keyboard gives for F10, F9 and Alt-D, typed by the caller.
+  b.port.incoming = std::string("\0\x44\0\x43\0\x20" "a\r", 9);
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "a");
+  EXPECT_EQ(b.door.visit.localScreenOn, 1);
+  EXPECT_FALSE(b.door.con.redrawNeeded);
+}

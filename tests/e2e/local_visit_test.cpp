@@ -133,3 +133,33 @@ TEST(LocalVisit, UsageScreenOnAnEmptyCommandLine) {
   EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
   EXPECT_TRUE(ReadFile(dir.path() + "/JackPotr.ERR").empty());  // nothing logged
 }
+
+TEST(LocalVisit, SysopKeysThroughTheTerminal) {
+  ScratchDirectory dir;
+  WriteFile(dir.path() + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  Pane pane(dir.path());
+  Shell("tmux -S " + dir.path() + "/tmux.sock new-session -d -x 80 -y 25 \"cd " + dir.path() +
+        " && SHELL=/bin/sh PS1=shell-prompt: TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + JACKPOTR_BIN +
+        " LOCAL; echo EXIT=\\$? > exit.txt; sleep 600\"");
+  ASSERT_TRUE(pane.Shows("Press [ENTER] to continue..."));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):"));
+
+  pane.Keys("Up");  // five more minutes
+  ASSERT_TRUE(pane.Shows("Local               1004")) << pane.Screen();
+  pane.Keys("F9");  // screen off: blank, status bar and all
+  for (int i = 0; i < 400 && pane.Screen().find("Command") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(pane.Screen().find("Jackpotter! 2.5a"), std::string::npos);
+  pane.Keys("x");  // any key only turns it on again
+  ASSERT_TRUE(pane.Shows("Screen writing is now on")) << pane.Screen();
+  ASSERT_TRUE(pane.Shows("[F10]=Return to BBS"));
+  pane.Keys("M-d");  // Alt-D: the command shell
+  ASSERT_TRUE(pane.Shows("shell-prompt:")) << pane.Screen();
+  pane.Keys("echo shell-was-here Enter");
+  ASSERT_TRUE(pane.Shows("shell-was-here"));
+  pane.Keys("exit Enter");
+  ASSERT_TRUE(pane.Shows("SysOp has returned from DOS, You may now resume...")) << pane.Screen();
+  pane.Keys("F10");
+  EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
+}
