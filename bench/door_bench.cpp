@@ -224,6 +224,23 @@ int main(int argc, char** argv) {
     Drain(door.socket, 400);
   }
 
+  // A key typed at the bet prompt and its echo; backspace takes it back.
+  std::vector<double> echoes;
+  for (int i = 0; i < 50; ++i) {
+    const auto sent = Clock::now();
+    if (write(door.socket, "5", 1) != 1) break;
+    char c = 0;
+    pollfd p{door.socket, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0 || read(door.socket, &c, 1) != 1) break;
+    echoes.push_back(Ms(Clock::now() - sent));
+    if (write(door.socket, "\b", 1) != 1) break;
+    Drain(door.socket, 30);
+  }
+  std::sort(echoes.begin(), echoes.end());
+  if (!echoes.empty())
+    std::printf("key echo: median %.3f ms, worst %.3f ms (%zu keys)\n", echoes[echoes.size() / 2],
+                echoes.back(), echoes.size());
+
   const double cpu0 = CpuSeconds(door.pid);
   const long wake0 = Wakeups(door.pid);
   sleep(static_cast<unsigned>(idle_seconds));
