@@ -139,8 +139,8 @@ void UseReal() { state().mode = Mode::Real; }
 // The moment a faketime setting means, or -1: "+N" or "-N" seconds with an
 // optional unit (m, h, d, y), or a date "[@]YYYY-MM-DD HH:MM:SS" at which the
 // clock starts. Speed and step modifiers after a blank are not honoured.
-std::int64_t FaketimeStart(const std::string& spec, std::int64_t real_now_ms) {
-  std::string text = spec.substr(std::min(spec.find_first_not_of(' '), spec.size()));
+std::int64_t FaketimeStart(const std::string& setting, std::int64_t real_now_ms) {
+  std::string text = setting.substr(std::min(setting.find_first_not_of(' '), setting.size()));
   if (text.empty()) return -1;
   if (text[0] == '+' || text[0] == '-') {
     char* end = nullptr;

@@ -37,7 +37,7 @@ void UseReal();
 // (FAKETIME) that a static program would otherwise never see.
 void ConfigureFromEnvironment();
 // The moment a FAKETIME setting names, given the real time; -1 when unreadable.
-std::int64_t FaketimeStart(const std::string& spec, std::int64_t real_now_ms);
+std::int64_t FaketimeStart(const std::string& setting, std::int64_t real_now_ms);
 }  // namespace clock
 
 }  // namespace host

@@ -7,13 +7,13 @@ TEST(Clock, FaketimeSettings) {
   const std::int64_t now = host::clock::ParseLocal("2026-12-12 18:00:00");
   const std::int64_t monday = host::clock::ParseLocal("2026-12-14 10:00:00");
   struct Case {
-    const char* spec;
+    const char* setting;
     std::int64_t expected;
   };
   for (const Case& c : {Case{"+138559", now + 138559000}, {"+2d", now + 2 * 86400000LL},
                         {"-1h", now - 3600000}, {"@2026-12-14 10:00:00", monday},
                         {"2026-12-14 10:00:00 x2", monday}, {"yesterday", -1}, {"", -1}}) {
-    EXPECT_EQ(host::clock::FaketimeStart(c.spec, now), c.expected) << c.spec;
+    EXPECT_EQ(host::clock::FaketimeStart(c.setting, now), c.expected) << c.setting;
   }
 }
 
