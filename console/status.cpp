@@ -218,11 +218,7 @@ void DosShell(Door& door) {
 
 void ForceReturn(Door& door) {
   auto& con = door.con;
-  con.pendingPrefix = con.ansiMode ? con.escPrefix + "[2J" : door.visit.formFeed;
-  con.noLineEnd = 1;
-  PrintLine(door);
-  if (door.visit.localScreenOn) pc::ClearLocalScreen();
-  DrawStatusLine(door);
+  ClearScreen(door);
   PrintPiece(door, "SysOp has requested that you return to ", 12);
   Print(door, door.visit.bbsName, 14);
   PrintEmptyLine(door);

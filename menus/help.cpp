@@ -121,18 +121,9 @@ void PrintOrangesPlumsBell(Door& door) {
 }
 
 void PrintSuperJackpot(Door& door) {
-  PrintPieces(door, {{"   S ", 15},
-                     {"U ", 6},
-                     {"P ", 10},
-                     {"E ", 11},
-                     {"R ", 14},
-                     {" J ", 15},
-                     {"A ", 2},
-                     {"C ", 12},
-                     {"K ", 11},
-                     {"P ", 14},
-                     {"O ", 10},
-                     {"T ", 12}});
+  PrintPiece(door, "   ", 15);
+  PrintSuperJackpotLetters(door);
+  PrintEmptyLine(door);  // ends the line in the colour of its last letter
   PrintRule(door, 0, 30);
   Print(door, "   =Bar =Bar =Bar =Bar =Bar", 15);
   PrintEmptyLine(door);

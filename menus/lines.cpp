@@ -32,3 +32,10 @@ void PrintInCurrentColor(Door& door, std::string_view text) {
 std::string Rule(const Door& door, std::size_t count) {
   return std::string(count, door.con.ansiMode ? '\xC4' : '-');
 }
+
+void PrintSuperJackpotLetters(Door& door) {
+  for (const Piece& piece : {Piece{"S ", 15}, {"U ", 6}, {"P ", 10}, {"E ", 11}, {"R ", 14},
+                             {" J ", 15}, {"A ", 2}, {"C ", 12}, {"K ", 11}, {"P ", 14},
+                             {"O ", 10}, {"T ", 12}})
+    PrintPiece(door, piece.text, piece.color);
+}

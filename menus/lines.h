@@ -16,6 +16,8 @@ struct Piece {
 void PrintPieces(Door& door, std::initializer_list<Piece> pieces);
 // The same line centred as a whole: its blanks first, in the current colour.
 void PrintCentredPieces(Door& door, std::initializer_list<Piece> pieces);
+// "S U P E R  J A C K P O T " letter by letter in its colours, no line end.
+void PrintSuperJackpotLetters(Door& door);
 // A line in whatever colour is selected now (the text-only screens).
 void PrintInCurrentColor(Door& door, std::string_view text);
 // count rule characters: the line-drawing one with ANSI, dashes without.

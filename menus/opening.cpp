@@ -83,20 +83,9 @@ void AnnounceLastJackpotWinner(Door& door) {
   if (header.jackpotWinnerName.empty()) return;
   const std::string money = MoneyText(header.jackpotWinnerAmount);
   if (door.con.ansiMode) {
-    PrintPieces(door, {{"                  Last  ", 11},
-                       {"S ", 15},
-                       {"U ", 6},
-                       {"P ", 10},
-                       {"E ", 11},
-                       {"R ", 14},
-                       {" J ", 15},
-                       {"A ", 2},
-                       {"C ", 12},
-                       {"K ", 11},
-                       {"P ", 14},
-                       {"O ", 10},
-                       {"T ", 12},
-                       {" Winner was:", 11}});
+    PrintPiece(door, "                  Last  ", 11);
+    PrintSuperJackpotLetters(door);
+    Print(door, " Winner was:", 11);
     Print(door, CenterText(Rule(door, 43)), 15);
     PrintCentredPieces(door, {{header.jackpotWinnerName, 11},
                               {" on ", 7},
