@@ -244,6 +244,9 @@ TEST(RemoteVisit, TwoNodesAtOnceBothLandInTheScoreFile) {
 
 TEST(RemoteVisit, TheClockFollowsFaketime) {
   // What the faketime wrapper sets: a static program reads it itself.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build is linked dynamically: faketime preloads into it instead";
+#endif
   ScratchDirectory dir;
   WriteFirstScoreFile(dir.path());
   WriteConfiguration(dir.path(), "Test BBS");
