@@ -1,0 +1,96 @@
+// Start-up: the command line, local defaults, and the errors before a visit.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "door/serial_caller.h"
+#include "door/startup.h"
+#include "host/clock.h"
+#include "support/caller.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Runs start-up; the error log's text when it ended the program, else "".
+std::string StartUp(Door& door, const std::string& line, SerialCaller& caller) {
+  try {
+    StartVisit(door, line, caller);
+  } catch (const DoorExit&) {
+    return ReadFile("JackPotr.ERR");
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(StartUp, CommandLineIsUpperCasedAfterLeadingBlanks) {
+  EXPECT_EQ(NormalizeCommandLine("  local"), "LOCAL");
+  EXPECT_EQ(NormalizeCommandLine("LOCAL "), "LOCAL ");
+  EXPECT_EQ(NormalizeCommandLine(" jackpotr.cfg c:\\pcb\\pcboard.sys"), "JACKPOTR.CFG C:\\PCB\\PCBOARD.SYS");
+}
+
+TEST(StartUp, LocalModeDefaults) {
+  ResetHost();
+  ScratchDirectory dir;
+  Door door;
+  SerialCaller caller;
+  EXPECT_EQ(StartUp(door, "LOCAL", caller), "");
+  EXPECT_EQ(door.visit.localMode, 1);
+  EXPECT_EQ(door.visit.callerName, "SysOp");
+  EXPECT_EQ(door.visit.bbsName, "DOS");
+  EXPECT_EQ(door.visit.connectSpeed, "Local");
+  EXPECT_EQ(door.visit.localScreenOn, 1);
+  EXPECT_TRUE(door.con.ansiMode);
+  EXPECT_EQ(door.visit.visitEnd, pc::TimeToSeconds(host::TimeText()) + 1000 * 60);
+  EXPECT_TRUE(door.visit.ansiBulletinPath.empty());
+  EXPECT_EQ(door.port, nullptr);
+}
+
+TEST(StartUp, ErrorsBeforeTheVisit) {
+  const std::string when = " on 03-20-1995 at 14:05:09\r\n";
+  struct Case {
+    std::string line;
+    bool with_config;
+    std::string drop_file, drop_bytes;
+    std::string log;
+  };
+  const std::string remote_com0 = "\r\nJANE DOE\r\n\r\n\r\n14400\r\n0\r\n60\r\n\r\n\r\nTRUE\r\n";
+  for (const Case& c : {
+           Case{"LOCAL ", false, "", "", "Error: Configuration file 'LOCAL' not found" + when},
+           Case{"JACKPOTR.CFG", true, "", "", "Error: BBS Info file not specified" + when},
+           Case{"JACKPOTR.CFG C:\\BBS\\DOOR.SYS", true, "", "",
+                "Error: BBS Info file 'C:\\BBS\\DOOR.SYS' not found" + when},
+           Case{"JACKPOTR.CFG NODE1.TXT", true, "NODE1.TXT", "x",
+                "Error: Invalid BBS Info file, NODE1.TXT, specified" + when},
+           Case{"JACKPOTR.CFG SFDOORS.DAT", true, "SFDOORS.DAT", remote_com0,
+                "Error: Problem opening com port 'COM0'" + when},
+       }) {
+    SCOPED_TRACE(c.line);
+    ResetHost();
+    ScratchDirectory dir;
+    if (c.with_config) WriteConfiguration(dir.path(), "Test BBS");
+    if (!c.drop_file.empty()) WriteFile(c.drop_file, c.drop_bytes);
+    Door door;
+    SerialCaller caller;
+    EXPECT_EQ(StartUp(door, c.line, caller), c.log);
+  }
+}
+
+TEST(StartUp, NoMinutesLeftMeansTheTimeIsUpAtOnce) {
+  ResetHost();
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "Test BBS");
+  // A DOOR.SYS on COM0 is a local visit; line 19 (minutes) left empty.
+  std::string door_sys = "COM0:\r\n";
+  for (int line = 2; line <= 21; ++line) door_sys += (line == 10 ? "JOHN SMITH" : line == 20 ? "GR" : "") + std::string("\r\n");
+  WriteFile("DOOR.SYS", door_sys);
+  Door door;
+  SerialCaller caller;
+  EXPECT_EQ(StartUp(door, "JACKPOTR.CFG DOOR.SYS", caller), "");
+  EXPECT_EQ(door.visit.localMode, 1);
+  EXPECT_EQ(door.visit.callerName, "John Smith");
+  EXPECT_EQ(door.visit.visitEnd, pc::TimeToSeconds(host::TimeText()));
+  host::clock::Advance(1000);
+  EXPECT_THROW(CheckTime(door), DoorExit);
+}
