@@ -38,16 +38,6 @@ struct Bench {
     door.saveScores = [this](Door&) { ++saves; };
     SetColorMode(door);
   }
-  // Runs body and reports whether the visit ended.
-  template <class F>
-  bool Ends(F body) {
-    try {
-      body();
-    } catch (const DoorExit&) {
-      return true;
-    }
-    return false;
-  }
 };
 
 }  // namespace
@@ -204,7 +194,7 @@ TEST(Time, WarningsAtTwoOneAndZeroMinutesThenTheLimit) {
   EXPECT_NE(b.port.sent.find("** You have 0 minutes remaining! **"), std::string::npos);
   EXPECT_EQ(std::string(ScreenRow(24).substr(74, 4)), "   0");
   host::clock::Advance(60 * 1000);
-  EXPECT_TRUE(b.Ends([&] { CheckTime(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { CheckTime(b.door); }));
   EXPECT_NE(b.port.sent.find(ESC + "[23;1H" + ESC + "[2JTIME LIMIT EXCEEDED!\r\n"), std::string::npos);
   EXPECT_EQ(b.saves, 1);
   EXPECT_TRUE(b.port.closed);
@@ -220,7 +210,7 @@ TEST(Time, ThirtySecondsLeftGetsNoWarning) {
 TEST(Time, IdleLimitEndsTheVisitAfterThreeMinutes) {
   Bench b;
   b.door.con.allowedKeys = "x";
-  EXPECT_TRUE(b.Ends([&] { GetInput(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { GetInput(b.door); }));
   EXPECT_NE(b.port.sent.find(ESC + "[23;1H"), std::string::npos);
   EXPECT_NE(b.port.sent.find("No input in 3 minutes!  Returning to BBS.\r\n"), std::string::npos);
   EXPECT_EQ(b.saves, 1);
@@ -237,7 +227,7 @@ TEST(Time, LimitsStillWorkAcrossMidnight) {
   int ends = 0;
   for (int round = 0; round < 30 && ends == 0; ++round) {
     b.port.incoming = "x\r";  // keep typing so the idle limit never fires
-    if (b.Ends([&] { GetInput(b.door); })) ++ends;
+    if (EndsVisit([&] { GetInput(b.door); })) ++ends;
     host::clock::Advance(150 * 1000);
   }
   EXPECT_EQ(ends, 1);
@@ -247,21 +237,21 @@ TEST(Time, LimitsStillWorkAcrossMidnight) {
   // An idle caller at 23:59 is still sent back three minutes later.
   Bench c(true, "1995-03-20 23:59:00");
   c.door.visit.visitEnd = pc::TimeToSeconds("23:59:00") + 7200;
-  EXPECT_TRUE(c.Ends([&] { GetInput(c.door); }));
+  EXPECT_TRUE(EndsVisit([&] { GetInput(c.door); }));
   EXPECT_NE(c.port.sent.find("No input in 3 minutes!"), std::string::npos);
 }
 
 TEST(Carrier, LossSavesOnlyWhenPlayersAreLoaded) {
   Bench b;
   b.port.carrier = false;
-  EXPECT_TRUE(b.Ends([&] { CheckCarrier(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { CheckCarrier(b.door); }));
   EXPECT_EQ(b.saves, 0);
   EXPECT_NE(ScreenRow(12).find("Carrier Dropped - Returning to Test BBS"), std::string::npos);
 
   Bench c;
   c.door.table.playerCount = 3;
   c.port.carrier = false;
-  EXPECT_TRUE(c.Ends([&] { Print(c.door, "hello", 7); }));
+  EXPECT_TRUE(EndsVisit([&] { Print(c.door, "hello", 7); }));
   EXPECT_EQ(c.saves, 1);
 }
 
@@ -293,7 +283,7 @@ TEST(SysopKeys, ScreenOffThenF10TurnsItOnThenReturns) {
   host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF9));
   host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF10));
   host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF10));
-  EXPECT_TRUE(b.Ends([&] { GetInput(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { GetInput(b.door); }));
   EXPECT_EQ(b.door.visit.localScreenOn, 1);
   EXPECT_EQ(b.saves, 0);  // the sysop's return saves nothing
   EXPECT_NE(b.port.sent.find("SysOp has requested that you return to "), std::string::npos);
@@ -305,7 +295,7 @@ TEST(SysopKeys, ScreenOffThenF10TurnsItOnThenReturns) {
 TEST(SysopKeys, DownWithLessThanFiveMinutesEndsTheVisit) {
   Bench b;
   b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 200;
-  EXPECT_TRUE(b.Ends([&] { AdjustTime(b.door, -300); }));
+  EXPECT_TRUE(EndsVisit([&] { AdjustTime(b.door, -300); }));
   EXPECT_NE(b.port.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
 }
 
@@ -325,7 +315,7 @@ TEST(SysopKeys, ChatWrapsShortWordsAndGivesTheTimeBack) {
 
 TEST(ErrorTrap, LogLinesAndTheGeneralWay) {
   Bench b;
-  EXPECT_TRUE(b.Ends([&] { ErrorTrap(b.door, 62, 100); }));
+  EXPECT_TRUE(EndsVisit([&] { ErrorTrap(b.door, 62, 100); }));
   EXPECT_EQ(ReadFile("JackPotr.ERR"), "Jackpotter! ERROR 62 at line 100 on 03-20-1995 at 14:05:09\r\n");
   // Written on row 23 with a line end; the closing lines scroll it up to row 20.
   EXPECT_EQ(ScreenRow(20).substr(0, 22), "Error  62 in line  100");
@@ -343,7 +333,7 @@ TEST(ErrorTrap, TheThirdConflictEndsWithTheLockedLine) {
     ++attempts;
     throw host::DosError(host::kPermissionDenied, "busy");
   };
-  EXPECT_TRUE(b.Ends([&] { Guarded(b.door, kStepRereadScores, "JACKPOTR.SCO", body); }));
+  EXPECT_TRUE(EndsVisit([&] { Guarded(b.door, kStepRereadScores, "JACKPOTR.SCO", body); }));
   EXPECT_EQ(attempts, 3);
   EXPECT_EQ(ReadFile("JackPotr.ERR"),
             "ERROR: JACKPOTR.SCO (LOCKED by another process) on 03-20-1995 at 14:05:09\r\n");
@@ -373,7 +363,7 @@ TEST(ErrorTrap, UnwritableLogStillEndsCleanly) {
   chmod(".", 0500);
   const bool root = access(".", W_OK) == 0;  // root writes anyway; then the test says nothing
   b.door.visit.errorText = "Error: something";
-  EXPECT_TRUE(b.Ends([&] { ErrorExit(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { ErrorExit(b.door); }));
   chmod(".", 0700);
   if (!root) {
     EXPECT_EQ(ReadFile("JackPotr.ERR"), "");
@@ -383,7 +373,7 @@ TEST(ErrorTrap, UnwritableLogStillEndsCleanly) {
 TEST(Closing, CloseDoorLeavesStatusRowsBlank) {
   Bench b(false);
   DrawStatusLine(b.door);
-  EXPECT_TRUE(b.Ends([&] { CloseDoor(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { CloseDoor(b.door); }));
   EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
   EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
   EXPECT_EQ(ScreenRow(2).substr(0, 42), "\xAE Closing Door and Returning to BBS .... \xAF");

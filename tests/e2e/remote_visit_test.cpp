@@ -66,8 +66,8 @@ std::vector<Format> Formats() {
   };
 }
 
-// From the opening screen to the goodbye, quitting at the first bet.
-void PlayShortVisit(Caller& caller, bool text_mode) {
+// From the opening screen through the menu to the first bet prompt.
+void ToFirstBet(Caller& caller, bool text_mode = false, bool newcomer = true) {
   ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
   caller.Send("\r");
   if (text_mode) {
@@ -76,9 +76,16 @@ void PlayShortVisit(Caller& caller, bool text_mode) {
   }
   ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
   caller.Send("p\r");
-  ASSERT_TRUE(caller.Expect("] to continue..."));  // the newcomer's stake
-  caller.Send("\r");
+  if (newcomer) {
+    ASSERT_TRUE(caller.Expect("] to continue..."));  // the stake
+    caller.Send("\r");
+  }
   ASSERT_TRUE(caller.Expect("Place Your Bet "));
+}
+
+// From the opening screen to the goodbye, quitting at the first bet.
+void PlayShortVisit(Caller& caller, bool text_mode) {
+  ToFirstBet(caller, text_mode);
   caller.Send("0\r");
   if (!text_mode) {
     ASSERT_TRUE(caller.Expect("] to continue..."));
@@ -156,13 +163,7 @@ TEST(RemoteVisit, HangUpOrSighupMidRoundSavesExactlyOnce) {
     WriteConfiguration(dir.path(), "Test BBS");
     WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
     Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
-    ASSERT_TRUE(caller.Expect("] to continue..."));
-    caller.Send("\r");
-    ASSERT_TRUE(caller.Expect("Command "));
-    caller.Send("p\r");
-    ASSERT_TRUE(caller.Expect("] to continue..."));
-    caller.Send("\r");
-    ASSERT_TRUE(caller.Expect("Place Your Bet "));
+    ToFirstBet(caller);
     caller.Send("1000\r");
     ASSERT_TRUE(caller.Expect("Place Your Bet "));  // the next turn
     if (by_signal) {
@@ -191,11 +192,7 @@ TEST(RemoteVisit, SighupAfterGameOverDoesNotSaveAgain) {
   ASSERT_NE(after_first.find("100010000"), std::string::npos);
   Caller again(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"},
                {"JACKPOTR_CLOCK=2026-12-16 10:00:00"});
-  ASSERT_TRUE(again.Expect("] to continue..."));
-  again.Send("\r");
-  ASSERT_TRUE(again.Expect("Command "));
-  again.Send("p\r");
-  ASSERT_TRUE(again.Expect("Place Your Bet "));
+  ToFirstBet(again, false, false);
   again.Send("0\r");
   ASSERT_TRUE(again.Expect("] to continue..."));
   again.Send("\r");
@@ -219,15 +216,7 @@ TEST(RemoteVisit, TwoNodesAtOnceBothLandInTheScoreFile) {
   WriteFile(dir.path() + "/node2/door32.sys", second);
   Caller one(dir.path(), {"JACKPOTR.CFG", dir.path() + "/node1/DOOR32.SYS"}, {});
   Caller two(dir.path(), {"JACKPOTR.CFG", dir.path() + "/node2/DOOR32.SYS"}, {});
-  for (Caller* c : {&one, &two}) {
-    ASSERT_TRUE(c->Expect("] to continue..."));
-    c->Send("\r");
-    ASSERT_TRUE(c->Expect("Command "));
-    c->Send("p\r");
-    ASSERT_TRUE(c->Expect("] to continue..."));
-    c->Send("\r");
-    ASSERT_TRUE(c->Expect("Place Your Bet "));
-  }
+  for (Caller* c : {&one, &two}) ToFirstBet(*c);
   for (Caller* c : {&one, &two}) c->Send("0\r");
   for (Caller* c : {&one, &two}) {
     ASSERT_TRUE(c->Expect("] to continue..."));

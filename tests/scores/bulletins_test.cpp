@@ -131,7 +131,7 @@ TEST(WriteBulletins, AMissingDirectoryCostsTheBulletinsOnly) {
   WriteFile(kScoreFileName, Header());
   v.Load();
   v.door.game.currentScore = 600000;
-  EXPECT_FALSE(v.Ends([&] { SaveScores(v.door); }));
+  EXPECT_FALSE(testing_support::EndsVisit([&] { SaveScores(v.door); }));
   EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
   EXPECT_FALSE(std::filesystem::exists("JACKPOT.ASC"));  // the text one is given up too
   EXPECT_EQ(v.Contents().players.at(0).score, 600000);

@@ -201,7 +201,7 @@ TEST(SaveScores, SavedOnceEvenWhenAnExitSavesAgain) {
   Play(v.door, 600000, 150000, 50000);
   v.door.game.jackpotWon = false;
   v.port.incoming = "\r";  // past the game screen; then silence at the scoreboard question
-  EXPECT_TRUE(v.Ends([&] { GameOver(v.door); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { GameOver(v.door); }));
   EXPECT_NE(v.port.sent.find("No input in 3 minutes!"), std::string::npos);
   const ScoreFileContents c = v.Contents();
   EXPECT_EQ(c.header.superJackpot, 200010000);
@@ -215,7 +215,7 @@ TEST(SaveScores, MissingFileEndsTheVisitUnsaved) {
   v.Load();
   std::remove(kScoreFileName);
   Play(v.door, 600000);
-  EXPECT_TRUE(v.Ends([&] { SaveScores(v.door); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { SaveScores(v.door); }));
   EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO file not found on 03-20-1995 at 14:05:09\r\n");
   EXPECT_FALSE(pc::FileExists(kScoreFileName));
 }
@@ -227,7 +227,7 @@ TEST(SaveScores, MalformedFileAtTheSaveIsLeftAlone) {
   const std::string bad = Header() + "\"A\",\"x\",1,2\r\n";
   WriteFile(kScoreFileName, bad);
   Play(v.door, 600000);
-  EXPECT_TRUE(v.Ends([&] { SaveScores(v.door); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { SaveScores(v.door); }));
   EXPECT_EQ(v.ErrorLog(), "Jackpotter! ERROR 62 at line 102 on 03-20-1995 at 14:05:09\r\n");
   EXPECT_EQ(v.File(), bad);
 }
@@ -240,7 +240,7 @@ TEST(SaveScores, ALockThatStaysTooLongIsASharingConflict) {
   host::File other_node = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyWrite);
   v.door.lockRetries = 2;  // the run has used its retries already
   Play(v.door, 600000);
-  EXPECT_TRUE(v.Ends([&] { SaveScores(v.door); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { SaveScores(v.door); }));
   EXPECT_EQ(v.ErrorLog().rfind("ERROR: JACKPOTR.SCO (LOCKED by another process) on 03-20-1995 at ", 0), 0u);
   EXPECT_EQ(v.File(), before);
   EXPECT_FALSE(v.door.game.saved);
@@ -254,7 +254,7 @@ TEST(GameOver, BrokeCallerIsToldAndTheDayCounts) {
   v.door.game.currentScore = 0;
   v.port.incoming = "n";  // no scoreboard; ENTER not even needed
   v.port.incoming += "\r";
-  EXPECT_FALSE(v.Ends([&] { GameOver(v.door); }));
+  EXPECT_FALSE(testing_support::EndsVisit([&] { GameOver(v.door); }));
   EXPECT_EQ(v.port.sent.find("Game Over!"), std::string::npos);
   EXPECT_NE(v.port.sent.find("You are Broke!"), std::string::npos);
   EXPECT_EQ(Record(v.Contents(), "Kim Lee").lastPlayed, "03-20-1995");
@@ -267,7 +267,7 @@ TEST(GameOver, EnterShowsTheBoardAndNSkipsIt) {
     v.Load();
     Play(v.door, 520000, 40000, 20000);
     v.port.incoming = "\r" + answer + "\r";
-    EXPECT_FALSE(v.Ends([&] { GameOver(v.door); }));
+    EXPECT_FALSE(testing_support::EndsVisit([&] { GameOver(v.door); }));
     const std::string& sent = v.port.sent;
     const bool board = answer != "n\r";
     EXPECT_NE(sent.find("Game Over!"), std::string::npos);

@@ -197,7 +197,7 @@ TEST(LoadPlayerTable, FullTableMakesRoomForANewcomerInTheLastPlace) {
 
 TEST(LoadPlayerTable, MissingFileEndsTheVisitWithItsMessage) {
   Visit v;
-  EXPECT_TRUE(v.Ends([&] { v.Load(); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
   EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO file not found on 03-20-1995 at 14:05:09\r\n");
   EXPECT_FALSE(pc::FileExists(kScoreFileName));
 }
@@ -206,7 +206,7 @@ TEST(LoadPlayerTable, MalformedFileGoesToTheErrorTrapAndIsLeftAlone) {
   Visit v("John Smith", true);
   const std::string bad = Header() + "\"A\",\"x\",lots,2,3\r\n";
   WriteFile(kScoreFileName, bad);
-  EXPECT_TRUE(v.Ends([&] { v.Load(); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
   EXPECT_EQ(v.ErrorLog(), "Jackpotter! ERROR 13 at line 100 on 03-20-1995 at 14:05:09\r\n");
   EXPECT_NE(v.port.sent.find("Please notify SYSOP"), std::string::npos);
   EXPECT_EQ(v.File(), bad);
@@ -215,7 +215,7 @@ TEST(LoadPlayerTable, MalformedFileGoesToTheErrorTrapAndIsLeftAlone) {
   std::string players;
   for (int i = 0; i < 600; ++i) players += PlayerLine("P" + std::to_string(i), 1000);
   WriteFile(kScoreFileName, Header() + players);
-  EXPECT_TRUE(w.Ends([&] { w.Load(); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { w.Load(); }));
   EXPECT_EQ(w.ErrorLog(), "Jackpotter! ERROR 9 at line 100 on 03-20-1995 at 14:05:09\r\n");
   EXPECT_EQ(w.File(), Header() + players);
 }

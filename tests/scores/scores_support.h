@@ -52,16 +52,6 @@ struct Visit {
     door.todayNumber = DayNumber(door.todayText);
   }
 
-  // Runs body; true when the visit ended there.
-  template <class F>
-  bool Ends(F body) {
-    try {
-      body();
-    } catch (const DoorExit&) {
-      return true;
-    }
-    return false;
-  }
 
   void Load() {
     LoadPlayerTable(door);

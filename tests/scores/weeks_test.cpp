@@ -91,7 +91,7 @@ TEST(OncePerDay, RefusesACallerWhoSavedToday) {
   Visit v("Kim Lee", true);
   WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000, "03-20-1995"));
   v.Load();
-  EXPECT_TRUE(v.Ends([&] { EnforceOncePerDay(v.door); }));
+  EXPECT_TRUE(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }));
   EXPECT_EQ(v.door.con.nonStop, 1);
   const std::string& sent = v.port.sent;
   EXPECT_NE(sent.find("Jackpotter! Game Scoreboard"), std::string::npos);
@@ -120,7 +120,7 @@ TEST(OncePerDay, WhoMayPlay) {
     WriteFile(kScoreFileName, Header() + PlayerLine(c.caller, 650000, c.last_played));
     v.Load();
     host::keyboard::Type("n\r");  // a local visit may meet a paging prompt
-    EXPECT_EQ(v.Ends([&] { EnforceOncePerDay(v.door); }), c.refused) << c.what;
+    EXPECT_EQ(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }), c.refused) << c.what;
   }
 }
 
@@ -128,6 +128,6 @@ TEST(OncePerDay, ANewcomerIsNeverRefused) {
   Visit v("Kim Lee", true);
   WriteFile(kScoreFileName, Header());
   v.Load();
-  EXPECT_FALSE(v.Ends([&] { EnforceOncePerDay(v.door); }));
+  EXPECT_FALSE(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }));
   EXPECT_EQ(v.port.sent, "");
 }

@@ -30,6 +30,17 @@ std::vector<std::string> ScreenRows();
 std::string ScreenRow(int row);  // row from 1
 std::uint8_t AttributeAt(int row, int column);  // from 1
 
+// Runs body; true when the visit ended there (a DoorExit came out of it).
+template <class F>
+bool EndsVisit(F&& body) {
+  try {
+    body();
+  } catch (const DoorExit&) {
+    return true;
+  }
+  return false;
+}
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
