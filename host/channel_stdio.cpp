@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/channel.h"
+#include "host/report.h"
 #include "host/channel_fd.h"
 
 namespace host {
@@ -84,6 +85,8 @@ class StdioChannel final : public Channel {
 }  // namespace
 
 std::unique_ptr<Channel> MakeStdioChannel(int in_fd, int out_fd) {
+  // Standard error may be the same line: reports for the sysop stay off it.
+  if (in_fd == STDIN_FILENO || out_fd == STDOUT_FILENO) MarkStandardStreamsAsCaller();
   return std::make_unique<StdioChannel>(in_fd, out_fd);
 }
 

@@ -2,6 +2,7 @@
 #include "host/display.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #ifndef NCURSES_WIDECHAR
@@ -35,6 +36,7 @@ class Terminal final : public WakeSource {
   bool colors = false;
   bool sixteen = false;
   bool suspended = false;
+  bool hangupOnLoss = false;  // the program's own terminal: losing it ends the program
   bool valid = false;  // shown[] matches the terminal
   std::array<std::uint8_t, kVideoBytes> shown{};
   int shown_row = -1, shown_column = -1, shown_visibility = -1;
@@ -137,6 +139,13 @@ void PushKey(int code, bool is_key) {
 }  // namespace
 
 // Called by the keyboard before it looks at its queue.
+// A terminal that has hung up reads as "no key" for ever while poll()
+// reports it ready: it must leave the wait set, or waits would spin.
+bool TerminalGone(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void PumpKeys() {
   auto& t = terminal();
   if (t.screen == nullptr || t.suspended) return;
@@ -145,6 +154,12 @@ void PumpKeys() {
     const int r = get_wch(&ch);
     if (r == ERR) break;
     PushKey(static_cast<int>(ch), r == KEY_CODE_YES);
+  }
+  if (TerminalGone(t.in_fd)) {
+    const bool hang_up = t.hangupOnLoss;
+    RemoveWakeSource(&t);
+    t.suspended = true;  // nothing more is drawn or read there
+    if (hang_up) RaiseHangup();
   }
 }
 
@@ -155,9 +170,13 @@ bool Attach(int in_fd, int out_fd) {
   std::setlocale(LC_CTYPE, "");
   t.in = fdopen(dup(in_fd), "r");
   t.out = fdopen(dup(out_fd), "w");
-  if (t.in == nullptr || t.out == nullptr) return false;
-  t.screen = newterm(nullptr, t.out, t.in);
-  if (t.screen == nullptr) return false;
+  if (t.in != nullptr && t.out != nullptr) t.screen = newterm(nullptr, t.out, t.in);
+  if (t.screen == nullptr) {
+    if (t.in != nullptr) fclose(t.in);
+    if (t.out != nullptr) fclose(t.out);
+    t.in = t.out = nullptr;
+    return false;
+  }
   t.in_fd = fileno(t.in);
   fcntl(t.in_fd, F_SETFD, FD_CLOEXEC);
   fcntl(fileno(t.out), F_SETFD, FD_CLOEXEC);
@@ -177,7 +196,21 @@ bool Attach(int in_fd, int out_fd) {
   return true;
 }
 
-bool AttachToStandardStreams() { return Attach(STDIN_FILENO, STDOUT_FILENO); }
+bool AttachToStandardStreams() {
+  const bool attached = Attach(STDIN_FILENO, STDOUT_FILENO);
+  terminal().hangupOnLoss = attached;
+  return attached;
+}
+
+int TerminalInputFd() {
+  const auto& t = terminal();
+  return t.screen != nullptr ? t.in_fd : -1;
+}
+
+int TerminalOutputFd() {
+  const auto& t = terminal();
+  return t.screen != nullptr && t.out != nullptr ? fileno(t.out) : -1;
+}
 
 bool AttachToDevice(const std::string& tty_path) {
   const int fd = open(tty_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -231,6 +264,8 @@ void Detach() {
   if (t.colors) LeaveScreenBehind(t.out);
   delscreen(t.screen);
   t.screen = nullptr;
+  t.suspended = false;
+  t.hangupOnLoss = false;
   if (t.in) fclose(t.in);
   if (t.out) fclose(t.out);
   t.in = t.out = nullptr;

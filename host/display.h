@@ -10,7 +10,12 @@ namespace host::display {
 // Attaches to the terminal on these descriptors; false when they are none.
 bool Attach(int in_fd, int out_fd);
 // Attaches to the terminal on standard input and output, if they are one.
+// Losing that terminal later ends the program as a hang-up would.
 bool AttachToStandardStreams();
+// The attached terminal's descriptors (-1 when none): where the sysop's
+// command shell runs.
+int TerminalInputFd();
+int TerminalOutputFd();
 // Attaches to a terminal device by path (the sysop's console of a remote visit).
 bool AttachToDevice(const std::string& tty_path);
 void Detach();

@@ -24,11 +24,13 @@ volatile sig_atomic_t g_hangup = 0;
 int g_signal_pipe[2] = {-1, -1};
 
 void OnHangup(int) {
+  const int saved_errno = errno;  // the interrupted code may be about to read it
   g_hangup = 1;
   if (g_signal_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
   }
+  errno = saved_errno;
 }
 
 bool AnyPending() {
@@ -120,6 +122,8 @@ void InstallHangupHandler() {
 
 bool HangupRequested() { return g_hangup != 0; }
 
-void RequestHangupForTest() { g_hangup = 1; }
+void RaiseHangup() { OnHangup(SIGHUP); }
+
+void RequestHangupForTest() { RaiseHangup(); }
 
 }  // namespace host

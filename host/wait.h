@@ -41,6 +41,8 @@ void FlushAll();
 // only records the signal.
 void InstallHangupHandler();
 bool HangupRequested();
+// Acts as if a hang-up signal had come (the program's terminal went away).
+void RaiseHangup();
 void RequestHangupForTest();
 
 }  // namespace host

@@ -28,6 +28,7 @@ class Caller {
   const std::string& received() const { return received_; }
   int line_fd() const { return fd_; }
   int pty_slave() const { return slave_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

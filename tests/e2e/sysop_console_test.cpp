@@ -1,0 +1,142 @@
+// The sysop's console of a caller's visit (JACKPOTR_CONSOLE): the command
+// shell runs there and never on the caller's line, and a console that goes
+// away leaves the caller's visit running without burning the processor.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/caller.h"
+#include "pc/pc.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A terminal for the sysop: a pty whose master end the test holds.
+class Console {
+ public:
+  Console() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    grantpt(master_);
+    unlockpt(master_);
+    path_ = ptsname(master_);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &size);
+    drain_ = std::thread([this] {
+      char buf[4096];
+      while (!stop_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+          const ssize_t n = read(master_, buf, sizeof buf);
+          if (n > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            shown_.append(buf, static_cast<std::size_t>(n));
+          }
+        }
+      }
+    });
+  }
+  ~Console() { Close(); }
+  const std::string& path() const { return path_; }
+  void Type(const std::string& keys) { [[maybe_unused]] ssize_t n = write(master_, keys.data(), keys.size()); }
+  bool Shows(const std::string& text) {
+    for (int i = 0; i < 400; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (shown_.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void Close() {
+    stop_ = true;
+    if (drain_.joinable()) drain_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+  std::thread drain_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string shown_;
+};
+
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string f;
+  long ticks = 0;
+  for (int i = 3; i <= 15; ++i) {
+    fields >> f;
+    if (i >= 14) ticks += std::atol(f.c_str());
+  }
+  return ticks;
+}
+
+std::string DoorSys() { return ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"); }
+
+}  // namespace
+
+TEST(SysopConsole, TheShellRunsOnTheConsoleNotOnTheCallersLine) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/DOOR.SYS", DoorSys());
+  Console console;
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR.SYS"},
+                {"JACKPOTR_CHANNEL=stdio", "JACKPOTR_CONSOLE=" + console.path(), "TERM=xterm",
+                 "SHELL=/bin/sh", "PS1=console-shell:"},
+                Caller::Line::Pty);
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  ASSERT_TRUE(console.Shows("Press"));
+  console.Type("\033d");  // Alt-D on the sysop's keyboard
+  ASSERT_TRUE(caller.Expect("SysOp has dropped to DOS.  Please wait..."));
+  ASSERT_TRUE(console.Shows("console-shell:"));
+  caller.Send("touch caller-was-here\r");  // the caller types at the same time
+  console.Type("touch sysop-was-here; exit\r");
+  ASSERT_TRUE(caller.Expect("SysOp has returned from DOS, You may now resume..."));
+  EXPECT_TRUE(pc::FileExists(dir.path() + "/sysop-was-here"));
+  EXPECT_FALSE(pc::FileExists(dir.path() + "/caller-was-here"));
+}
+
+TEST(SysopConsole, AConsoleThatGoesAwayLeavesTheVisitAsleep) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/DOOR.SYS", DoorSys());
+  auto console = std::make_unique<Console>();
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR.SYS"},
+                {"JACKPOTR_CHANNEL=socket:3", "JACKPOTR_CONSOLE=" + console->path(), "TERM=xterm"});
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  ASSERT_TRUE(console->Shows("Press"));
+  console.reset();  // the sysop's terminal closes
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  const long before = CpuTicks(caller.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Asleep at the prompt: a spinning door would use about 100 ticks here.
+  EXPECT_LT(CpuTicks(caller.pid()) - before, 10);
+  caller.Send("e\r");
+  ASSERT_TRUE(caller.Expect("to return to "));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  EXPECT_EQ(caller.Wait(), 0);
+}
