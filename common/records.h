@@ -7,6 +7,9 @@
 #include <random>
 #include <string>
 
+// The score file, in the game's working directory, shared by every node.
+constexpr const char* kScoreFileName = "JACKPOTR.SCO";
+
 constexpr int kTableCapacity = 501;     // 500 from the file and one newcomer
 constexpr int kMostPlayersWritten = 500;
 constexpr double kStartingBankroll = 500000;

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kErrorLogName = "JackPotr.ERR";
-const std::string kBlankRow(80, ' ');
 
 bool IsGuardedStep(int location) {
   return location == kStepLoadScores || location == kStepRereadScores ||

@@ -17,14 +17,6 @@ constexpr const char* kIdleLimitText = "3";
 constexpr std::int32_t kWarningSeconds = 180;
 constexpr std::int32_t kDaySeconds = 86400;
 
-bool Remote(const Door& door) { return door.visit.localMode == 0; }
-
-std::string CallerLastLine(const Door& door) {
-  std::string page = door.visit.pageLength;
-  page.erase(std::remove(page.begin(), page.end(), ' '), page.end());
-  return door.con.escPrefix + "[" + page + ";1H";
-}
-
 // The caller's cursor to the last line (ANSI) and the local one to row 23.
 void ToLastLine(Door& door) {
   SendRaw(door, CallerLastLine(door));
@@ -79,6 +71,12 @@ std::string TakeKey(Door& door) {
 }
 
 }  // namespace
+
+std::string CallerLastLine(const Door& door) {
+  std::string page = door.visit.pageLength;
+  page.erase(std::remove(page.begin(), page.end(), ' '), page.end());
+  return door.con.escPrefix + "[" + page + ";1H";
+}
 
 std::int32_t ReadSeconds(Door& door) {
   const std::int32_t now = pc::TimeToSeconds(host::TimeText());

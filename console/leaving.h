@@ -1,7 +1,15 @@
 // console/leaving.h: the last steps that every way out of a visit shares.
 // Internal to the console.
 #pragma once
+#include <string>
+
 #include "console/door.h"
+
+inline bool Remote(const Door& door) { return door.visit.localMode == 0; }
+// The sequence that puts the caller's cursor on column 1 of their last line.
+std::string CallerLastLine(const Door& door);
+// A status row's worth of blanks.
+inline const std::string kBlankRow(80, ' ');
 
 // Runs the save hook, if start-up installed one.
 void SaveVisit(Door& door);

@@ -3,6 +3,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/leaving.h"
 
 namespace {
 
@@ -10,8 +11,6 @@ const char* const kColorSequences[16] = {
     "",          "[0;34;40m", "[0;32;40m", "[0;36;40m", "[0;31;40m", "[0;35;40m",
     "[0;33;40m", "[0;37;40m", "[1;30;40m", "[1;34;40m", "[1;32;40m", "[1;36;40m",
     "[1;31;40m", "[1;35;40m", "[1;33;40m", "[1;37;40m"};
-
-bool Remote(const Door& door) { return door.visit.localMode == 0; }
 
 // Sends the prefix waiting for the caller, if any, and empties it.
 void SendPendingPrefix(Door& door) {

@@ -13,17 +13,6 @@
 namespace {
 
 constexpr std::uint8_t kBarAttribute = 0x70;
-const std::string kBlankRow(80, ' ');
-
-bool Remote(const Door& door) { return door.visit.localMode == 0; }
-
-std::string CallerLastLine(const Door& door) {
-  std::string page;
-  for (char c : door.visit.pageLength)
-    if (c != ' ') page += c;
-  return door.con.escPrefix + "[" + page + ";1H";
-}
-
 struct ChatLine {
   std::string word;
   int column = 0;

@@ -1,6 +1,8 @@
 // door/dropfiles.cpp: the drop-file readers.
 #include "door/dropfiles.h"
 
+#include "console/console.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -43,8 +45,6 @@ DropKind KindOfPath(std::string_view path) {
   if (EndsWith(path, "DOOR32.SYS")) return DropKind::Door32;
   return DropKind::None;
 }
-
-std::string OnDateAtTime() { return " on " + host::DateText() + " at " + host::TimeText(); }
 
 DropFileResult Failure(std::string text) {
   DropFileResult result;

@@ -206,8 +206,6 @@ int RunJackpotr(const std::string& command_tail) {
       ErrorTrap(door, e.number(), 0);
     } catch (const std::bad_alloc&) {
       ErrorTrap(door, 7, 0);
-    } catch (const DoorExit&) {
-      throw;
     } catch (const std::exception&) {
       ErrorTrap(door, kInternalError, 0);
     }

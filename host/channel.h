@@ -50,11 +50,9 @@ class Channel : public WakeSource {
   // DTR and RTS as the UART drives them. While RTS is low the UART takes no
   // input from this line.
   void SetControlLines(bool dtr, bool rts);
-  bool requestToSend() const { return rts_; }
   // Whether the program listens (the UART's receive interrupt is on); a line
   // nobody listens to wakes no wait.
   void SetListening(bool on) { listening_ = on; }
-  bool dataTerminalReady() const { return dtr_; }
   // The line is gone: end of file, an error, or a hang-up signal.
   bool dead() const;
 

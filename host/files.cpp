@@ -285,8 +285,6 @@ void RenameOver(std::string_view from_path, std::string_view to_path) {
     throw DosError(DosNumberOfErrno(errno), "cannot rename " + from + " to " + to + ": " + std::strerror(errno));
 }
 
-bool LockShared(int fd, int wait_ms) { return LockWithWait(fd, LOCK_SH, wait_ms); }
-bool LockExclusive(int fd, int wait_ms) { return LockWithWait(fd, LOCK_EX, wait_ms); }
 
 bool FindFirst(std::string_view pattern) {
   const std::string resolved = ResolvePath(pattern);

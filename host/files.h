@@ -75,11 +75,6 @@ class File {
   std::string path_;
 };
 
-// Takes (or waits up to wait_ms for) an advisory lock on an open descriptor:
-// shared for DenyWrite, exclusive for DenyReadWrite. False on a conflict.
-bool LockShared(int fd, int wait_ms);
-bool LockExclusive(int fd, int wait_ms);
-
 // The file that replacing path must replace: ResolvePath with a symbolic
 // link at the end followed, so that a linked file stays linked.
 std::string ReplacementTarget(std::string_view dos_path);

@@ -6,10 +6,6 @@
 
 namespace {
 
-// A centred line of coloured pieces: the blanks come with the first piece.
-std::string Blanks(const std::string& measured) {
-  return std::string(static_cast<std::size_t>(CenterBlanks(measured.size())), ' ');
-}
 
 // The caller chose Stop at a paging prompt: the list ends here.
 bool StopAfterRow(Door& door) {

@@ -12,9 +12,6 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 const std::string kEsc = "\x1b";
 
-std::string Blanks(const std::string& measured) {
-  return std::string(static_cast<std::size_t>(CenterBlanks(measured.size())), ' ');
-}
 
 std::string AnsiHighScorers(const ScoreHeader& h) {
   std::string text;

@@ -43,3 +43,7 @@ std::string AllTimeMeasured(const ScoreHeader& h) {
 std::string LastWeekMeasured(const ScoreHeader& h) {
   return "Last week's High Scorer, " + h.lastWeekName + ", with   " + MoneyText(h.lastWeekScore);
 }
+
+std::string Blanks(const std::string& measured) {
+  return std::string(static_cast<std::size_t>(CenterBlanks(measured.size())), ' ');
+}

@@ -20,6 +20,10 @@ std::string DashRule();
 std::string NameField(std::string_view name, std::string_view money);
 std::string TextRow(const PlayerRecord& player);
 
+// The blanks that centre a line measured as this text; a centred line of
+// coloured pieces sends them with its first piece.
+std::string Blanks(const std::string& measured);
+
 // The texts the two high-scorer lines are centred on. The last-week text is
 // measured two characters longer than it is printed.
 std::string AllTimeMeasured(const ScoreHeader& header);

@@ -66,10 +66,7 @@ void SortPlayers(PlayerTable& table) {
 
 void SaveScores(Door& door) {
   if (door.game.saved) return;  // the idle, time or carrier exit after GameOver's save
-  if (!pc::FileExists(kScoreFileName)) {
-    door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
-    ErrorExit(door);
-  }
+  RequireScoreFile(door);
   // Other nodes wait from the re-read until the new file and the bulletins
   // are in place, so every node merges into the latest file.
   host::File hold = ReadScoreFile(door, kStepRereadScores);

@@ -195,11 +195,15 @@ ScoreFileContents ParseScoreFile(std::string_view bytes) {
   return contents;
 }
 
-void LoadPlayerTable(Door& door) {
+void RequireScoreFile(Door& door) {
   if (!pc::FileExists(kScoreFileName)) {
     door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
     ErrorExit(door);
   }
+}
+
+void LoadPlayerTable(Door& door) {
+  RequireScoreFile(door);
   ReadScoreFile(door, kStepLoadScores).Close();
   if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);
 }

@@ -12,7 +12,6 @@
 #include "console/door.h"
 #include "host/files.h"
 
-constexpr const char* kScoreFileName = "JACKPOTR.SCO";
 
 // How long a node waits for another node's hold on a shared file (a save
 // takes milliseconds) before it counts as a sharing conflict.

@@ -10,6 +10,8 @@ int AppendPosition(PlayerTable& table);
 
 struct Door;
 struct ScoreFileContents;
+// Ends the visit with the missing-file error when there is no score file.
+void RequireScoreFile(Door& door);
 // What a read of the file leaves in the Door: the header, the table, and
 // where the caller's record is (the last one with the caller's very name).
 void TakeContents(Door& door, const ScoreFileContents& contents);

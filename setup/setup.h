@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/records.h"
 
 // Exit codes of EditField.
 constexpr int kEditUp = 1;
@@ -15,7 +16,6 @@ constexpr int kEditEscape = 2;
 
 constexpr std::uint8_t kFormAttribute = 0x1F;  // bright white on blue
 constexpr std::uint8_t kEditAttribute = 0x70;  // black on light grey
-constexpr const char* kScoreFileName = "JACKPOTR.SCO";
 
 struct SetupState {
   std::string fileName;
