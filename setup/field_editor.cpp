@@ -63,81 +63,78 @@ void TypeCharacter(std::string& text, int& p, bool insert_mode, char c) {
   p = p == last ? 0 : p + 1;
 }
 
+// The text being edited, the cursor position in it and the typing mode.
+struct Edit {
+  std::string& text;
+  int p = 0;
+  bool insert_mode = false;
+  int width() const { return static_cast<int>(text.size()); }
+};
+
+// One extended key; the exit code it sets, or 0 to go on editing.
+int OnExtendedKey(Edit& e, std::uint8_t scan) {
+  switch (scan) {
+    case host::keyboard::kInsert:
+      e.insert_mode = !e.insert_mode;
+      return 0;
+    case host::keyboard::kDelete:
+      if (e.width() > 0) {
+        e.text.erase(static_cast<std::size_t>(e.p), 1);
+        e.text.push_back(' ');
+      }
+      return 0;
+    case host::keyboard::kUp: return kEditUp;
+    case host::keyboard::kDown: return kEditNext;
+    case host::keyboard::kLeft: e.p = std::max(e.p - 1, 0); return 0;
+    case host::keyboard::kRight: e.p = std::min(e.p + 1, std::max(e.width() - 1, 0)); return 0;
+    case host::keyboard::kHome: e.p = 0; return 0;
+    case host::keyboard::kEnd: e.p = EndPosition(e.text); return 0;
+    default: Beep(); return 0;
+  }
+}
+
+// One character key; the exit code it sets, or 0 to go on editing.
+int OnCharacter(Edit& e, std::uint8_t code, bool digits_only) {
+  switch (code) {
+    case kBackspace:
+      if (e.p > 0) {
+        e.text.erase(static_cast<std::size_t>(e.p - 1), 1);
+        e.text.push_back(' ');
+        --e.p;
+      }
+      return 0;
+    case kEnter: return kEditNext;
+    case kCtrlY:
+      e.text.assign(e.text.size(), ' ');
+      e.p = 0;
+      return 0;
+    case kEscape: return kEditEscape;
+    default:
+      if (code < 32 || e.width() == 0 || (digits_only && (code < '0' || code > '9'))) {
+        Beep();
+        return 0;
+      }
+      TypeCharacter(e.text, e.p, e.insert_mode, static_cast<char>(code));
+      return 0;
+  }
+}
+
 }  // namespace
 
 int EditField(std::string& text, bool digits_only, std::uint16_t start_shape) {
   const pc::CursorState at = pc::ReadCursor();
   const int row = (at.position >> 8) + 1;
   const int column = (at.position & 0xFF) + 1;
-  const int width = static_cast<int>(text.size());
-  int p = 0;
-  bool insert_mode = false;
-
+  Edit edit{text};
   for (;;) {
     pc::CursorOff();
     pc::WriteAt(text, row, column, kEditAttribute);
-    ShowCursor(row, column + p, insert_mode, start_shape);
-
+    ShowCursor(row, column + edit.p, edit.insert_mode, start_shape);
     const std::string key = WaitForKey();
-    if (key.size() == 2 && key[0] == '\0') {
-      switch (static_cast<std::uint8_t>(key[1])) {
-        case host::keyboard::kInsert:
-          insert_mode = !insert_mode;
-          break;
-        case host::keyboard::kDelete:
-          if (width > 0) {
-            text.erase(static_cast<std::size_t>(p), 1);
-            text.push_back(' ');
-          }
-          break;
-        case host::keyboard::kUp:
-          return kEditUp;
-        case host::keyboard::kDown:
-          return kEditNext;
-        case host::keyboard::kLeft:
-          p = std::max(p - 1, 0);
-          break;
-        case host::keyboard::kRight:
-          p = std::min(p + 1, std::max(width - 1, 0));
-          break;
-        case host::keyboard::kHome:
-          p = 0;
-          break;
-        case host::keyboard::kEnd:
-          p = EndPosition(text);
-          break;
-        default:
-          Beep();
-          break;
-      }
-      continue;
-    }
-
-    const auto code = static_cast<std::uint8_t>(key[0]);
-    switch (code) {
-      case kBackspace:
-        if (p > 0) {
-          text.erase(static_cast<std::size_t>(p - 1), 1);
-          text.push_back(' ');
-          --p;
-        }
-        break;
-      case kEnter:
-        return kEditNext;
-      case kCtrlY:
-        text.assign(text.size(), ' ');
-        p = 0;
-        break;
-      case kEscape:
-        return kEditEscape;
-      default:
-        if (code < 32 || width == 0 || (digits_only && (code < '0' || code > '9'))) {
-          Beep();
-          break;
-        }
-        TypeCharacter(text, p, insert_mode, static_cast<char>(code));
-        break;
-    }
+    const int exit_code = key.size() == 2 && key[0] == '\0'
+                              ? OnExtendedKey(edit, static_cast<std::uint8_t>(key[1]))
+                              : OnCharacter(edit, static_cast<std::uint8_t>(key[0]), digits_only);
+    if (exit_code != 0) return exit_code;
   }
 }
 
