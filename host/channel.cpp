@@ -157,6 +157,15 @@ void EnterFolding::Fold(std::string_view in, std::string& out) {
 
 namespace fdio {
 
+void MakeRaw(termios& settings) {
+  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXON | IXOFF | IUCLC | IMAXBEL);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+}
+
 Channel::Io Read(int fd, std::uint8_t* into, std::size_t room, std::size_t& got) {
   got = 0;
   pollfd p{fd, POLLIN, 0};

@@ -75,14 +75,9 @@ std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::s
     return nullptr;
   }
   termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IUCLC | IMAXBEL);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  fdio::MakeRaw(raw);
+  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL);  // closing never hangs up the caller
   raw.c_cflag |= CREAD;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
   tcsetattr(fd, TCSANOW, &raw);
   signal(SIGPIPE, SIG_IGN);
   return std::make_unique<SerialDeviceChannel>(fd, saved);

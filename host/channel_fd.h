@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <termios.h>
+
 #include "host/channel.h"
 
 namespace host::fdio {
@@ -18,6 +20,9 @@ Channel::Io Read(int fd, std::uint8_t* into, std::size_t room, std::size_t& got)
 Channel::Io Write(int fd, bool is_socket, const std::uint8_t* from, std::size_t size,
                   std::size_t& put);
 bool IsSocket(int fd);
+// A caller's terminal settings made raw: no echo, no line editing or
+// signals, no CR/LF translation either way; speed and format untouched.
+void MakeRaw(termios& settings);
 // Waits up to timeout_ms for fd to take output; false on timeout.
 bool WaitWritable(int fd, int timeout_ms);
 

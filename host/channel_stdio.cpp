@@ -22,12 +22,7 @@ class RawTerminal {
   explicit RawTerminal(int fd) : fd_(fd) {
     if (tcgetattr(fd, &saved_) != 0) return;
     termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF | IUCLC | IMAXBEL);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    fdio::MakeRaw(raw);
     active_ = tcsetattr(fd, TCSANOW, &raw) == 0;
   }
   ~RawTerminal() {
