@@ -126,8 +126,7 @@ TEST(RemoteVisit, CookedPseudoTerminalOnStandardIo) {
   WriteFile(dir.path() + "/DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"));
   Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR.SYS"}, {"JACKPOTR_CHANNEL=stdio"},
                 Caller::Line::Pty);
-  termios before{};
-  tcgetattr(caller.pty_slave(), &before);
+  const termios before = caller.pty_settings_at_start();
   ASSERT_TRUE(before.c_lflag & ECHO);
   ASSERT_TRUE(caller.Expect("] to continue..."));
   termios during{};

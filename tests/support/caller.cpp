@@ -31,6 +31,7 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
     grantpt(fd_);
     unlockpt(fd_);
     slave_ = open(ptsname(fd_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    tcgetattr(slave_, &pty_start_);
     child_fd = slave_;
   }
   pid_ = fork();

@@ -3,6 +3,7 @@
 // standard input and output.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -29,11 +30,14 @@ class Caller {
   int line_fd() const { return fd_; }
   int pty_slave() const { return slave_; }
   pid_t pid() const { return pid_; }
+  // The pseudo-terminal's settings as the door found them.
+  const termios& pty_settings_at_start() const { return pty_start_; }
 
  private:
   pid_t pid_ = -1;
   int fd_ = -1;
   int slave_ = -1;
+  termios pty_start_{};
   std::string received_;
   std::size_t consumed_ = 0;
 };
