@@ -389,3 +389,14 @@ TEST(SysopKeys, CallerBytesNeverActAsSysopKeys) {
   EXPECT_EQ(b.door.visit.localScreenOn, 1);
   EXPECT_FALSE(b.door.con.redrawNeeded);
 }
+
+TEST(SysopKeys, ChatKeyIsSwallowedOnALocalVisit) {
+  Bench b(false);
+  b.door.con.allowedKeys = "a";
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF7));
+  host::keyboard::Type("a\r");
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "a");
+  EXPECT_FALSE(b.door.con.redrawNeeded);  // no chat ran
+  for (const std::string& row : ScreenRows()) EXPECT_EQ(row.find("SysOp CHAT active"), std::string::npos);
+}
