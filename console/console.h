@@ -65,7 +65,7 @@ TrapAction ErrorTrap(Door& door, int number, int location);
 [[noreturn]] void ErrorExit(Door& door);
 [[noreturn]] void CloseDoor(Door& door);
 // Appends one line to the error log "JackPotr.ERR"; never throws.
-void AppendErrorLog(Door& door, std::string_view line);
+void AppendErrorLog(std::string_view line);
 // " on MM-DD-YYYY at HH:MM:SS" of the clock now.
 std::string OnDateAtTime();
 

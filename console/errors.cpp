@@ -28,7 +28,7 @@ std::string LogNumber(int number) { return SignedNumberText(number) + " "; }
 [[noreturn]] void GeneralFailure(Door& door, int number, int location) {
   auto& con = door.con;
   con.leaving = true;
-  AppendErrorLog(door, std::string(kProductName) + " ERROR" + LogNumber(number) + "at line" +
+  AppendErrorLog(std::string(kProductName) + " ERROR" + LogNumber(number) + "at line" +
                            LogNumber(location) + "on " + host::DateText() + " at " + host::TimeText());
   const std::string message =
       "Error " + SignedNumberText(number) + " in line " + SignedNumberText(location);
@@ -55,7 +55,7 @@ std::string LogNumber(int number) { return SignedNumberText(number) + " "; }
 
 std::string OnDateAtTime() { return " on " + host::DateText() + " at " + host::TimeText(); }
 
-void AppendErrorLog(Door& door, std::string_view line) {
+void AppendErrorLog(std::string_view line) {
   try {
     host::AppendLine(kErrorLogName, line);
   } catch (const host::DosError& e) {
@@ -64,7 +64,6 @@ void AppendErrorLog(Door& door, std::string_view line) {
     host::ReportAtExit(std::string("jackpotr: cannot write the error log ") + kErrorLogName + " (" +
                        e.what() + "); the entry was: " + std::string(line));
   }
-  (void)door;
 }
 
 TrapAction ErrorTrap(Door& door, int number, int location) {
@@ -80,7 +79,7 @@ TrapAction ErrorTrap(Door& door, int number, int location) {
   }
   if (IsBulletinStep(location) &&
       (number == host::kPathFileAccessError || number == host::kPathNotFound)) {
-    AppendErrorLog(door, "Error: 'Path Not Found' writing bulletins" + OnDateAtTime());
+    AppendErrorLog("Error: 'Path Not Found' writing bulletins" + OnDateAtTime());
     return TrapAction::SkipBulletins;
   }
   GeneralFailure(door, number, location);
@@ -101,7 +100,7 @@ GuardResult Guarded(Door& door, int step, const std::string& file_name,
 
 void ErrorExit(Door& door) {
   door.con.leaving = true;
-  AppendErrorLog(door, door.visit.errorText);
+  AppendErrorLog(door.visit.errorText);
   pc::ClearLocalScreen();
   pc::WriteAtCursor(door.visit.errorText, 7, false);
   if (door.port != nullptr) door.port->Close();
