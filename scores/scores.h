@@ -71,3 +71,15 @@ std::string AnsiBulletinText(const ScoreHeader& header, const PlayerTable& table
 std::string TextBulletinText(const ScoreHeader& header, const PlayerTable& table);
 // Writes both bulletins at their configured paths (an empty path: none).
 void WriteBulletins(Door& door);
+
+// ---- For the programs beside the door ----
+// Reads the score file in the current directory under the shared lock a
+// visit's load takes, holding it only while reading; throws host::DosError
+// as ParseScoreFile does, 53 when there is no file, 70 when a save holds it
+// too long.
+ScoreFileContents ReadScoreFileShared();
+// The contents as the table the bulletins and screens take.
+PlayerTable TableOf(const ScoreFileContents& contents);
+// Puts bytes in place of the file at path in one step, as the bulletins are
+// replaced: no reader ever sees half of it.
+void ReplaceFileWhole(std::string_view path, std::string_view bytes);

@@ -42,3 +42,21 @@ host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flu
   }
   return file;
 }
+
+ScoreFileContents ReadScoreFileShared() {
+  return ParseScoreFile(OpenScoreFile(host::Sharing::DenyWrite).ReadAll());
+}
+
+PlayerTable TableOf(const ScoreFileContents& contents) {
+  PlayerTable table;
+  for (const PlayerRecord& player : contents.players) {
+    if (table.playerCount == kTableCapacity) break;
+    ++table.playerCount;
+    table.at(table.playerCount) = player;
+  }
+  return table;
+}
+
+void ReplaceFileWhole(std::string_view path, std::string_view bytes) {
+  ReplaceWhole(path, bytes, Flush::No).Close();
+}

@@ -219,3 +219,16 @@ TEST(LoadPlayerTable, MalformedFileGoesToTheErrorTrapAndIsLeftAlone) {
   EXPECT_EQ(w.ErrorLog(), "Jackpotter! ERROR 9 at line 100 on 03-20-1995 at 14:05:09\r\n");
   EXPECT_EQ(w.File(), Header() + players);
 }
+
+TEST(ReadScoreFileShared, ReadsWithoutAVisitAndFailsAsTheLoadDoes) {
+  Visit visit;
+  EXPECT_THROW(ReadScoreFileShared(), host::DosError);  // no file yet
+  testing_support::WriteFile(kScoreFileName, Header() + PlayerLine("Ann", 700000) + PlayerLine("Bob", 9));
+  const ScoreFileContents contents = ReadScoreFileShared();
+  const PlayerTable table = TableOf(contents);
+  ASSERT_EQ(table.playerCount, 2);
+  EXPECT_EQ(table.at(2).name, "Bob");
+  EXPECT_EQ(contents.header.jackpotWinnerName, "Jack Pot");
+  testing_support::WriteFile(kScoreFileName, Header() + "\"Ann\",\"x\",notanumber,0,0\r\n");
+  EXPECT_THROW(ReadScoreFileShared(), host::DosError);
+}
