@@ -1,4 +1,5 @@
 // console/output.cpp: every line the game shows, to the caller and the local screen.
+#include <algorithm>
 #include <string>
 
 #include "common/format.h"
@@ -18,8 +19,12 @@ void SendPendingPrefix(Door& door) {
   door.con.pendingPrefix.clear();
 }
 
+// Lines a page holds before the More prompt. Fewer than 2 would make the
+// prompt's own print fill a page and call the prompt again, without end.
 int PageLength(const Door& door) {
-  return Remote(door) ? static_cast<int>(NumericPrefix(door.visit.pageLength)) - 1 : 22;
+  if (!Remote(door)) return 22;
+  const double lines = NumericPrefix(door.visit.pageLength) - 1;
+  return lines >= 2 ? static_cast<int>(std::min(lines, 32767.0)) : 22;
 }
 
 }  // namespace

@@ -78,9 +78,10 @@ std::string ProperCased(std::string text) {
   return text;
 }
 
-// A page length that reads as no lines at all would aim the prompt at row 0
-// and never pause; such a line leaves the usual 23.
-std::string PageLengthOr23(const std::string& line) { return NumericPrefix(line) >= 1 ? line : "23"; }
+// A page must hold at least two lines besides the prompt's own: with fewer,
+// the prompt's own print would count as a full page and call the prompt
+// again. Such a line, like one that reads as no lines at all, leaves 23.
+std::string PageLengthOr23(const std::string& line) { return NumericPrefix(line) >= 3 ? line : "23"; }
 
 void SplitLines(std::string_view bytes, Lines& lines) {
   std::fill(lines.begin(), lines.end(), std::string());

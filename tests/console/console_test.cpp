@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "host/clock.h"
@@ -139,25 +141,41 @@ TEST(Input, LocalKeyboardWinsAndSysopKeysAreConsumed) {
   EXPECT_EQ(b.door.visit.visitEnd, end_before + 300);
 }
 
-TEST(Paging, RemotePausesAtPageLengthLessOneLocalAt22) {
-  {
-    Bench b;
-    b.door.visit.pageLength = "24";
-    b.port.incoming = "c\r";
-    for (int i = 0; i < 23; ++i) Print(b.door, "line", 7);
-    EXPECT_NE(b.port.sent.find(" - More - "), std::string::npos);
-    const auto more = b.port.sent.find(" - More - ");
-    EXPECT_EQ(std::count(b.port.sent.begin(), b.port.sent.begin() + more, '\n'), 23);
-    std::string erase;
-    for (int i = 0; i < 41; ++i) erase += "\b \b";
-    EXPECT_EQ(b.port.sent.substr(b.port.sent.size() - erase.size()), erase);
-  }
-  {
-    Bench b(false);
-    host::keyboard::Type("n\r");
-    for (int i = 0; i < 30; ++i) Print(b.door, "line", 7);
-    EXPECT_EQ(b.door.con.nonStop, 1);  // N: no further pauses
-  }
+// Lines sent before the More prompt, for a remote caller with this page length.
+static int LinesBeforeMore(const std::string& page_length) {
+  Bench b;
+  b.door.visit.pageLength = page_length;
+  b.port.incoming = "c\r";
+  for (int i = 0; i < 30 && b.port.sent.find(" - More - ") == std::string::npos; ++i) Print(b.door, "line", 7);
+  const auto more = b.port.sent.find(" - More - ");
+  if (more == std::string::npos) return -1;
+  return static_cast<int>(std::count(b.port.sent.begin(), b.port.sent.begin() + more, '\n'));
+}
+
+TEST(Paging, RemotePausesAtPageLengthLessOne) {
+  // A page too short to hold two lines besides the prompt pages as 23 does.
+  for (const auto& [page, lines] : std::vector<std::pair<std::string, int>>{
+           {"24", 23}, {"3", 2}, {"2", 22}, {"1", 22}, {"0", 22}, {"99999999", -1}})
+    EXPECT_EQ(LinesBeforeMore(page), lines) << "page length " << page;
+
+  Bench b;
+  b.door.visit.pageLength = "24";
+  b.port.incoming = "c\r";
+  for (int i = 0; i < 23; ++i) Print(b.door, "line", 7);
+  std::string erase;
+  for (int i = 0; i < 41; ++i) erase += "\b \b";
+  EXPECT_EQ(b.port.sent.substr(b.port.sent.size() - erase.size()), erase);
+}
+
+TEST(Paging, LocalPausesAfter22Lines) {
+  Bench b(false);
+  b.door.visit.pageLength = "50";  // a local visit pages at 22 whatever the drop file said
+  host::keyboard::Type("n\r");
+  for (int i = 0; i < 21; ++i) Print(b.door, "line", 7);
+  EXPECT_TRUE(host::keyboard::KeyWaiting());  // no prompt yet
+  Print(b.door, "line", 7);
+  EXPECT_FALSE(host::keyboard::KeyWaiting());  // the prompt at line 22 took the answer
+  EXPECT_EQ(b.door.con.nonStop, 1);            // N: no further pauses
 }
 
 TEST(Paging, StopAndNoStopChoice) {

@@ -335,12 +335,17 @@ TEST_F(DropFiles, DorInfoSpeedAndMinutes) {
   }
 }
 
-TEST_F(DropFiles, PageLengthThatReadsAsNoLinesStays23) {
-  for (const auto& [line, page] : std::map<std::string, std::string>{{"", "23"}, {"0", "23"}, {"-5", "23"},
-                                                                     {"garbage", "23"}, {"50", "50"}}) {
+// Fewer than two lines a page besides the prompt would page without end.
+TEST_F(DropFiles, PageLengthOfUnderThreeLinesIs23) {
+  for (const auto& [line, page] : std::map<std::string, std::string>{
+           {"", "23"}, {"0", "23"}, {"-5", "23"}, {"garbage", "23"}, {"1", "23"}, {"2", "23"},
+           {"2.9", "23"}, {"3", "3"}, {"50", "50"}}) {
     visit = DoorVisit{};
-    Read("DOOR.SYS", NumberedLines(52, {{21, line}}));
-    EXPECT_EQ(visit.pageLength, page) << "line 21 '" << line << "'";
+    Read("DOOR.SYS", NumberedLines(52, {{10, "JOHN SMITH"}, {21, line}}));
+    EXPECT_EQ(visit.pageLength, page) << "DOOR.SYS line 21 '" << line << "'";
+    visit = DoorVisit{};
+    Read("CALLINFO.BBS", NumberedLines(35, {{23, line}}));
+    EXPECT_EQ(visit.pageLength, page) << "CALLINFO.BBS line 23 '" << line << "'";
   }
 }
 
