@@ -102,6 +102,13 @@ std::string TrimConfigText(const ConfigText& field) {
   return text;
 }
 
+std::string GameConfigText(const ConfigText& field) {
+  std::string text = ConfigTextBytes(field);
+  text.erase(std::min(text.find('\0'), text.size()));  // a zero byte ends the text
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 ConfigRecord LoadConfigForSetup(std::string_view path) {
   ConfigRecord record =
       pc::FileExists(path) ? ParseConfigRecord(ReadRecordOne(path)) : ConfigRecord{};
@@ -124,16 +131,21 @@ void WriteConfigFile(std::string_view path, const ConfigRecord& record) {
 
 GameConfig ReadGameConfig(std::string_view path) {
   GameConfig config;
-  if (!pc::FileExists(path)) {
-    config.errorText = "Error: Configuration file '" + std::string(path) + "' not found on " +
+  auto fail = [&](const char* what) {
+    config.errorText = "Error: Configuration file '" + std::string(path) + "' " + what + " on " +
                        host::DateText() + " at " + host::TimeText();
     return config;
-  }
-  const ConfigRecord record = ParseConfigRecord(ReadRecordOne(path));
+  };
+  if (!pc::FileExists(path)) return fail("not found");
+  const std::string bytes = ReadRecordOne(path);
+  const ConfigRecord record = ParseConfigRecord(bytes);
+  config.bbsName = GameConfigText(record.bbsName);
+  // Callers are told the name of the board they return to: a file too short
+  // to hold it, or holding none, was not written by the setup.
+  if (bytes.size() < kConfigNameEnd || config.bbsName.empty()) return fail("is damaged");
   config.found = true;
-  config.bbsName = TrimConfigText(record.bbsName);
-  config.ansiBulletinPath = TrimConfigText(record.ansiBulletinPath);
-  config.asciiBulletinPath = TrimConfigText(record.asciiBulletinPath);
+  config.ansiBulletinPath = GameConfigText(record.ansiBulletinPath);
+  config.asciiBulletinPath = GameConfigText(record.asciiBulletinPath);
   config.com3Base = record.com3Base;
   config.com3Irq = record.com3Irq;
   config.com4Base = record.com4Base;

@@ -10,6 +10,7 @@
 
 constexpr std::size_t kConfigRecordBytes = 168;
 constexpr std::size_t kConfigTextWidth = 40;
+constexpr std::size_t kConfigNameEnd = 72;  // the BBS name's last byte is the 72nd
 constexpr const char* kDefaultConfigFileName = "JACKPOTR.CFG";
 constexpr std::int16_t kConfigVersion = 25;
 
@@ -63,7 +64,7 @@ void WriteConfigFile(std::string_view path, const ConfigRecord& record);
 // ---- The game's side ----
 
 struct GameConfig {
-  bool found = false;
+  bool found = false;     // the file is there and holds a BBS name
   std::string errorText;  // when not found: the message for the error log
   std::string bbsName;
   std::string ansiBulletinPath;
@@ -74,9 +75,14 @@ struct GameConfig {
   std::uint16_t com4Irq = 0;
 };
 
-// Reads record 1 of the file at path for the game: the three texts without
-// their trailing blanks and the four COM numbers as they stand (no defaults).
-// A missing file gives found = false and the error text naming the path,
-// the date and the time. A file that exists but cannot be opened or read
+// A text field as the game uses it: up to the first zero byte, without
+// trailing blanks.
+std::string GameConfigText(const ConfigText& field);
+// Reads record 1 of the file at path for the game: the three texts
+// (GameConfigText) and the four COM numbers as they stand (no defaults); a
+// short file's missing bytes are zeros. A missing file, one too short to
+// hold the BBS name or one whose BBS name is empty gives found = false and
+// the error text ("not found", "is damaged") naming the path, the date and
+// the time. A file that exists but cannot be opened or read
 // throws host::DosError for the error trap.
 GameConfig ReadGameConfig(std::string_view path);

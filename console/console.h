@@ -63,6 +63,8 @@ enum class TrapAction { Retry, SkipBulletins };
 // gives up the bulletins on a bad path, or logs and ends the visit.
 TrapAction ErrorTrap(Door& door, int number, int location);
 [[noreturn]] void ErrorExit(Door& door);
+// The same with a second log line after errorText, saying what lies behind it.
+[[noreturn]] void ErrorExit(Door& door, const std::string& detail);
 [[noreturn]] void CloseDoor(Door& door);
 // Appends one line to the error log "JackPotr.ERR"; never throws.
 void AppendErrorLog(std::string_view line);

@@ -98,11 +98,15 @@ GuardResult Guarded(Door& door, int step, const std::string& file_name,
   }
 }
 
-void ErrorExit(Door& door) {
+void ErrorExit(Door& door) { ErrorExit(door, ""); }
+
+void ErrorExit(Door& door, const std::string& detail) {
   door.con.leaving = true;
   AppendErrorLog(door.visit.errorText);
+  if (!detail.empty()) AppendErrorLog(detail);
   pc::ClearLocalScreen();
   pc::WriteAtCursor(door.visit.errorText, 7, false);
+  if (!detail.empty()) pc::WriteAtCursor(detail, 7, false);
   if (door.port != nullptr) door.port->Close();
   EndProgram(door);
 }

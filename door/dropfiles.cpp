@@ -52,6 +52,17 @@ DropFileResult Failure(std::string text) {
   return result;
 }
 
+// An empty, damaged or foreign file can leave the name empty; a visit for
+// nobody would be saved as a player and could take the all-time record.
+bool NamesTheCaller(const DoorVisit& visit) {
+  return std::any_of(visit.callerName.begin(), visit.callerName.end(),
+                     [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+DropFileResult NoCallerNameFailure(const std::string& path) {
+  return Failure("Error: BBS Info file '" + path + "' gives no caller name" + OnDateAtTime());
+}
+
 DropFileResult UnknownPathFailure(const std::string& path) {
   if (path.empty()) return Failure("Error: BBS Info file not specified" + OnDateAtTime());
   return Failure("Error: Invalid BBS Info file, " + path + ", specified" + OnDateAtTime());
@@ -254,7 +265,7 @@ DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
   result.recognised = true;
   if (kind == DropKind::PcBoard) {
     FillFromPcBoard(bytes, visit);
-    return result;
+    return NamesTheCaller(visit) ? result : NoCallerNameFailure(visit.dropFilePath);
   }
   SplitLines(bytes, visit.dropFileLines);
   const Lines& lines = visit.dropFileLines;
@@ -266,7 +277,7 @@ DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
     case DropKind::Door32: FillFromDoor32(lines, visit, result); break;
     default: break;
   }
-  return result;
+  return NamesTheCaller(visit) ? result : NoCallerNameFailure(visit.dropFilePath);
 }
 
 DropFileResult ReadDropFile(DoorVisit& visit) {

@@ -23,7 +23,8 @@ struct DropFileResult {
 // callerName, connectSpeed, callMode, comPortName, graphics, pageLength,
 // minutesLeft, nodeNumber, localScreenOn and, for the text formats,
 // dropFileLines. On a missing, unknown or unnamed file it changes nothing and
-// returns the error text. A file that exists but cannot be read throws
+// returns the error text; a file that names no caller (nothing but blanks and
+// control characters where the name belongs) returns an error text too. A file that exists but cannot be read throws
 // host::DosError like any other file failure. Lines read "as a number" go
 // through NumericPrefix (common/format.h).
 DropFileResult ReadDropFile(DoorVisit& visit);

@@ -31,12 +31,20 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
     auto line = host::OpenChannel(name, problem_);
     if (!line) {
       ownError_ = serial::kBadArgument;
+      problem_ = portName + " (line '" + name + "'): " + problem_;
       return;
     }
     host::InstallUart(port.base, port.irq, std::move(line));
     installedBase_ = port.base;
   }
   driver_.SerialOpen(port.base, port.irq);
+  if (driver_.SerialError() == 0) return;
+  if (port.base == 0) {
+    problem_ = portName + ": no UART address for this port";
+  } else {
+    problem_ = portName + ": the driver refused base " + std::to_string(port.base) + ", IRQ " +
+               std::to_string(port.irq) + " (error " + std::to_string(driver_.SerialError()) + ")";
+  }
 }
 
 void SerialCaller::SetFlowControl(std::string_view mode) {

@@ -27,8 +27,9 @@ class SerialCaller final : public CallerPort {
   // tells how that went. The line is the one channel names ("stdio",
   // "socket:N", a device path), or when it is empty the one the environment
   // gives the port (JACKPOTR_COMn, JACKPOTR_CHANNEL, /dev/ttyS(n-1)). A line
-  // that cannot be had fails the open with code 5, as a missing port would;
-  // problem() then says why.
+  // that cannot be had fails the open with code 5, as a missing port would.
+  // After any failed open problem() says why: the port, the line and the
+  // system's reason.
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
             std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "");
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl

@@ -56,7 +56,7 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, channel);
   if (caller.error() != 0) {
     visit.errorText = "Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime();
-    ErrorExit(door);
+    ErrorExit(door, "Error: " + caller.problem() + OnDateAtTime());
   }
   caller.SetFlowControl("CTS");
   door.port = &caller;

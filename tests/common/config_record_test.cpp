@@ -51,7 +51,7 @@ TEST_F(ConfigRecordTest, GameReadsTheNewInstallation) {
   EXPECT_EQ(config.com4Irq, 3);
 }
 
-TEST_F(ConfigRecordTest, GameTrimsOnlyTrailingBlanksAndAppliesNoDefaults) {
+TEST_F(ConfigRecordTest, GameEndsTextsAtAZeroByteAndAppliesNoDefaults) {
   ConfigRecord record;
   StoreConfigText(record.bbsName, std::string("Night Owl  \0\0", 13));  // zero bytes after blanks
   StoreConfigText(record.ansiBulletinPath, std::string(40, 'A'));       // fills the field
@@ -60,9 +60,9 @@ TEST_F(ConfigRecordTest, GameTrimsOnlyTrailingBlanksAndAppliesNoDefaults) {
 
   const GameConfig config = ReadGameConfig("NODE1.CFG");
   ASSERT_TRUE(config.found);
-  EXPECT_EQ(config.bbsName, std::string("Night Owl  \0\0", 13));
+  EXPECT_EQ(config.bbsName, "Night Owl");
   EXPECT_EQ(config.ansiBulletinPath, std::string(40, 'A'));
-  EXPECT_EQ(config.asciiBulletinPath, Zeros(40));
+  EXPECT_EQ(config.asciiBulletinPath, "");
   EXPECT_EQ(config.com3Base, 0);  // the driver refuses these, not the reader
   EXPECT_EQ(config.com3Irq, 0);
 }
@@ -86,18 +86,29 @@ TEST_F(ConfigRecordTest, ShortFileCountsMissingBytesAsZero) {
   const ConfigRecord parsed = ParseConfigRecord(std::string_view(buffer).substr(0, 45));
   EXPECT_EQ(SerializeConfigRecord(parsed), kNewInstallation.substr(0, 45) + Zeros(123));
 
-  WriteFile("SHORT.CFG", kNewInstallation.substr(0, 45));
+  WriteFile("SHORT.CFG", kNewInstallation.substr(0, 72));  // ends with the BBS name
   const GameConfig game = ReadGameConfig("SHORT.CFG");
   ASSERT_TRUE(game.found);
-  EXPECT_EQ(game.bbsName, "Sysop's Haven" + Zeros(27));
-  EXPECT_EQ(game.ansiBulletinPath, Zeros(40));
+  EXPECT_EQ(game.bbsName, "Sysop's Haven");
+  EXPECT_EQ(game.ansiBulletinPath, "");
   EXPECT_EQ(game.com4Irq, 0);
+}
 
-  WriteFile("EMPTY.CFG", "");
-  const GameConfig empty = ReadGameConfig("EMPTY.CFG");
-  ASSERT_TRUE(empty.found);
-  EXPECT_EQ(empty.bbsName, Zeros(40));
-  EXPECT_EQ(empty.com3Base, 0);
+// Too short to hold the BBS name, or holding none: callers would be sent
+// back to a board named by zero bytes.
+TEST_F(ConfigRecordTest, ConfigurationWithoutABbsNameIsDamaged) {
+  std::string blank_name = kNewInstallation;
+  blank_name.replace(32, 40, Blanks(40));
+  std::string zero_name = kNewInstallation;
+  zero_name[32] = '\0';
+  for (const std::string& bytes : {std::string(), std::string(1, '\x19'), kNewInstallation.substr(0, 45),
+                                   kNewInstallation.substr(0, 71), blank_name, zero_name}) {
+    WriteFile("JACKPOTR.CFG", bytes);
+    const GameConfig config = ReadGameConfig("JACKPOTR.CFG");
+    EXPECT_FALSE(config.found) << bytes.size() << " bytes";
+    EXPECT_EQ(config.errorText,
+              "Error: Configuration file 'JACKPOTR.CFG' is damaged on 03-20-1995 at 14:05:09");
+  }
 }
 
 TEST_F(ConfigRecordTest, SetupLoadingFillsDefaultsIntoAShortOrZeroRecord) {

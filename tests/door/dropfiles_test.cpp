@@ -304,7 +304,7 @@ TEST_F(DropFiles, ShortPcBoardFile) {
                         {110, " 44", 0, "COM "},   {109, " 0", 0, "COM "},   {0, " 0", 0, "COM "}};
   for (const auto& c : cases) {
     visit = DoorVisit{};
-    ASSERT_TRUE(Read("PCBOARD.SYS", block.substr(0, c.length)).recognised);
+    EXPECT_EQ(Read("PCBOARD.SYS", block.substr(0, c.length)).recognised, c.length > 84) << c.length;
     EXPECT_EQ(visit.minutesLeft, c.minutes) << c.length;
     EXPECT_EQ(visit.nodeNumber, c.node) << c.length;
     EXPECT_EQ(visit.comPortName, c.port) << c.length;
@@ -350,8 +350,35 @@ TEST_F(DropFiles, PageLengthOfUnderThreeLinesIs23) {
 }
 
 TEST_F(DropFiles, TruncatedTextFileLeavesLaterFieldsEmpty) {
-  ASSERT_TRUE(Read("DOOR.SYS", "COM1:\r\n2400\r\n").recognised);
-  EXPECT_EQ(FieldsOf(visit), (Fields{"", "2400", "REMOTE", "COM1", "MONO", "23", "", 0, 0}));
+  ASSERT_TRUE(Read("DOOR.SYS", "COM1:\r\n2400\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJOE\r\n").recognised);
+  EXPECT_EQ(FieldsOf(visit), (Fields{"Joe", "2400", "REMOTE", "COM1", "MONO", "23", "", 0, 0}));
+}
+
+// A file that names nobody is no visit: nothing may be played or saved for "".
+TEST_F(DropFiles, NoCallerNameIsAnError) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", ""},
+      {"DOOR32.SYS", std::string("\x01\xff\x00\x7f\x1b[0m\x00\x00garbage", 18)},
+      {"DOOR32.SYS", NumberedLines(11, {{6, ""}, {7, ""}})},
+      {"DOOR32.SYS", NumberedLines(11, {{6, "  "}, {7, " \t "}})},
+      {"DOOR.SYS", NumberedLines(21, {{1, "COM1:"}, {10, "   "}})},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, ""}})},
+      {"DORINFO1.DEF", NumberedLines(10, {{7, ""}, {8, ""}})},
+      {"SFDOORS.DAT", NumberedLines(24, {{2, " "}})},
+      {"PCBOARD.SYS", PcBoardBlock({{84, std::string(25, '\0')}})},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    const DropFileResult result = Read(c.file, c.bytes);
+    EXPECT_FALSE(result.recognised) << c.file;
+    EXPECT_EQ(result.errorText, std::string("Error: BBS Info file '") + c.file +
+                                    "' gives no caller name on 03-20-1995 at 14:05:09")
+        << c.file << " " << testing::PrintToString(c.bytes.substr(0, 20));
+  }
 }
 
 // Packages disagree on line 1; only an open socket on line 2 is the caller's line.

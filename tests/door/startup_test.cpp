@@ -56,6 +56,8 @@ TEST(StartUp, ErrorsBeforeTheVisit) {
     std::string log;
   };
   const std::string remote_com0 = "\r\nJANE DOE\r\n\r\n\r\n14400\r\n0\r\n60\r\n\r\n\r\nTRUE\r\n";
+  const std::string door_sys_com1 = "COM1:\r\n2400\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n";
+  setenv("JACKPOTR_COM1", "/nonexistent/ttyS0", 1);
   for (const Case& c : {
            Case{"LOCAL ", false, "", "", "Error: Configuration file 'LOCAL' not found" + when},
            Case{"JACKPOTR.CFG", true, "", "", "Error: BBS Info file not specified" + when},
@@ -64,7 +66,18 @@ TEST(StartUp, ErrorsBeforeTheVisit) {
            Case{"JACKPOTR.CFG NODE1.TXT", true, "NODE1.TXT", "x",
                 "Error: Invalid BBS Info file, NODE1.TXT, specified" + when},
            Case{"JACKPOTR.CFG SFDOORS.DAT", true, "SFDOORS.DAT", remote_com0,
-                "Error: Problem opening com port 'COM0'" + when},
+                "Error: Problem opening com port 'COM0'" + when +
+                    "Error: COM0: no UART address for this port" + when},
+           // A line that cannot be had: the reason follows the port's line.
+           Case{"JACKPOTR.CFG DOOR.SYS", true, "DOOR.SYS", door_sys_com1,
+                "Error: Problem opening com port 'COM1'" + when +
+                    "Error: COM1 (line '/nonexistent/ttyS0'): cannot open /nonexistent/ttyS0: "
+                    "No such file or directory" + when},
+           Case{"JACKPOTR.CFG DOOR32.SYS", true, "DOOR32.SYS", "",
+                "Error: BBS Info file 'DOOR32.SYS' gives no caller name" + when},
+           // The "drop file" written here is a configuration of one byte.
+           Case{"JACKPOTR.CFG DOOR.SYS", false, "JACKPOTR.CFG", "\x19",
+                "Error: Configuration file 'JACKPOTR.CFG' is damaged" + when},
        }) {
     SCOPED_TRACE(c.line);
     ResetHost();
@@ -75,6 +88,7 @@ TEST(StartUp, ErrorsBeforeTheVisit) {
     SerialCaller caller;
     EXPECT_EQ(StartUp(door, c.line, caller), c.log);
   }
+  unsetenv("JACKPOTR_COM1");
 }
 
 TEST(StartUp, NoMinutesLeftMeansTheTimeIsUpAtOnce) {
