@@ -170,17 +170,21 @@ BetChoice TakeBet(Door& door) {
       Redraw(door);
       return BetChoice::ShowStatus;
     }
+    // Only a bet that stands becomes the one ENTER repeats: a refused one
+    // repeated would be refused again and again.
+    double bet = game.bet;
     if (input.empty()) {
       if (game.turnNumber == 1) return BetChoice::EndRound;
       ShowRepeatedBet(door);
-    } else if (!ParseBet(input, game.bet)) {
+    } else if (!ParseBet(input, bet)) {
       RejectInvalidBet(door);
       continue;
     }
-    if (game.bet > game.currentScore) {
+    if (bet > game.currentScore) {
       RejectTooMuch(door);
       continue;
     }
+    game.bet = bet;
     return BetChoice::Spin;
   }
 }
@@ -220,6 +224,7 @@ void AnnounceSuperJackpot(Door& door, double amount) {
   PrintPiece(door, MoneyText(amount), 10);
   if (ansi) {
     for (int i = 0; i < 3; ++i) WinFlash(door);
+    At(door, 20, 17, MoneyText(door.game.visitWinnings), 10);  // the new total at once
     return;
   }
   LineEndAfter(door, std::string(10, '\a'));

@@ -95,7 +95,9 @@ void GameOver(Door& door) {
     Print(door, "Game Over!", 6);
     PrintEmptyLine(door);
   }
-  if (door.table.at(door.table.currentPlayer).score == 0) Print(door, "You are Broke!", 12);
+  // The visit's own result: a caller who lost the last dollar just now is
+  // told too, not only one who came in broke.
+  if (door.game.currentScore == 0) Print(door, "You are Broke!", 12);
 
   const std::string sorting = "Sorting scores......";
   PrintPiece(door, sorting, 11);

@@ -157,6 +157,19 @@ TEST(RoundRepeat, EnterRepeatsTheLastBetAndChecksItAgain) {
   EXPECT_EQ(At(b.CallerScreen(), 17, 22, 34), "You bet more MONEY than you have!!");
 }
 
+TEST(RoundRepeat, EnterRepeatsTheLastAcceptedBetNotARefusedOne) {
+  Bench b;
+  b.door.game.currentScore = 1000;
+  b.Type("300\r", b.Loss());
+  b.Type("5000\r");  // refused: more than the 700 left
+  b.Type("\r", b.Loss());  // repeats 300
+  b.Type("0\r");
+  ASSERT_TRUE(b.Play());
+  EXPECT_EQ(b.door.game.turnNumber, 3);
+  EXPECT_EQ(b.door.game.currentScore, 400);
+  EXPECT_EQ(b.door.game.bet, 300);
+}
+
 TEST(RoundRepeat, EnterAfterChatRedrawsInsteadOfRepeating) {
   Bench b;
   b.Type("100\r", b.Loss());
@@ -227,7 +240,7 @@ TEST(RoundOutcome, SuperJackpotAnnouncedWithThreeFlashes) {
   EXPECT_EQ(screen.At(17, 18).color, 6);
   EXPECT_EQ(screen.At(17, 52).color, 10);
   for (int column = 19; column <= 55; column += 9) EXPECT_EQ(At(screen, 12, column, 7), "=Bar   ");
-  EXPECT_EQ(At(screen, 20, 17, 5), "     ");  // the winnings field waits for the next win
+  EXPECT_EQ(At(screen, 20, 17, 12), "$123,001,000");  // the winnings field at once
   EXPECT_EQ(At(screen, 20, 61, 18), "      $123,501,000");
 }
 

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+#include <vector>
+
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -258,6 +261,19 @@ TEST(GameOver, BrokeCallerIsToldAndTheDayCounts) {
   EXPECT_EQ(v.port.sent.find("Game Over!"), std::string::npos);
   EXPECT_NE(v.port.sent.find("You are Broke!"), std::string::npos);
   EXPECT_EQ(Record(v.Contents(), "Kim Lee").lastPlayed, "03-20-1995");
+}
+
+TEST(GameOver, BrokeIsTheVisitsFinalScore) {
+  for (const auto& [start, end, told] : std::vector<std::tuple<double, double, bool>>{
+           {500000, 0, true}, {0, 0, true}, {500000, 1, false}}) {
+    Visit v("Kim Lee", true);
+    WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", start, "03-19-1995"));
+    v.Load();
+    Play(v.door, end, 0, start - end);
+    v.port.incoming = "\rn\r";
+    EXPECT_FALSE(testing_support::EndsVisit([&] { GameOver(v.door); }));
+    EXPECT_EQ(v.port.sent.find("You are Broke!") != std::string::npos, told) << start << " to " << end;
+  }
 }
 
 TEST(GameOver, EnterShowsTheBoardAndNSkipsIt) {
