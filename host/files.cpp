@@ -124,7 +124,8 @@ int DosNumberOfErrno(int err) {
     case ETXTBSY: return kPathFileAccessError;
     case EWOULDBLOCK: return kPermissionDenied;
     case ENOSPC:
-    case EDQUOT: return kDiskFull;
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
     default: return kDeviceIoError;
   }
 }

@@ -118,6 +118,9 @@ void InstallHangupHandler() {
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG and goes the
+  // way of every failed write, instead of killing the program mid-save.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool HangupRequested() { return g_hangup != 0; }

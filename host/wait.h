@@ -38,7 +38,8 @@ bool SleepUntil(std::int64_t deadline_ms);
 void FlushAll();
 
 // SIGHUP and SIGTERM set a flag that the carrier check reads; the handler
-// only records the signal.
+// only records the signal. SIGPIPE and SIGXFSZ are ignored, so a write to a
+// closed line or past the file-size limit fails instead of killing us.
 void InstallHangupHandler();
 bool HangupRequested();
 // Acts as if a hang-up signal had come (the program's terminal went away).

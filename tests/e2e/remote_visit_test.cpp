@@ -2,11 +2,15 @@
 // or a pseudo-terminal, every drop-file format, hang-ups, two nodes at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/caller.h"
 #include "support/test_support.h"
@@ -200,6 +204,43 @@ TEST(RemoteVisit, SighupAfterGameOverDoesNotSaveAgain) {
   EXPECT_EQ(again.Wait(), 0);
   const std::string file = ScoreFileIn(dir);
   EXPECT_NE(file.find("\r\n100020000\r\n"), std::string::npos) << file;
+}
+
+// A file-size limit (ulimit -f) set by whatever started the door: the save
+// fails like any failed write, through the error trap, and loses nothing.
+TEST(RemoteVisit, FileSizeLimitAtTheSaveKeepsTheOldScoreFile) {
+  ScratchDirectory dir;
+  const std::string scores = "99999999 \r\n100000000 \r\n\"Anna\",\"12-14-2026\",900000\r\n\"\",0\r\n"
+                             "\"\",\"\",0\r\n\"Anna\",\"12-14-2026\",900000,400000,0\r\n"
+                             "\"Bert\",\"12-14-2026\",700000,200000,0\r\n";
+  WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+
+  // The limit holds for the door alone: set around its start, inherited by it.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = scores.size() + 4;  // the caller's new line will not fit
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+
+  ToFirstBet(caller);
+  caller.Send("0\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Pgm failure in Jackpotter!")) << caller.received();
+  EXPECT_EQ(caller.Wait(), 0);  // not killed by SIGXFSZ
+  EXPECT_EQ(ScoreFileIn(dir), scores);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JackPotr.ERR", "door32.sys"}));
+  const std::string log = ReadFile(dir.path() + "/JackPotr.ERR");
+  EXPECT_EQ(log.rfind("Jackpotter! ERROR 61 at line 104 on " + kToday + " at ", 0), 0u) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST(RemoteVisit, TwoNodesAtOnceBothLandInTheScoreFile) {
