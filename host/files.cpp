@@ -272,6 +272,25 @@ std::string ReplacementTarget(std::string_view dos_path) {
   return ec ? path : target.string();
 }
 
+std::string ReplaceProblem(std::string_view dos_path) {
+  const std::filesystem::path target = std::filesystem::absolute(ReplacementTarget(dos_path));
+  const std::string dir = target.parent_path().string();
+  // Only a real new file tells: permissions, ACLs, a read-only mount, a full
+  // inode table. The name is this process's own, so no node's file is touched.
+  const std::string probe = dir + "/.jackpotr-probe-" + std::to_string(getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return "the directory '" + dir + "' cannot take a new file (" + std::strerror(errno) + ")";
+  ::close(fd);
+  ::unlink(probe.c_str());
+  struct stat st {};
+  if (stat(target.c_str(), &st) != 0) return {};
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "'" + target.string() + "' is read-only";
+  const int writable = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (writable < 0) return "'" + target.string() + "' is read-only (" + std::strerror(errno) + ")";
+  ::close(writable);
+  return {};
+}
+
 void RenameOver(std::string_view from_path, std::string_view to_path) {
   const std::string from = ResolvePath(from_path);
   const std::string to = ResolvePath(to_path);

@@ -79,6 +79,12 @@ class File {
 // link at the end followed, so that a linked file stays linked.
 std::string ReplacementTarget(std::string_view dos_path);
 
+// Why replacing the file at dos_path whole (a new file beside it, renamed
+// over it) would fail: its directory cannot take a new file, or the file is
+// read-only (no write permission for anyone, or none for this process).
+// Empty when it would succeed. The text names the directory or the file.
+std::string ReplaceProblem(std::string_view dos_path);
+
 // Gives the file at from_path the name to_path in one step, replacing the file
 // there (a reader sees the old or the new one, never a mix) and taking over
 // its permissions.

@@ -202,8 +202,21 @@ void RequireScoreFile(Door& door) {
   }
 }
 
+namespace {
+
+// Before the caller plays: a visit that cannot be saved must not start.
+void RequireSavableScoreFile(Door& door) {
+  const std::string problem = host::ReplaceProblem(kScoreFileName);
+  if (problem.empty()) return;
+  door.visit.errorText = std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime();
+  ErrorExit(door);
+}
+
+}  // namespace
+
 void LoadPlayerTable(Door& door) {
   RequireScoreFile(door);
+  RequireSavableScoreFile(door);
   ReadScoreFile(door, kStepLoadScores).Close();
   if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);
 }

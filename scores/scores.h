@@ -34,6 +34,10 @@ ScoreFileContents ParseScoreFile(std::string_view bytes);
 std::string StoredName(std::string_view caller_name);
 
 // Loads the table at the start of a visit and applies the weekly reset.
+// Before that it ends the program with a log line naming the directory or
+// the file when the save could not replace the score file (a directory that
+// cannot take a new file, a read-only score file), so that no caller plays a
+// visit that cannot be saved.
 void LoadPlayerTable(Door& door);
 // Reads the file whole into the header and the table and looks for the
 // caller, as guarded step `step` (100 at the load, 102 at the save). The
