@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libtelnet-dev
           tmux faketime clang libclang-rt-14-dev python3)
+packages+=(chromium)  # jpscores' page is checked in a real headless browser
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

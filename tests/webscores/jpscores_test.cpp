@@ -1,0 +1,182 @@
+// The jpscores program: its JSON through a standard parser, its exits, its
+// output file, the league's bulletin.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "scores/scores_support.h"
+#include "webscores_support.h"
+
+using namespace scores_test;
+using namespace webscores_test;
+using testing_support::AnsiScreen;
+using testing_support::ReadFile;
+using testing_support::ScratchDirectory;
+using testing_support::WriteFile;
+
+namespace {
+
+// Python's json module reads the file and prints every fact as a line:
+// money that is not an integer, or a date that is not a string, shows.
+const std::string kReader = R"(
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+sys.stdout.reconfigure(encoding="utf-8")
+def line(o, keys):
+    return "null" if o is None else "|".join(repr(o[k]) for k in keys)
+print(line(d, ["superJackpot", "nextReset", "playerCount"]))
+print(line(d["allTimeHigh"], ["name", "date", "score"]))
+print(line(d["lastWeekLeader"], ["name", "score"]))
+print(line(d["lastJackpotWinner"], ["name", "date", "amount"]))
+for p in d["players"]:
+    print(line(p, ["rank", "name", "lastPlayed", "score", "totalWinnings", "totalLosses"]))
+)";
+
+std::string ParsedByPython(const std::string& json) {
+  WriteFile("reader.py", kReader);
+  WriteFile("scores.json", json);
+  const int status = std::system("python3 reader.py scores.json >parsed.txt 2>&1");
+  const std::string parsed = ReadFile("parsed.txt");
+  EXPECT_EQ(status, 0) << parsed;
+  return parsed;
+}
+
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+}  // namespace
+
+TEST(JpscoresJson, AStandardParserReadsTheScoreFile) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header("\"Top Dog\",912500") +
+                                PlayerLine("<script>alert(1)</script>", 700000, "03-20-1995", 250000, 50000) +
+                                PlayerLine("Back\\slash \"quoted\"", 600000) + PlayerLine("Jos\x82", 500000, "13-45-1995"));
+  const ProgramRun run = RunJpscoresProgram("json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ParsedByPython(run.out),
+            "200000000|'1995-03-27'|3\n"
+            "'Ann Old'|'1995-01-02'|2000000\n"
+            "'Top Dog'|912500\n"
+            "'Jack Pot'|'1995-02-03'|150000000\n"
+            "1|'<script>alert(1)</script>'|'1995-03-20'|700000|250000|50000\n"
+            "2|'Back\\\\slash '|'1995-03-19'|600000|0|0\n"  // the reading rules end a quoted name at its quote
+            "3|'José'|None|500000|0|0\n");
+}
+
+TEST(JpscoresJson, AFreshInstallationAndFiveHundredPlayers) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, kSetupFile);
+  ProgramRun run = RunJpscoresProgram("json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ParsedByPython(run.out), "100000000|None|0\nnull\nnull\nnull\n");
+
+  std::string players;
+  for (int i = 1; i <= 500; ++i) players += PlayerLine("P" + std::to_string(i), 1000000 - i);
+  WriteFile(kScoreFileName, Header() + players);
+  run = RunJpscoresProgram("json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string parsed = ParsedByPython(run.out);
+  EXPECT_TRUE(Has(parsed, "200000000|'1995-03-27'|500\n")) << parsed.substr(0, 200);
+  EXPECT_TRUE(Has(parsed, "\n500|'P500'|'1995-03-19'|999500|0|0\n"));
+}
+
+TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
+  ScratchDirectory dir;
+  struct Case {
+    const char* what;
+    std::string file;  // "" for none
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"no score file", "", "html", 1, "jpscores: Error: JACKPOTR.SCO file not found"},
+      {"letters for a number", "abc\r\n" + Header().substr(Header().find('\n') + 1), "json", 1, "(error 13)"},
+      {"a player line cut short", Header() + "\"Kim Lee\",\"03-20-1995\",650000\r\n", "html", 1, "(error 62)"},
+      {"no command", kSetupFile, "", 2, "usage: jpscores html"},
+      {"an unknown command", kSetupFile, "pdf", 2, "usage: jpscores html"},
+      {"-o without a file", kSetupFile, "html -o", 2, "usage: jpscores html"},
+      {"an output directory that is not there", kSetupFile, "html -o nowhere/page.html", 1,
+       "jpscores: cannot write nowhere/page.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(kScoreFileName);
+    if (!c.file.empty()) WriteFile(kScoreFileName, c.file);
+    const ProgramRun run = RunJpscoresProgram(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Has(run.err, c.message)) << run.err;
+    EXPECT_EQ(run.out, "");
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadFile(kScoreFileName), c.file);  // never written
+    }
+  }
+  const ProgramRun help = RunJpscoresProgram("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(Has(help.out, "usage: jpscores html"));
+}
+
+TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
+  ScratchDirectory dir;
+  const std::string file = Header() + PlayerLine("Kim Lee", 650000);
+  WriteFile(kScoreFileName, file);
+  const auto written = std::filesystem::last_write_time(kScoreFileName);
+  WriteFile("page.html", "old page");
+  const ProgramRun to_file = RunJpscoresProgram("html -o page.html");
+  ASSERT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "");
+  const ProgramRun to_stdout = RunJpscoresProgram("html");
+  EXPECT_EQ(ReadFile("page.html"), to_stdout.out);
+  EXPECT_TRUE(Has(to_stdout.out, "Kim Lee"));
+  EXPECT_EQ(RunJpscoresProgram("json -o scores.json").status, 0);
+  EXPECT_EQ(ReadFile("scores.json"), RunJpscoresProgram("json").out);
+  EXPECT_EQ(ReadFile(kScoreFileName), file);
+  EXPECT_EQ(std::filesystem::last_write_time(kScoreFileName), written);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"JACKPOTR.SCO", "page.html", "scores.json"}));
+}
+
+TEST(Jpscores, TheLeagueBulletinFollowsInTheSameStyle) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
+  const std::string league = "\x1b[2J\x1b[1;33;40m\r\n  FIDO League - week of 03-20-1995\r\n\x1b[0;37;40m"
+                             "  Test BBS   \x1b[1;36;40mKim <Lee>\x1b[1;32;40m  $650,000\r\n";
+  std::filesystem::create_directories("league");
+  WriteFile("league/league.ans", league);
+  WriteFile("JPLEAGUE.CFG", "# league settings\nleague = FIDO\n  ansi_bulletin =  league/league.ans  # the ANSI one\n"
+                            "text_bulletin = league/league.asc\n");
+  ProgramRun run = RunJpscoresProgram("html");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  AnsiScreen screen(24, 80);
+  screen.Feed(league);
+  ExpectGridIsScreen(CellsOf(PreBlock(run.out, 1)), screen);
+  EXPECT_LT(run.out.find("id=\"standings\""), run.out.find("id=\"league\""));
+
+  std::filesystem::remove("league/league.ans");
+  run = RunJpscoresProgram("html");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.out, "<p>The league bulletin is not available yet.</p>"));
+  EXPECT_TRUE(Has(run.err, "league/league.ans")) << run.err;
+  EXPECT_EQ(PreBlock(run.out, 1), "");
+
+  WriteFile("JPLEAGUE.CFG", "league = FIDO\n#ansi_bulletin = league/league.ans\n");
+  run = RunJpscoresProgram("html");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.err, "names no ansi_bulletin")) << run.err;
+  EXPECT_TRUE(Has(run.out, "not available yet"));
+}
+
+TEST(LeagueSettings, AnsiBulletinLine) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ansi_bulletin = /bbs/gen/league.ans\n", "/bbs/gen/league.ans"},
+      {"ansi_bulletin=a.ans\r\n", "a.ans"},
+      {"# ansi_bulletin = old.ans\nansi_bulletin = new.ans # the new one\n", "new.ans"},
+      {"ansi_bulletin = /bbs/#1/league.ans", "/bbs/#1/league.ans"},
+      {"ansi_bulletins = x\ntext_bulletin = y\n", ""},
+      {"ansi_bulletin = first\nansi_bulletin = second\n", "second"},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(AnsiBulletinSetting(text), value) << text;
+}

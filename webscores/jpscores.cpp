@@ -1,0 +1,95 @@
+// webscores/jpscores.cpp: the command line of jpscores, run from the door's
+// directory by cron or a web hook.
+#include <cstdio>
+#include <iostream>
+
+#include "webscores/webscores.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: jpscores html [-o FILE]   the scoreboard as a web page\n"
+    "       jpscores json [-o FILE]   the scoreboard as JSON\n"
+    "Run it in the door's directory; it reads JACKPOTR.SCO there and writes to\n"
+    "standard output, or replaces FILE whole.\n";
+
+struct Request {
+  std::string format;  // "html" or "json"
+  std::string output;  // "" for standard output
+};
+
+std::optional<Request> ReadArguments(const std::vector<std::string>& args) {
+  Request request;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" && i + 1 < args.size() && !args[i + 1].empty() && request.output.empty()) {
+      request.output = args[++i];
+    } else if ((args[i] == "html" || args[i] == "json") && request.format.empty()) {
+      request.format = args[i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (request.format.empty()) return std::nullopt;
+  return request;
+}
+
+// What went wrong with the score file, in the words the door's log uses.
+std::string ScoreFileProblem(const host::DosError& e) {
+  if (e.number() == host::kFileNotFound)
+    return std::string("Error: ") + kScoreFileName + " file not found; run jpscores in the door's directory";
+  if (e.number() == host::kPermissionDenied)
+    return std::string("ERROR: ") + kScoreFileName + " (LOCKED by another process): " + e.what();
+  return std::string(e.what()) + " (error " + std::to_string(e.number()) + ")";
+}
+
+bool WriteOut(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int RunJpscores(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  const std::optional<Request> request = ReadArguments(args);
+  if (!request) {
+    std::cerr << kUsage;
+    return kExitUsage;
+  }
+
+  ScoreFileContents contents;
+  try {
+    contents = ReadScoreFileShared();  // the lock is let go before anything is built
+  } catch (const host::DosError& e) {
+    std::cerr << "jpscores: " << ScoreFileProblem(e) << "\n";
+    return kExitFailure;
+  }
+
+  std::string bytes;
+  if (request->format == "json") {
+    bytes = ScoreboardJson(contents);
+  } else {
+    const LeagueBulletin league = ReadLeagueBulletin();
+    if (!league.problem.empty())
+      std::cerr << "jpscores: " << league.problem << "; the page says the league bulletin is not available\n";
+    bytes = ScoreboardPage(contents, league);
+  }
+
+  if (request->output.empty()) {
+    if (WriteOut(bytes)) return 0;
+    std::cerr << "jpscores: cannot write to standard output\n";
+    return kExitFailure;
+  }
+  try {
+    ReplaceFileWhole(request->output, bytes);
+  } catch (const host::DosError& e) {
+    std::cerr << "jpscores: cannot write " << request->output << ": " << e.what() << "\n";
+    return kExitFailure;
+  }
+  return 0;
+}

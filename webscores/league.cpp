@@ -1,0 +1,74 @@
+// webscores/league.cpp: the league's ANSI bulletin, named by JPLEAGUE.CFG.
+#include "host/files.h"
+#include "webscores/webscores.h"
+
+namespace {
+
+constexpr const char* kLeagueConfigName = "JPLEAGUE.CFG";
+// A league bulletin of fifty boards is a few kilobytes; anything far larger
+// is not one.
+constexpr std::size_t kLargestBulletin = 1 << 20;
+
+std::string_view Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string ReadWhole(const std::string& path, std::size_t limit) {
+  host::File file = host::File::Open(path, host::Access::Read, host::Sharing::Compatibility);
+  std::string bytes;
+  char buffer[65536];
+  while (const std::size_t n = file.Read(buffer, sizeof buffer)) {
+    bytes.append(buffer, n);
+    if (bytes.size() > limit) throw host::DosError(0, "larger than " + std::to_string(limit) + " bytes");
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string AnsiBulletinSetting(std::string_view config_text) {
+  std::string value;
+  while (!config_text.empty()) {
+    const auto end = config_text.find('\n');
+    std::string_view line = config_text.substr(0, end);
+    config_text = end == std::string_view::npos ? std::string_view{} : config_text.substr(end + 1);
+    // A comment is a line that starts with "#", or the rest of a line from a
+    // "#" after a blank; a "#" inside a path stays.
+    if (const auto hash = line.find(" #"); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const auto hash = line.find("\t#"); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = Trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos || Trimmed(line.substr(0, equals)) != "ansi_bulletin") continue;
+    value = std::string(Trimmed(line.substr(equals + 1)));  // a later line wins
+  }
+  return value;
+}
+
+LeagueBulletin ReadLeagueBulletin() {
+  LeagueBulletin league;
+  std::string config;
+  try {
+    config = ReadWhole(kLeagueConfigName, kLargestBulletin);
+  } catch (const host::DosError& e) {
+    if (e.number() == host::kFileNotFound || e.number() == host::kPathNotFound) return league;  // no league
+    league.configured = true;
+    league.problem = std::string("cannot read ") + kLeagueConfigName + ": " + e.what();
+    return league;
+  }
+  league.configured = true;
+  league.path = AnsiBulletinSetting(config);
+  if (league.path.empty()) {
+    league.problem = std::string(kLeagueConfigName) + " names no ansi_bulletin";
+    return league;
+  }
+  try {
+    league.bytes = ReadWhole(league.path, kLargestBulletin);
+  } catch (const host::DosError& e) {
+    league.problem = "league bulletin " + league.path + ": " + e.what();
+  }
+  return league;
+}

@@ -1,0 +1,7 @@
+// webscores/main.cpp: the entry point of jpscores.
+#include <string>
+#include <vector>
+
+#include "webscores/webscores.h"
+
+int main(int argc, char** argv) { return RunJpscores(std::vector<std::string>(argv + 1, argv + argc)); }
