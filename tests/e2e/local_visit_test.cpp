@@ -26,7 +26,10 @@ std::string Shell(const std::string& command) {
 
 class Pane {
  public:
-  explicit Pane(const std::string& dir) : socket_(dir + "/tmux.sock"), dir_(dir) {}
+  // A server of its own per pane: a new session on the socket of a server
+  // that is still shutting down would go down with it.
+  explicit Pane(const std::string& dir)
+      : socket_(dir + "/tmux" + std::to_string(next_number_++) + ".sock"), dir_(dir) {}
   ~Pane() { Shell("tmux -S " + socket_ + " kill-server 2>/dev/null"); }
 
   void Start(const std::string& date) {
@@ -34,6 +37,7 @@ class Pane {
         " && TERM=xterm-256color JACKPOTR_CLOCK='" + date + "' " + JACKPOTR_BIN +
         " local; echo EXIT=\\$? > exit.txt; sleep 600\"");
   }
+  const std::string& socket() const { return socket_; }
   std::string Screen() { return Shell("tmux -S " + socket_ + " capture-pane -p"); }
   // Waits until text shows on the screen; false after 20 s (a guard only).
   bool Shows(const std::string& text) {
@@ -55,6 +59,7 @@ class Pane {
 
  private:
   std::string socket_, dir_;
+  static inline int next_number_ = 0;
 };
 
 }  // namespace
@@ -123,7 +128,7 @@ TEST(LocalVisit, TheSysopPlaysAWholeVisitAndMayPlayAgain) {
 TEST(LocalVisit, UsageScreenOnAnEmptyCommandLine) {
   ScratchDirectory dir;
   Pane pane(dir.path());
-  Shell("tmux -S " + dir.path() + "/tmux.sock new-session -d -x 80 -y 25 \"cd " + dir.path() + " && " +
+  Shell("tmux -S " + pane.socket() + " new-session -d -x 80 -y 25 \"cd " + dir.path() + " && " +
       JACKPOTR_BIN + "; echo EXIT=\\$? > exit.txt; sleep 600\"");
   ASSERT_TRUE(pane.Shows("Pausing for 5 seconds......"));
   const std::string screen = pane.Screen();
@@ -138,7 +143,7 @@ TEST(LocalVisit, SysopKeysThroughTheTerminal) {
   ScratchDirectory dir;
   WriteFile(dir.path() + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
   Pane pane(dir.path());
-  Shell("tmux -S " + dir.path() + "/tmux.sock new-session -d -x 80 -y 25 \"cd " + dir.path() +
+  Shell("tmux -S " + pane.socket() + " new-session -d -x 80 -y 25 \"cd " + dir.path() +
         " && SHELL=/bin/sh PS1=shell-prompt: TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + JACKPOTR_BIN +
         " LOCAL; echo EXIT=\\$? > exit.txt; sleep 600\"");
   ASSERT_TRUE(pane.Shows("Press [ENTER] to continue..."));
