@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libtelnet-dev
           tmux faketime clang libclang-rt-14-dev python3)
 packages+=(chromium)  # jpscores' page is checked in a real headless browser
+packages+=(libsodium-dev binkd)  # jpleague's signatures; the mailer in its end-to-end test
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

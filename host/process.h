@@ -1,0 +1,16 @@
+// host/process.h: what the programs beside the door ask of the process and of
+// other processes' marker files: our process id, and a file created only if
+// no file of that name exists yet (the mailers' busy flags are made so).
+#pragma once
+#include <string_view>
+
+namespace host {
+
+int ProcessId();
+
+// Creates the file at path holding bytes, failing when it already exists, in
+// one step (no "does it exist?" then "create" that two processes could both
+// pass). False when it exists; throws DosError on any other failure.
+bool CreateExclusive(std::string_view path, std::string_view bytes);
+
+}  // namespace host

@@ -1,0 +1,228 @@
+// league/hub.cpp: the hub's run.
+#include "league/hub.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/clock.h"
+#include "league/bulletins.h"
+#include "league/inbound.h"
+#include "league/outbound.h"
+#include "league/signature.h"
+#include "league/text_lines.h"
+#include "scores/dayofwk.h"
+#include "scores/scores.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const LeagueMember* MemberOf(const LeagueSettings& s, FtnAddress address) {
+  for (const LeagueMember& m : s.members)
+    if (m.address == address) return &m;
+  return nullptr;
+}
+
+// The entries of one board, oldest week first.
+std::vector<const HubEntry*> EntriesOf(const HubStore& store, FtnAddress board) {
+  std::vector<const HubEntry*> found;
+  for (const auto& [key, entry] : store.entries)
+    if (key.first == board) found.push_back(&entry);
+  return found;
+}
+
+const HubEntry* EntryFor(const HubStore& store, FtnAddress board, std::int32_t week) {
+  const auto it = store.entries.find({board, week});
+  return it == store.entries.end() ? nullptr : &it->second;
+}
+
+// Keeps the last two weeks, and each board's newest entry however old.
+void Prune(HubStore& store, std::int32_t league_week) {
+  for (auto it = store.entries.begin(); it != store.entries.end();) {
+    const auto next = std::next(it);
+    const bool newest_of_board = next == store.entries.end() || next->first.first != it->first.first;
+    if (it->first.second < league_week - 7 && !newest_of_board) it = store.entries.erase(it);
+    else it = next;
+  }
+}
+
+BoardRow RowOf(const LeagueSettings& s, const HubStore& store, FtnAddress board, std::int32_t today) {
+  const auto entries = EntriesOf(store, board);
+  const HubEntry& latest = *entries.back();
+  BoardRow row;
+  row.board = board;
+  row.bbsName = latest.results.bbsName;
+  if (DayNumber(latest.results.week) >= WeekStart(today)) {
+    row.leader = latest.results.leader;
+    row.players = latest.results.players;
+  }
+  std::int32_t last_day = 0;
+  for (const HubEntry* e : entries) last_day = std::max(last_day, DayNumber(e->received));
+  row.lastReport = DateOfDay(last_day);
+  row.quiet = today - last_day > s.graceDays;
+  return row;
+}
+
+
+}  // namespace
+
+std::string HubStoreText(const HubStore& store) {
+  std::string text = Quoted("JPLEAGUE HUB") + ",1," + std::to_string(store.lastSequence) + "\r\n";
+  for (const auto& [key, entry] : store.entries)
+    text += Quoted("RECEIVED") + "," + Quoted(entry.received) + "," + std::to_string(entry.text.size()) + "\r\n" +
+            entry.text;
+  return text;
+}
+
+HubStore ParseHubStore(std::string_view text) {
+  HubStore store;
+  auto next_line = [&text]() {
+    const auto end = text.find("\r\n");
+    if (end == std::string_view::npos) throw LeagueFormatError("a line is cut short");
+    LineReader reader(text.substr(0, end + 2));
+    text.remove_prefix(end + 2);
+    return reader.Next(3);
+  };
+  const LineFields head = next_line();
+  if (head.Text(0) != "JPLEAGUE HUB" || head.Count(1, 1) != 1) head.Fail("not the hub's store");
+  store.lastSequence = static_cast<std::uint32_t>(head.Count(2, kLastSequence));
+  while (!text.empty()) {
+    const LineFields f = next_line();
+    if (f.Text(0) != "RECEIVED") f.Fail("not an entry");
+    HubEntry entry;
+    entry.received = f.Date(1);
+    const auto length = static_cast<std::size_t>(f.Count(2, kMostResultsBytes));
+    if (length > text.size()) f.Fail("the entry is cut short");
+    entry.text = std::string(text.substr(0, length));
+    text.remove_prefix(length);
+    entry.results = ParseResults(SplitSigned(entry.text).body);
+    const std::int32_t week = DayNumber(entry.results.week);
+    store.entries[{entry.results.board, week}] = std::move(entry);
+  }
+  return store;
+}
+
+std::string TakeResults(const LeagueSettings& s, HubStore& store, std::string_view text, std::int32_t today) {
+  BoardResults r;
+  SignedText split;
+  try {
+    split = SplitSigned(text);
+    r = ParseResults(split.body);
+  } catch (const LeagueFormatError& e) {
+    return std::string("garbled: ") + e.what();
+  }
+  if (r.league != s.league) return "for the league " + r.league + ", not " + s.league;
+  const LeagueMember* member = MemberOf(s, r.board);
+  if (member == nullptr) return AddressText(r.board) + " is not a member";
+  if (!SignatureMatches(split, member->key)) return "the signature does not match " + AddressText(r.board) + "'s key";
+  const std::int32_t week = DayNumber(r.week);
+  if (today > week + 7 + s.graceDays)
+    return "the week of " + r.week + " ended more than " + std::to_string(s.graceDays) + " days ago";
+  if (week > today + 7) return "the week of " + r.week + " is more than a week ahead";
+  const HubEntry* have = EntryFor(store, r.board, week);
+  if (have != nullptr && have->results.sequence >= r.sequence)
+    return "already have sequence " + std::to_string(have->results.sequence) + " of " + AddressText(r.board) +
+           " for the week of " + r.week + " (this is " + std::to_string(r.sequence) + ")";
+  store.entries[{r.board, week}] = HubEntry{DateOfDay(today), std::string(text), std::move(r)};
+  return {};
+}
+
+LeagueBoard BoardOf(const LeagueSettings& s, const HubStore& store, std::int32_t today) {
+  LeagueBoard b;
+  b.league = s.league;
+  b.hub = b.member = s.hub;
+  b.sequence = store.lastSequence;
+  b.writtenDate = DateOfDay(today);
+  b.writtenTime = "00:00:00";
+  const std::int32_t league_week = WeekStart(today);
+  b.week = DateOfDay(league_week);
+  for (const LeagueMember& m : s.members) {  // in the order of the settings
+    if (EntriesOf(store, m.address).empty()) continue;
+    b.rows.push_back(RowOf(s, store, m.address, today));
+    // Last week's final leader: the reset keeps it once a board's new week
+    // began; until then it is the leader of the board's last week.
+    Standing final_leader;
+    if (const HubEntry* now = EntryFor(store, m.address, league_week)) final_leader = now->results.lastWeek;
+    else if (const HubEntry* before = EntryFor(store, m.address, league_week - 7)) final_leader = before->results.leader;
+    const std::string& bbs = b.rows.back().bbsName;
+    if (!final_leader.name.empty() && (b.lastWeekWinner.name.empty() || final_leader.score > b.lastWeekWinner.score)) {
+      b.lastWeekWinner = final_leader;
+      b.lastWeekWinnerBbs = bbs;
+    }
+    const BoardResults& latest = EntriesOf(store, m.address).back()->results;
+    if (!latest.allTimeName.empty() && (b.allTimeName.empty() || latest.allTimeScore > b.allTimeScore)) {
+      b.allTimeName = latest.allTimeName;
+      b.allTimeDate = latest.allTimeDate;
+      b.allTimeScore = latest.allTimeScore;
+      b.allTimeBbs = bbs;
+    }
+  }
+  std::stable_sort(b.rows.begin(), b.rows.end(), [](const BoardRow& x, const BoardRow& y) {
+    if (x.quiet != y.quiet) return !x.quiet;
+    return x.leader.score > y.leader.score;
+  });
+  return b;
+}
+
+std::string HubOutcome::Summary() const {
+  std::string text = "hub: " + std::to_string(accepted) + " results taken, " + std::to_string(refused) +
+                     " refused (see " + kLogFileName + ")";
+  if (queueFailures > 0) text += ", " + std::to_string(queueFailures) + " league boards not queued";
+  return text;
+}
+
+HubOutcome RunHub(const LeagueSettings& s) {
+  HubStore store;
+  if (std::ifstream in{kHubStoreFileName, std::ios::binary}) {
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    try {
+      store = ParseHubStore(bytes.str());
+    } catch (const LeagueFormatError& e) {
+      throw LeagueError(std::string(kHubStoreFileName) + " is damaged (" + e.what() + "); move it aside to start afresh");
+    }
+  }
+  const std::int32_t today = Today();
+  HubOutcome outcome;
+  for (const InboundFile& file : LeagueFilesIn(s.inbound, FileKind::Results)) {
+    const auto text = ReadAtMost(file.path, kMostResultsBytes);
+    const std::string refusal =
+        text ? TakeResults(s, store, *text, today) : "larger than " + std::to_string(kMostResultsBytes) + " bytes";
+    if (refusal.empty()) {
+      ++outcome.accepted;
+    } else {
+      ++outcome.refused;
+      LogLine("refused " + file.name + ": " + refusal);
+    }
+    MoveAside(s.inbound, file);
+  }
+  Prune(store, WeekStart(today));
+  if (store.lastSequence >= kLastSequence) throw LeagueError("no sequence numbers are left for the hub's file names");
+  ++store.lastSequence;
+  ReplaceFileWhole(kHubStoreFileName, HubStoreText(store));
+
+  LeagueBoard board = BoardOf(s, store, today);
+  board.writtenTime = host::TimeText();
+  WriteLeagueBulletins(s, board);
+  for (const LeagueMember& m : s.members) {
+    if (m.address == s.hub) continue;  // the hub's own bulletins are written above
+    board.member = m.address;
+    const std::string path =
+        fs::absolute(fs::path(s.outbound) / LeagueFileName(FileKind::LeagueBoard, m.address, board.sequence))
+            .lexically_normal()
+            .string();
+    try {
+      ReplaceFileWhole(path, LeagueBoardText(board, m.key));
+      QueueFile(s.outbound, m.address, Flavour::Hold, path);
+    } catch (const std::exception& e) {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+      ++outcome.queueFailures;
+      LogLine("league board for " + AddressText(m.address) + " not queued: " + e.what());
+    }
+  }
+  return outcome;
+}

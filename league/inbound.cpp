@@ -1,0 +1,67 @@
+// league/inbound.cpp: reading the inbound, moving files aside, the log, days.
+#include "league/inbound.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "host/clock.h"
+#include "host/files.h"
+#include "scores/dayofwk.h"
+
+namespace fs = std::filesystem;
+
+std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind) {
+  std::vector<InboundFile> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(inbound, error)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code ignored;
+    if (entry.is_regular_file(ignored) && IsLeagueFileName(name, kind)) files.push_back({name, entry.path().string()});
+  }
+  if (error) throw std::runtime_error("cannot read the inbound " + inbound + ": " + error.message());
+  std::sort(files.begin(), files.end(), [](const InboundFile& a, const InboundFile& b) { return a.name < b.name; });
+  return files;
+}
+
+std::optional<std::string> ReadAtMost(const std::string& path, std::size_t most_bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::string bytes(most_bytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got > most_bytes) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+void MoveAside(const std::string& inbound, const InboundFile& file) {
+  const fs::path aside = fs::path(inbound) / kAsideFolder;
+  fs::create_directories(aside);
+  fs::path target = aside / file.name;
+  for (int n = 1; fs::exists(target); ++n) target = aside / (file.name + "." + std::to_string(n));
+  fs::rename(file.path, target);
+}
+
+void LogLine(const std::string& text) {
+  host::AppendLine(kLogFileName, host::DateText() + " " + host::TimeText() + " " + text);
+}
+
+std::string DateOfDay(std::int32_t day_number) {
+  auto text = [](int y, int m, int d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", m, d, y);
+    return std::string(buf);
+  };
+  int year = std::max(1, static_cast<int>(day_number / 365.2425));
+  while (year > 1 && DayNumber(text(year, 1, 1)) > day_number) --year;
+  while (DayNumber(text(year + 1, 1, 1)) <= day_number) ++year;
+  int month = 1;
+  while (month < 12 && DayNumber(text(year, month + 1, 1)) <= day_number) ++month;
+  return text(year, month, 1 + day_number - DayNumber(text(year, month, 1)));
+}
+
+std::int32_t WeekStart(std::int32_t day_number) { return day_number - (((day_number - 2) % 7) + 7) % 7; }
+
+std::int32_t Today() { return DayNumber(host::DateText()); }

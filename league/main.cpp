@@ -1,0 +1,55 @@
+// league/main.cpp: jpleague, the league's program beside the door: export on
+// every board that plays, hub on the hub, import on every member.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "host/clock.h"
+#include "league/export.h"
+#include "league/hub.h"
+#include "league/import.h"
+#include "league/settings.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: jpleague [-c JPLEAGUE.CFG] export|hub|import\n"
+               "  export  queue this board's results for the hub\n"
+               "  hub     (on the hub) take in the boards' results, send the league board\n"
+               "  import  (on a member) take in the hub's league board\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string settings_path = kSettingsFileName;
+  std::string command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-c" && i + 1 < argc) settings_path = argv[++i];
+    else if (command.empty() && (arg == "export" || arg == "hub" || arg == "import")) command = arg;
+    else return Usage();
+  }
+  if (command.empty()) return Usage();
+  host::clock::ConfigureFromEnvironment();
+  const LeagueCommand which = command == "export" ? LeagueCommand::Export
+                              : command == "hub"  ? LeagueCommand::Hub
+                                                  : LeagueCommand::Import;
+  try {
+    const LeagueSettings settings = ReadSettings(settings_path, which);
+    if (which == LeagueCommand::Export) {
+      std::cout << RunExport(settings) << "\n";
+    } else if (which == LeagueCommand::Hub) {
+      const HubOutcome outcome = RunHub(settings);
+      std::cout << outcome.Summary() << "\n";
+      return outcome.queueFailures > 0 ? 1 : 0;
+    } else {
+      std::cout << RunImport(settings) << "\n";
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "jpleague " << command << ": " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

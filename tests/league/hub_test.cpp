@@ -1,0 +1,242 @@
+// The hub's judgement of results files, the league board it makes, the
+// bulletins, a board's snapshot of its score file, and the outbound queue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "league/bulletins.h"
+#include "league/export.h"
+#include "league/hub.h"
+#include "league/inbound.h"
+#include "league/outbound.h"
+#include "league/results.h"
+#include "league/settings.h"
+#include "league/signature.h"
+#include "scores/dayofwk.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::ScratchDirectory;
+using testing_support::WriteFile;
+
+namespace {
+
+const FtnAddress kHub{2, 250, 1}, kA{2, 250, 12}, kB{2, 250, 13}, kStranger{2, 250, 99};
+const std::string kKeyA = "alpha-key-0123456789", kKeyB = "bravo-key-0123456789";
+const std::int32_t kWeek = DayNumber("12-07-2026");  // a Monday
+
+LeagueSettings HubSettings() {
+  LeagueSettings s;
+  s.league = "FIDOLG";
+  s.address = s.hub = kHub;
+  s.graceDays = 3;
+  s.members = {{kA, kKeyA}, {kB, kKeyB}};
+  return s;
+}
+
+BoardResults Results(FtnAddress board, std::int32_t week, std::uint32_t seq, Standing leader = {"Kim", 912500}) {
+  BoardResults r;
+  r.league = "FIDOLG";
+  r.board = board;
+  r.bbsName = board == kA ? "Alpha BBS" : "Bravo BBS";
+  r.week = DateOfDay(week);
+  r.sequence = seq;
+  r.writtenDate = "12-09-2026";
+  r.writtenTime = "21:00:00";
+  r.players = 1;
+  r.leader = leader;
+  r.lastWeek = {"Top Dog", 1500000};
+  r.allTimeName = "Ann";
+  r.allTimeDate = "01-02-1995";
+  r.allTimeScore = 2000000;
+  r.top = {{leader.name, "12-08-2026", leader.score}};
+  return r;
+}
+
+std::string Signed(const BoardResults& r) { return ResultsText(r, r.board == kB ? kKeyB : kKeyA); }
+
+TEST(LeagueHub, TakesEachSnapshotOnceAndRefusesWhatItMust) {
+  const LeagueSettings s = HubSettings();
+  HubStore store;
+  const std::int32_t today = kWeek + 2;
+  BoardResults other_league = Results(kA, kWeek, 50);
+  other_league.league = "OTHER";
+  struct Case {
+    std::string name;
+    std::string text;
+    std::int32_t today;
+    std::string refusal;  // empty: taken
+  };
+  const std::vector<Case> cases = {
+      {"first", Signed(Results(kA, kWeek, 10)), today, ""},
+      {"the same again", Signed(Results(kA, kWeek, 10)), today, "already have sequence 10 of 2:250/12"},
+      {"an older one arriving late", Signed(Results(kA, kWeek, 9)), today, "already have sequence 10"},
+      {"a newer one", Signed(Results(kA, kWeek, 11, {"Kim", 990000})), today, ""},
+      {"another board, same sequence", Signed(Results(kB, kWeek, 11)), today, ""},
+      {"another league", ResultsText(other_league, kKeyA), today, "for the league OTHER, not FIDOLG"},
+      {"a non-member", ResultsText(Results(kStranger, kWeek, 1), kKeyA), today, "2:250/99 is not a member"},
+      {"signed with another board's key", ResultsText(Results(kA, kWeek, 12), kKeyB), today,
+       "the signature does not match 2:250/12's key"},
+      {"garbled", "\"JPLEAGUE RESULTS\",1\r\nnonsense", today, "garbled: "},
+      {"empty", "", today, "garbled: "},
+      {"last week, within the grace days", Signed(Results(kA, kWeek - 7, 3)), kWeek + 3, ""},
+      {"last week, past the grace days", Signed(Results(kA, kWeek - 7, 4)), kWeek + 4,
+       "the week of 11-30-2026 ended more than 3 days ago"},
+      {"next week, a board's clock ahead", Signed(Results(kB, kWeek + 7, 20)), kWeek, ""},
+      {"two weeks ahead", Signed(Results(kB, kWeek + 14, 21)), kWeek, "the week of 12-21-2026 is more than a week ahead"},
+  };
+  for (const Case& c : cases) {
+    const std::string refusal = TakeResults(s, store, c.text, c.today);
+    if (c.refusal.empty()) EXPECT_EQ(refusal, "") << c.name;
+    else EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << c.name << ": " << refusal;
+  }
+  EXPECT_EQ(store.entries.size(), 4u);  // A and B this week, A last week, B next week
+  EXPECT_EQ(store.entries.at({kA, kWeek}).results.leader.score, 990000);
+  EXPECT_EQ(store.entries.at({kA, kWeek}).received, "12-09-2026");
+
+  // The store survives a run: written and read back whole.
+  store.lastSequence = 41;
+  const HubStore again = ParseHubStore(HubStoreText(store));
+  EXPECT_EQ(again.lastSequence, 41u);
+  ASSERT_EQ(again.entries.size(), store.entries.size());
+  for (const auto& [key, entry] : store.entries) {
+    EXPECT_EQ(again.entries.at(key).text, entry.text);
+    EXPECT_EQ(again.entries.at(key).results, entry.results);
+  }
+  EXPECT_THROW(ParseHubStore(HubStoreText(store).substr(0, 200)), std::exception);
+}
+
+// A reports this week; B last reported a week ago and has gone quiet.
+HubStore TwoBoards() {
+  const LeagueSettings s = HubSettings();
+  HubStore store;
+  EXPECT_EQ(TakeResults(s, store, Signed(Results(kB, kWeek - 7, 5, {"Bob", 1600000})), kWeek - 3), "");
+  EXPECT_EQ(TakeResults(s, store, Signed(Results(kA, kWeek, 7)), kWeek + 1), "");
+  store.lastSequence = 3;
+  return store;
+}
+
+TEST(LeagueHub, TheLeagueBoardShowsEachBoardAndWhoWonLastWeek) {
+  const LeagueSettings s = HubSettings();
+  const HubStore store = TwoBoards();
+  const LeagueBoard b = BoardOf(s, store, kWeek + 4);  // Friday: B's last report was 7 days ago
+  EXPECT_EQ(b.week, "12-07-2026");
+  EXPECT_EQ(b.sequence, 3u);
+  ASSERT_EQ(b.rows.size(), 2u);
+  EXPECT_EQ(b.rows[0], (BoardRow{kA, "Alpha BBS", {"Kim", 912500}, 1, "12-08-2026", false}));
+  EXPECT_EQ(b.rows[1], (BoardRow{kB, "Bravo BBS", {"", 0}, 0, "12-04-2026", true}));
+  // B's final leader of last week beats the leader A's reset kept.
+  EXPECT_EQ(b.lastWeekWinner, (Standing{"Bob", 1600000}));
+  EXPECT_EQ(b.lastWeekWinnerBbs, "Bravo BBS");
+  EXPECT_EQ(b.allTimeName, "Ann");
+  EXPECT_EQ(b.allTimeBbs, "Alpha BBS");  // a tie keeps the first board
+  // Exactly the grace days since the last report is not yet quiet.
+  EXPECT_FALSE(BoardOf(s, store, kWeek).rows[1].quiet);
+  EXPECT_TRUE(BoardOf(s, store, kWeek + 1).rows[1].quiet);
+}
+
+TEST(LeagueBulletins, TheLeagueBoardInTextAndAnsi) {
+  LeagueBoard b = BoardOf(HubSettings(), TwoBoards(), kWeek + 4);
+  const std::string dashes(79, '-');
+  const std::string want =
+      "\f\r\n"
+      "        Jackpotter! League FIDOLG\r\n"
+      "        Week of 12-07-2026\r\n" + dashes + "\r\n"
+      "  LEAGUE ALL TIME HIGH SCORER - \r\n"
+      "  Ann of Alpha BBS with $2,000,000\r\n" + dashes + "\r\n"
+      "  Last Week's League Winner - \r\n"
+      "  Bob of Bravo BBS with $1,600,000\r\n" + dashes + "\r\n"
+      " BBS                      This Week's Leader          Score Players  Reported\r\n"
+      " ------------------------ -------------------  ------------ -------  ----------\r\n"
+      " Alpha BBS                Kim                      $912,500       1  12-08-2026\r\n"
+      " Bravo BBS                no report since 12-04-2026\r\n" + dashes + "\r\n";
+  EXPECT_EQ(LeagueTextBulletin(b), want);
+
+  const std::string esc = "\x1b";
+  const std::string ansi = LeagueAnsiBulletin(b);
+  auto has = [&ansi](const std::string& line) { return ansi.find(line) != std::string::npos; };
+  // The title centred as the game's bulletin centres its own: 40 - 25 / 2, halves to even.
+  EXPECT_EQ(ansi.rfind(esc + "[2J" + esc + "[1;33;40m\r\n" + std::string(28, ' ') + "Jackpotter! League FIDOLG\r\n", 0),
+            0u);
+  EXPECT_TRUE(has(esc + "[1;5;31;40m" + std::string(26, ' ') + "LEAGUE ALL TIME HIGH SCORER\r\n"));
+  // Centred on "Ann of Alpha BBS on 01-02-1995 with $2,000,000" (46 characters).
+  EXPECT_TRUE(has(esc + "[1;36;40m" + std::string(17, ' ') + "Ann" + esc + "[0;37;40m of " + esc +
+                  "[1;33;40mAlpha BBS" + esc + "[0;37;40m on " + esc + "[1;37;40m01-02-1995" + esc +
+                  "[0;37;40m with " + esc + "[1;32;40m$2,000,000\r\n\r\r\n"));
+  EXPECT_TRUE(has(esc + "[1;33;40m Bravo BBS" + std::string(16, ' ') + esc + "[1;31;40mno report since 12-04-2026\r\n"));
+  EXPECT_TRUE(ansi.ends_with(esc + "[1;37;40m " + std::string(78, '\xC4') + "\r\n"));
+  // Nobody won last week anywhere: no winner's lines at all.
+  b.lastWeekWinner = {};
+  EXPECT_EQ(LeagueTextBulletin(b).find("Last Week"), std::string::npos);
+  EXPECT_EQ(LeagueAnsiBulletin(b).find("Last Week"), std::string::npos);
+}
+
+TEST(LeagueExport, TheSnapshotFollowsTheBoardsOwnWeek) {
+  ScoreHeader h;
+  h.nextReset = kWeek + 7;
+  h.lastWeekName = "Top Dog";
+  h.lastWeekScore = 1500000;
+  h.superJackpot = 100020000;
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < 12; ++i) players.push_back({"P" + std::to_string(i), "12-08-2026", 900000.0 - i, 0, 0});
+
+  const BoardResults now = ResultsOf(h, players, kWeek + 6);  // Sunday, by the board's clock
+  EXPECT_EQ(now.week, "12-07-2026");
+  EXPECT_EQ(now.players, 12);
+  EXPECT_EQ(now.leader, (Standing{"P0", 900000}));
+  EXPECT_EQ(now.lastWeek, (Standing{"Top Dog", 1500000}));
+  EXPECT_EQ(now.top.size(), 10u);
+  EXPECT_EQ(now.jackpot, 100020000);
+
+  // Monday by the board's clock and no visit yet: the reset is due, the new
+  // week is empty and last week's leader is the one the reset will keep.
+  const BoardResults monday = ResultsOf(h, players, kWeek + 7);
+  EXPECT_EQ(monday.week, "12-14-2026");
+  EXPECT_EQ(monday.players, 0);
+  EXPECT_EQ(monday.leader, Standing{});
+  EXPECT_EQ(monday.lastWeek, (Standing{"P0", 900000}));
+  EXPECT_TRUE(monday.top.empty());
+
+  h.nextReset = 0;  // a fresh installation
+  EXPECT_EQ(ResultsOf(h, {}, kWeek + 2).week, "12-07-2026");
+  EXPECT_EQ(ResultsOf(h, {}, kWeek + 2).lastWeek, Standing{});
+}
+
+TEST(LeagueOutbound, AFileIsQueuedOnceUnderTheBusyFlag) {
+  ScratchDirectory scratch;
+  const std::string outb = scratch.path() + "/outb";
+  fs::create_directories(outb);
+  const std::string flow = outb + "/00fa0001.flo";
+  QueueFile(outb, kHub, Flavour::Normal, "/spool/R1");
+  QueueFile(outb, kHub, Flavour::Normal, "/spool/R1");  // a rerun adds nothing
+  EXPECT_EQ(ReadFile(flow), "^/spool/R1\n");
+  EXPECT_FALSE(fs::exists(outb + "/00fa0001.bsy"));
+
+  // Lines the mailer marked stay as they are; a last line without its end is ended.
+  WriteFile(flow, "~/spool/R0\n^/spool/R1");
+  QueueFile(outb, kHub, Flavour::Normal, "/spool/R1");
+  QueueFile(outb, kHub, Flavour::Normal, "/spool/R2");
+  EXPECT_EQ(ReadFile(flow), "~/spool/R0\n^/spool/R1\n^/spool/R2\n");
+
+  QueueFile(outb, kA, Flavour::Hold, "/spool/L1");
+  EXPECT_EQ(ReadFile(outb + "/00fa000c.hlo"), "^/spool/L1\n");
+
+  // A mailer in session with the node: we wait, then give up and leave its flag alone.
+  const std::string busy = outb + "/00fa0001.bsy";
+  WriteFile(busy, "4242\n");
+  EXPECT_THROW(QueueFile(outb, kHub, Flavour::Normal, "/spool/R3", std::chrono::milliseconds(300)), LeagueError);
+  EXPECT_EQ(ReadFile(busy), "4242\n");
+  EXPECT_EQ(ReadFile(flow).find("R3"), std::string::npos);
+
+  // A flag left by a process that died long ago is taken over.
+  fs::last_write_time(busy, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  QueueFile(outb, kHub, Flavour::Normal, "/spool/R3", std::chrono::milliseconds(300));
+  EXPECT_NE(ReadFile(flow).find("^/spool/R3\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(busy));
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""A league of three boards over real binkd on 127.0.0.1: two members that
+play and a hub. Score files are written as the door writes them after its
+visits; jpleague exports, binkd carries, the hub takes in and sends back, the
+members import. Every process is bounded in time and stopped at the end.
+
+usage: league_e2e.py JPLEAGUE BINKD"""
+import datetime
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+JPLEAGUE, BINKD = sys.argv[1], sys.argv[2]
+STEP_TIMEOUT = 30
+HUB, A, B, STRANGER = "1:100/1", "1:100/2", "1:100/3", "1:100/9"
+KEYS = {A: "alpha-secret-0123456789", B: "bravo-secret-0123456789", STRANGER: "other-secret-0123456789"}
+PASSWORDS = {A: "pwA1", B: "pwB2"}
+HUB_DAY = datetime.date(2026, 12, 9)            # a Wednesday; the week began on 12-07-2026
+CLOCK_AHEAD = {A: 0, B: 2, HUB: 0, STRANGER: 0}  # B's clock runs two days ahead
+
+
+def day_number(d):  # the game's day count: 01-01-0001 is day 366
+    return d.toordinal() + 365
+
+
+def mdy(d):
+    return d.strftime("%m-%d-%Y")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Board:
+    def __init__(self, root, address, name, port=None, hub_port=None):
+        self.address, self.name = address, name
+        self.dir = os.path.join(root, address.replace(":", "_").replace("/", "_"))
+        self.door, self.outb, self.inb = (os.path.join(self.dir, d) for d in ("door", "outb", "in"))
+        for d in (self.door, self.outb, self.inb, os.path.join(self.dir, "insecure")):
+            os.makedirs(d)
+        self.day = HUB_DAY + datetime.timedelta(days=CLOCK_AHEAD[address])
+        self.flow = os.path.join(self.outb, "00640001.flo")  # what is queued for the hub, 1:100/1
+        self.write_binkd(port, hub_port)
+
+    def write_binkd(self, port, hub_port):
+        lines = ["domain fidonet %s 1" % self.outb, "address %s@fidonet" % self.address,
+                 'sysname "%s"' % self.name, 'sysop "Sysop"', 'location "Loopback"',
+                 "nodeinfo 115200,TCP,BINKP", "log %s/binkd.log" % self.dir, "loglevel 4", "conlog 0",
+                 "pid-file %s/binkd.pid" % self.dir, "inbound %s" % self.inb,
+                 "inbound-nonsecure %s/insecure" % self.dir]
+        if port:  # the hub listens; members call it and collect what it holds for them
+            lines += ["iport %d" % port, "bindaddr 127.0.0.1"]
+            lines += ["node %s@fidonet - %s" % (m, pw) for m, pw in PASSWORDS.items()]
+        else:
+            lines.append("node %s@fidonet 127.0.0.1:%d %s" % (HUB, hub_port, PASSWORDS.get(self.address, "x")))
+        self.binkd_cfg = os.path.join(self.dir, "binkd.cfg")
+        with open(self.binkd_cfg, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def write_settings(self, key=None, members=()):
+        lines = ["# test league", "league = TESTLG", "address = %s" % self.address, "hub = %s" % HUB,
+                 "outbound = %s" % self.outb, "inbound = %s" % self.inb,
+                 "ansi_bulletin = %s/LEAGUE.ANS" % self.door, "text_bulletin = %s/LEAGUE.TXT" % self.door,
+                 "grace_days = 3"]
+        if key:
+            lines.append("key = %s" % key)
+        lines += ["member = %s %s" % (m, KEYS[m]) for m in members]
+        with open(os.path.join(self.door, "JPLEAGUE.CFG"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def write_door(self, last_week, players, all_time, jackpot=100000000):
+        record = struct.pack("<h", 25) + bytes(30) + self.name.encode().ljust(40) + b" " * 80 + bytes(8)
+        record += struct.pack("<HHHH", 0x3E8, 4, 0x2E8, 3)
+        with open(os.path.join(self.door, "JACKPOTR.CFG"), "wb") as f:
+            f.write(record)
+        week = self.day - datetime.timedelta(days=self.day.weekday())
+        lines = [str(day_number(week + datetime.timedelta(days=7))), str(jackpot),
+                 '"%s","%s",%d' % all_time, '"%s",%d' % last_week, '"","",0']
+        lines += ['"%s","%s",%d,0,0' % (name, mdy(self.day), score) for name, score in players]
+        with open(os.path.join(self.door, "JACKPOTR.SCO"), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode())
+
+    def run(self, command, expect=0, day=None):
+        day = day or self.day
+        env = dict(os.environ, JACKPOTR_CLOCK="%s 21:00:00" % day.isoformat())
+        p = subprocess.run([JPLEAGUE, command], cwd=self.door, env=env, capture_output=True, text=True,
+                           timeout=STEP_TIMEOUT)
+        assert p.returncode == expect, "%s %s: %d\n%s%s" % (self.name, command, p.returncode, p.stdout, p.stderr)
+        return p.stdout
+
+    def poll(self):
+        p = subprocess.run([BINKD, "-p", "-P", HUB, self.binkd_cfg], capture_output=True, timeout=STEP_TIMEOUT)
+        assert p.returncode == 0, p
+
+    def queued(self):
+        if not os.path.exists(self.flow):
+            return []
+        with open(self.flow) as f:
+            return [l.strip() for l in f if l.strip() and not l.startswith("~")]
+
+    def queue(self, path):
+        with open(self.flow, "a") as f:
+            f.write("^%s\n" % path)
+
+    def bulletins(self):
+        return tuple(open(os.path.join(self.door, n), "rb").read() for n in ("LEAGUE.ANS", "LEAGUE.TXT"))
+
+    def log(self):
+        path = os.path.join(self.door, "JPLEAGUE.LOG")
+        return open(path).read().splitlines() if os.path.exists(path) else []
+
+
+class Hub(Board):
+    def start(self):
+        self.server = subprocess.Popen([BINKD, "-s", self.binkd_cfg], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", self.port)) == 0:
+                    return
+            assert self.server.poll() is None, "the hub's binkd ended"
+            time.sleep(0.05)
+        raise AssertionError("the hub's binkd does not listen")
+
+    def stop(self):
+        if getattr(self, "server", None) and self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+        self.server = None
+
+
+def expected_text(rows, last_week, all_time):
+    """The text bulletin as the layout gives it, from what the boards reported."""
+    out = ["\f", "        Jackpotter! League TESTLG", "        Week of 12-07-2026", "-" * 79,
+           "  LEAGUE ALL TIME HIGH SCORER - ", "  %s of %s with %s" % all_time, "-" * 79]
+    if last_week:
+        out += ["  Last Week's League Winner - ", "  %s of %s with %s" % last_week, "-" * 79]
+    out.append(" BBS".ljust(26) + "This Week's Leader".ljust(20) + "Score".rjust(13) + "Players".rjust(8) +
+               "  Reported")
+    out.append(" " + "-" * 24 + " " + "-" * 19 + "  " + "-" * 12 + " " + "-" * 7 + "  " + "-" * 10)
+    for bbs, leader, money, players, date in rows:
+        out.append(" " + bbs.ljust(25) + leader.ljust(20) + money.rjust(13) + str(players).rjust(8) + "  " + date)
+    out.append("-" * 79)
+    return ("\r\n".join(out) + "\r\n").encode("cp437")
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="jpleague-e2e-")
+    port = free_port()
+    hub = Hub(root, HUB, "League Hub", port=port)
+    hub.port = port
+    a = Board(root, A, "Board Alpha", hub_port=port)
+    b = Board(root, B, "Board Bravo", hub_port=port)
+    try:
+        hub.write_settings(members=(A, B))
+        a.write_settings(KEYS[A])
+        b.write_settings(KEYS[B])
+        a.write_door(("Zed", 1500000), [("Alice", 912500), ("Ann", 640000), ("Abe", 12000)],
+                     ("Zed", "11-30-2026", 1500000))
+        b.write_door(("Yan", 700000), [("Bob", 1200000), ("Bea", 500000)], ("Bob", mdy(b.day), 1200000))
+
+        # Each board exports; the file is queued once in the hub's flow file.
+        for board in (a, b):
+            board.run("export")
+            assert len(board.queued()) == 1 and board.queued()[0].startswith("^"), board.queued()
+
+        # The hub is down during B's poll: the call fails, binkd still exits 0, the file stays queued.
+        b.poll()
+        assert len(b.queued()) == 1, "the file left the queue although the hub was down"
+        hub.start()
+        for board in (a, b):
+            board.poll()
+            assert board.queued() == [], board.queued()
+        print(hub.run("hub"), end="")
+        for board in (a, b):
+            board.poll()
+            print(board.run("import"), end="")
+
+        want = expected_text([("Board Bravo", "Bob", "$1,200,000", 2, "12-09-2026"),
+                              ("Board Alpha", "Alice", "$912,500", 3, "12-09-2026")],
+                             ("Zed", "Board Alpha", "$1,500,000"), ("Zed", "Board Alpha", "$1,500,000"))
+        assert hub.bulletins()[1] == want, hub.bulletins()[1].decode("cp437")
+        assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
+        assert hub.log() == [] and a.log() == [] and b.log() == []
+
+        # Out of order: A's two newer snapshots arrive newest first; the older one is refused.
+        a.write_door(("Zed", 1500000), [("Alice", 950000)], ("Zed", "11-30-2026", 1500000))
+        a.run("export")
+        older = a.queued()[0][1:]
+        os.remove(a.flow)
+        a.write_door(("Zed", 1500000), [("Alice", 990000)], ("Zed", "11-30-2026", 1500000))
+        a.run("export")
+        a.poll()
+        hub.run("hub")
+        a.queue(older)
+        a.poll()
+        hub.run("hub")
+        assert len(hub.log()) == 1 and "already have sequence" in hub.log()[0], hub.log()
+
+        # The same results delivered twice: a copy of one already taken.
+        taken = sorted(os.listdir(os.path.join(hub.inb, "jpleague")))[0]
+        again = os.path.join(a.outb, "again", taken)
+        os.makedirs(os.path.dirname(again))
+        shutil.copy(os.path.join(hub.inb, "jpleague", taken), again)
+        a.queue(again)
+        a.poll()
+        hub.run("hub")
+        assert len(hub.log()) == 2 and "already have sequence" in hub.log()[1], hub.log()
+
+        # A file lost in transit is repaired by the next snapshot.
+        a.write_door(("Zed", 1500000), [("Alice", 1000000)], ("Zed", "11-30-2026", 1500000))
+        a.run("export")
+        os.remove(a.queued()[0][1:])
+        a.write_door(("Zed", 1500000), [("Alice", 1010000), ("Al", 5)], ("Zed", "11-30-2026", 1500000))
+        a.run("export")
+        a.poll()
+        hub.run("hub")
+
+        # A tampered file and one from a board outside the league: refused, one log line each.
+        a.write_door(("Zed", 1500000), [("Alice", 1020000)], ("Zed", "11-30-2026", 1500000))
+        a.run("export")
+        path = a.queued()[0][1:]
+        data = open(path, "rb").read().replace(b"1020000", b"9020000")
+        open(path, "wb").write(data)
+        stranger = Board(root, STRANGER, "Board Stranger", hub_port=port)
+        stranger.write_settings(KEYS[STRANGER])
+        stranger.write_door(("", 0), [("Mallory", 99000000)], ("Mallory", "12-01-2026", 99000000))
+        stranger.run("export")
+        foreign = os.path.join(a.outb, "foreign", os.path.basename(stranger.queued()[0][1:]))
+        os.makedirs(os.path.dirname(foreign))
+        shutil.move(stranger.queued()[0][1:], foreign)
+        a.queue(foreign)
+        a.poll()
+        hub.run("hub")
+        log = hub.log()
+        assert len(log) == 4, log
+        assert "signature does not match" in log[2] and "is not a member" in log[3], log
+
+        # B's clock reaches its Monday while the hub's is still on Saturday: B's new week counts.
+        hub_saturday = datetime.date(2026, 12, 12)
+        b.run("export", day=datetime.date(2026, 12, 14))
+        b.poll()
+        hub.run("hub", day=hub_saturday)
+        for board in (a, b):
+            board.poll()
+            board.run("import")
+        want = expected_text([("Board Alpha", "Alice", "$1,010,000", 2, "12-09-2026"),
+                              ("Board Bravo", "", "", 0, "12-12-2026")],
+                             ("Zed", "Board Alpha", "$1,500,000"), ("Zed", "Board Alpha", "$1,500,000"))
+        got = hub.bulletins()[1]
+        assert got == want, got.decode("cp437")
+        assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
+        assert len(hub.log()) == 4 and a.log() == [] and b.log() == [], (hub.log(), a.log(), b.log())
+        print("league end to end: OK")
+    finally:
+        hub.stop()
+        if os.environ.get("KEEP_LEAGUE_E2E"):
+            print("kept", root)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
