@@ -1,8 +1,10 @@
 // webscores/jpscores.cpp: the command line of jpscores, run from the door's
 // directory by cron or a web hook.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
+#include "host/files.h"
 #include "webscores/webscores.h"
 
 namespace {
@@ -45,6 +47,13 @@ std::string ScoreFileProblem(const host::DosError& e) {
   return std::string(e.what()) + " (error " + std::to_string(e.number()) + ")";
 }
 
+// An output that would land on the score file itself (any letter case, a
+// link) would lose the week's players.
+bool IsTheScoreFile(const std::string& output) {
+  std::error_code error;
+  return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(kScoreFileName), error);
+}
+
 bool WriteOut(const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
@@ -59,6 +68,11 @@ int RunJpscores(const std::vector<std::string>& args) {
   const std::optional<Request> request = ReadArguments(args);
   if (!request) {
     std::cerr << kUsage;
+    return kExitUsage;
+  }
+
+  if (!request->output.empty() && IsTheScoreFile(request->output)) {
+    std::cerr << "jpscores: " << request->output << " is the score file; give another output file\n";
     return kExitUsage;
   }
 

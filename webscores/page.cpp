@@ -49,13 +49,15 @@ bool SameLook(const AnsiGrid::Cell& a, const AnsiGrid::Cell& b) {
   return a.color == b.color && a.background == b.background && a.blink == b.blink;
 }
 
-std::string AnsiBlock(std::string_view bulletin, std::string_view label) {
+// The bulletin's grid. With a label it stands as one picture for screen
+// readers, when the same facts follow as text.
+std::string AnsiBlock(std::string_view bulletin, std::string_view label = {}) {
   AnsiGrid grid;
   grid.Feed(bulletin);
+  const std::string role = label.empty() ? "" : " role=\"img\" aria-label=\"" + std::string(label) + "\"";
   // A line feed right after <pre> is dropped by the parser; this one is the
   // one it drops, so an empty first row stays.
-  return "<pre class=\"ansi\" role=\"img\" aria-label=\"" + std::string(label) + "\">\n" +
-         GridHtml(grid.Rows()) + "</pre>\n";
+  return "<pre class=\"ansi\"" + role + ">\n" + GridHtml(grid.Rows()) + "</pre>\n";
 }
 
 std::string DateHtml(const std::string& date_text) {
@@ -100,7 +102,7 @@ std::string Standings(const PlayerTable& table) {
 std::string LeagueSection(const LeagueBulletin& league) {
   std::string html = "<section aria-labelledby=\"league\">\n<h2 id=\"league\">League</h2>\n";
   if (league.bytes) {
-    html += AnsiBlock(*league.bytes, "The league bulletin as the BBS shows it");
+    html += AnsiBlock(*league.bytes);
   } else {
     html += "<p>The league bulletin is not available yet.</p>\n";
   }

@@ -98,6 +98,7 @@ TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
       {"-o without a file", kSetupFile, "html -o", 2, "usage: jpscores html"},
       {"an output directory that is not there", kSetupFile, "html -o nowhere/page.html", 1,
        "jpscores: cannot write nowhere/page.html"},
+      {"the score file as the output", kSetupFile, "json -o jackpotr.sco", 2, "is the score file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
