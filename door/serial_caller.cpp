@@ -24,6 +24,7 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
                         std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel) {
   ownError_ = 0;
   problem_.clear();
+  notes_.clear();
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
   if (port.base != 0 && installedBase_ == 0) {
     const int number = portName.back() - '0';  // COM1 to COM4 here
@@ -34,6 +35,7 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
       problem_ = portName + " (line '" + name + "'): " + problem_;
       return;
     }
+    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_));
     host::InstallUart(port.base, port.irq, std::move(line));
     installedBase_ = port.base;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/port.h"
 #include "serial/serial.h"
@@ -29,11 +30,14 @@ class SerialCaller final : public CallerPort {
   // gives the port (JACKPOTR_COMn, JACKPOTR_CHANNEL, /dev/ttyS(n-1)). A line
   // that cannot be had fails the open with code 5, as a missing port would.
   // After any failed open problem() says why: the port, the line and the
-  // system's reason.
+  // system's reason. The line's charset and pace follow the environment
+  // (JACKPOTR_CHARSET, JACKPOTR_PACE).
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
             std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "");
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
   const std::string& problem() const { return problem_; }
+  // What the sysop should hear of the line's settings (one line each).
+  const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
 
   void Write(std::string_view bytes) override;
@@ -48,4 +52,5 @@ class SerialCaller final : public CallerPort {
   std::uint16_t installedBase_ = 0;  // the UART we put in, 0 for none
   int ownError_ = 0;
   std::string problem_;
+  std::vector<std::string> notes_;
 };

@@ -61,6 +61,7 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   caller.SetFlowControl("CTS");
   door.port = &caller;
   visit.portOpen = true;
+  for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
 }
 
 void StartLocal(Door& door) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "host/channel_fd.h"
 #include "host/clock.h"
@@ -63,6 +64,7 @@ bool Channel::ReadyToSend() {
 
 void Channel::SendByte(std::uint8_t byte) {
   if (dead()) return;
+  ++step_bytes_;
   Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
   if (output_.size() - output_head_ >= kBurstBytes) WriteSome();
 }
@@ -85,7 +87,21 @@ void Channel::WriteSome() {
 }
 
 void Channel::Flush() {
-  if (!finished_) WriteSome();
+  if (finished_) return;
+  const std::size_t bytes = std::exchange(step_bytes_, 0);
+  WriteSome();
+  held_until_ = 0;
+  if (pace_bps_ > 0 && bytes > 0)
+    held_until_ = NowMs() + (static_cast<std::int64_t>(bytes) * 10000 + pace_bps_ / 2) / pace_bps_;
+}
+
+bool Channel::Paces() const { return pace_bps_ > 0 && !finished_ && !dead(); }
+
+std::int64_t Channel::HeldUntilMs() const { return Paces() ? held_until_ : 0; }
+
+bool Channel::TakeWhileHeld() {
+  Poll();
+  return !dead();
 }
 
 void Channel::WaitForRoom(std::int64_t deadline_ms) {

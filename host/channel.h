@@ -11,10 +11,27 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/wait.h"
 
 namespace host {
+
+// The character set the caller's terminal shows. Auto: ask the terminal
+// (Channel::SettleCharset); CP437 until it answers.
+enum class Charset { Cp437, Utf8, Auto };
+
+// What a line does with the game's bytes beyond carrying them.
+struct LineStyle {
+  Charset charset = Charset::Cp437;
+  int paceBps = 0;  // 0: no pacing
+};
+
+// The style a line gets from JACKPOTR_CHARSET (cp437, utf8, auto) and
+// JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
+// CP437 and unpaced unless set; any other is auto and 9600. A value that is
+// not understood adds a line to problems, and the default holds.
+LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems);
 
 struct ModemLines {
   bool carrier = true;       // DCD
@@ -56,10 +73,22 @@ class Channel : public WakeSource {
   // The line is gone: end of file, an error, or a hang-up signal.
   bool dead() const;
 
+  // Whether a modem on the line paces what is sent (a serial device).
+  virtual bool HasModem() const { return false; }
+  // Animation steps on a line with no modem: the bytes of a step hold the
+  // program as long as a modem of bps bits per second (10 bits a byte) would
+  // take to send them. 0: no pacing, the whole animation leaves at once.
+  void SetPace(int bps) { pace_bps_ = bps; }
+  int pace() const { return pace_bps_; }
+  void SetStyle(const LineStyle& style);
+
   // WakeSource
   int fd() const override;
   bool HasPending() const override { return listening_ && rts_ && HasInput(); }
   void Flush() override;
+  bool Paces() const override;
+  std::int64_t HeldUntilMs() const override;
+  bool TakeWhileHeld() override;
 
   // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
   void Drain(int timeout_ms);
@@ -105,6 +134,10 @@ class Channel : public WakeSource {
   bool rts_ = true;
   bool finished_ = false;
   bool listening_ = true;
+  int pace_bps_ = 0;
+  Charset charset_ = Charset::Cp437;
+  std::size_t step_bytes_ = 0;     // the game's bytes since the last flush
+  std::int64_t held_until_ = 0;   // when a modem would have sent the last flush
 };
 
 // Enter arrives as CR, CR LF, CR NUL or a lone LF, depending on the BBS

@@ -29,6 +29,8 @@ class SerialDeviceChannel final : public Channel {
     close(fd_);
   }
 
+  bool HasModem() const override { return true; }
+
   // DCD can drop without a byte arriving: look at least twice a second.
   std::int64_t NextEventMs() const override { return NowMs() + 500; }
 

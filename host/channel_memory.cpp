@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/clock.h"
+
 namespace host {
 
 Channel::Io MemoryLine::ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) {
@@ -19,7 +21,8 @@ Channel::Io MemoryLine::WriteRaw(const std::uint8_t* from, std::size_t size, std
   if (closed_) return Io::Lost;
   if (stalled_) return Io::Nothing;
   sent_.append(reinterpret_cast<const char*>(from), size);
-  ++writes_;
+  write_log_.push_back({NowMs(), std::string(reinterpret_cast<const char*>(from), size)});
+  if (++writes_ == close_after_) closed_ = true;
   put = size;
   return Io::Some;
 }

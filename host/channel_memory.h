@@ -22,10 +22,19 @@ class MemoryLine final : public Channel {
   void SetStalled(bool on) { stalled_ = on; }
   // Ends the line as a closed descriptor would (end of file).
   void Close() { closed_ = true; }
+  // A caller who hangs up right after the count-th write reached the line.
+  void CloseAfterWrites(int count) { close_after_ = count; }
 
   const std::string& sent() const { return sent_; }  // reached the line
   std::string TakeSent() { return std::exchange(sent_, {}); }
   int writes() const { return writes_; }  // write() calls that carried bytes
+  // Each write as it reached the line, with the clock's time (NowMs scale).
+  struct Write {
+    std::int64_t atMs;
+    std::string bytes;
+  };
+  const std::vector<Write>& writeLog() const { return write_log_; }
+  void ClearWriteLog() { write_log_.clear(); }
   // Every change of RTS, oldest first (true: raised).
   const std::vector<bool>& rtsChanges() const { return rts_changes_; }
   std::size_t waitingToArrive() const { return incoming_.size() - incoming_head_; }
@@ -41,6 +50,8 @@ class MemoryLine final : public Channel {
   std::size_t incoming_head_ = 0;
   std::string sent_;
   int writes_ = 0;
+  int close_after_ = -1;
+  std::vector<Write> write_log_;
   bool stalled_ = false;
   bool closed_ = false;
   ModemLines lines_;

@@ -108,6 +108,47 @@ bool SleepUntil(std::int64_t deadline_ms) {
   return false;
 }
 
+void PaceStep() {
+  bool paced = false;
+  for (auto* s : sources()) paced = paced || s->Paces();
+  if (!paced) return;
+  FlushAll();
+  std::vector<WakeSource*> holders;
+  for (auto* s : sources())
+    if (s->HeldUntilMs() > NowMs()) holders.push_back(s);
+  auto latest = [&] {
+    std::int64_t until = 0;
+    for (auto* s : holders) until = std::max(until, s->HeldUntilMs());
+    return until;
+  };
+  auto release = [&](WakeSource* s) { holders.erase(std::find(holders.begin(), holders.end(), s)); };
+
+  if (clock::IsVirtual()) {
+    // Nothing real to sleep through: look once, then the held time passes.
+    for (auto* s : std::vector<WakeSource*>(holders))
+      if (!s->TakeWhileHeld()) release(s);
+    if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
+    return;
+  }
+  while (!holders.empty() && !g_hangup) {
+    const std::int64_t now = NowMs();
+    const std::int64_t until = latest();
+    if (now >= until) return;
+    std::vector<pollfd> fds;
+    std::vector<WakeSource*> owners;
+    for (auto* s : holders) {
+      if (s->fd() < 0) continue;
+      fds.push_back({s->fd(), POLLIN, 0});
+      owners.push_back(s);
+    }
+    if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
+    const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
+    if (n < 0 && errno != EINTR) return;
+    for (std::size_t i = 0; n > 0 && i < owners.size(); ++i)
+      if (fds[i].revents != 0 && !owners[i]->TakeWhileHeld()) release(owners[i]);
+  }
+}
+
 void InstallHangupHandler() {
   if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     g_signal_pipe[0] = g_signal_pipe[1] = -1;

@@ -18,6 +18,16 @@ class WakeSource {
   virtual bool HasPending() const { return false; }    // input buffered already
   virtual void Flush() {}                              // called before every sleep
   virtual std::int64_t NextEventMs() const { return kNoDeadline; }  // e.g. a line poll
+
+  // Pacing of animation steps, for a line with no modem to pace it. Paces:
+  // whether the source holds the program after a step. HeldUntilMs: the
+  // moment until which the output it flushed last keeps it busy (as a modem
+  // would still be sending it), 0 for none. TakeWhileHeld: takes what fd()
+  // has into the source's own buffer while the program is held; false once
+  // the source holds nothing any more (its line is gone).
+  virtual bool Paces() const { return false; }
+  virtual std::int64_t HeldUntilMs() const { return 0; }
+  virtual bool TakeWhileHeld() { return true; }
 };
 
 void AddWakeSource(WakeSource* source);
@@ -36,6 +46,13 @@ bool SleepUntil(std::int64_t deadline_ms);
 
 // Pushes out every source's pending output without sleeping.
 void FlushAll();
+
+// The end of one step of an animation. When a line paces its caller, the
+// step leaves now and the program sleeps as long as the line says, still
+// taking the caller's bytes and ending the sleep at a hang-up or when the
+// line goes away. With no pacing line it does nothing, not even a flush, so
+// the whole animation leaves in one burst.
+void PaceStep();
 
 // SIGHUP and SIGTERM set a flag that the carrier check reads; the handler
 // only records the signal. SIGPIPE and SIGXFSZ are ignored, so a write to a

@@ -69,6 +69,16 @@ std::string CursorTo(const Door& door, int row, int column) {
   return door.con.escPrefix + "[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// The wait after one step of an animation: in local mode a tick when the
+// step showed locally; for a caller as long as the caller's line takes to
+// send the step (no time at all where a modem or nothing paces it).
+void StepWait(Door& door, bool shownLocally) {
+  if (!door.visit.localMode)
+    pc::DelayTicks(0);
+  else if (shownLocally)
+    pc::DelayTicks(1);
+}
+
 void WriteLocal(Door& door, int row, int column, char c, int color) {
   pc::PlaceCursor(row, column);
   pc::WriteAtCursor(std::string(1, c), LocalAttribute(door, color), true);
@@ -154,28 +164,18 @@ void DrawGameScreen(Door& door) {
 
 void PullLever(Door& door) {
   const std::string& esc = door.con.escPrefix;
-  std::string burst = CursorTo(door, 9, kLeverColumn);
-  for (int step = 0; step < 5; ++step) burst += " " + esc + "[B" + esc + "[D";
-  burst += ColorSequence(door, 7) + kLowerHalf + ColorSequence(door, 11) + esc + "[D";
-  for (int step = 0; step < 5; ++step) burst += kRightHalf + esc + "[A" + esc + "[D";
-  burst += ColorSequence(door, 7) + kFullBlock;
-  SendBurst(door, std::move(burst));
-
-  if (!door.visit.localScreenOn) return;
-  // A modem caller's own transmission paces the animation; locally a tick per step.
-  const int wait = door.visit.localMode ? 1 : 0;
-  for (int row = 9; row <= 13; ++row) {
-    WriteLocal(door, row, kLeverColumn, ' ', 7);
-    pc::DelayTicks(wait);
-  }
-  WriteLocal(door, 14, kLeverColumn, kLowerHalf, 7);
-  pc::DelayTicks(wait);
-  for (int row = 14; row >= 10; --row) {
-    WriteLocal(door, row, kLeverColumn, kRightHalf, 11);
-    pc::DelayTicks(wait);
-  }
-  WriteLocal(door, 9, kLeverColumn, kFullBlock, 7);
-  pc::DelayTicks(wait);
+  const bool local = door.visit.localScreenOn;
+  // Each step: the local cell, the caller's bytes, then the step's wait.
+  auto step = [&](int row, char c, int color, std::string burst) {
+    if (local) WriteLocal(door, row, kLeverColumn, c, color);
+    SendBurst(door, std::move(burst));
+    StepWait(door, local);
+  };
+  for (int row = 9; row <= 13; ++row)
+    step(row, ' ', 7, (row == 9 ? CursorTo(door, 9, kLeverColumn) : "") + " " + esc + "[B" + esc + "[D");
+  step(14, kLowerHalf, 7, ColorSequence(door, 7) + kLowerHalf + ColorSequence(door, 11) + esc + "[D");
+  for (int row = 14; row >= 10; --row) step(row, kRightHalf, 11, kRightHalf + esc + "[A" + esc + "[D");
+  step(9, kFullBlock, 7, ColorSequence(door, 7) + kFullBlock);
 }
 
 void ShowFrame(Door& door, int frame, int symbol) {
@@ -185,10 +185,10 @@ void ShowFrame(Door& door, int frame, int symbol) {
 
   door.con.outColor = static_cast<std::int16_t>(color);
   if (door.visit.localScreenOn) pc::WriteAtCursor(backspaces + name, LocalAttribute(door, color), true);
-  if (door.visit.localMode) pc::DelayTicks(1);
-
+  // Frame by frame, so that a line that paces its caller shows the reel turning.
   door.con.pendingPrefix += backspaces + ColorSequence(door, color) + name;
-  if (frame == kFramesPerReel) SendBurst(door, std::move(door.con.pendingPrefix));
+  SendBurst(door, std::move(door.con.pendingPrefix));
+  StepWait(door, true);
 }
 
 void WinFlash(Door& door) {
@@ -214,6 +214,7 @@ void WinFlash(Door& door) {
                           ColorSequence(door, lit ? stepColor(step) : 9) + c;
       if (step > 0) burst += door.con.escPrefix + "[" + std::to_string(4 * step - 1) + "C" + c;
       SendBurst(door, std::move(burst));
+      StepWait(door, false);  // the local flash keeps its own ticks
     }
   }
   // The bursts' colours bypassed lastColor: colour 0 makes the next print send its own.

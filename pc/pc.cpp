@@ -127,7 +127,10 @@ void CopyMemory(std::span<const std::uint8_t> source, std::span<std::uint8_t> de
 bool FileExists(std::string_view path) { return !path.empty() && host::FindFirst(path); }
 
 void DelayTicks(int ticks) {
-  if (ticks <= 0) return;
+  // No ticks: only as long as the caller's line takes to send what it was
+  // just given, as a modem's own transmission paces an animation.
+  if (ticks == 0) return host::PaceStep();
+  if (ticks < 0) return;
   host::SleepUntil(host::TickDeadlineMs(ticks));
 }
 

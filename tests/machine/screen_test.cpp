@@ -155,18 +155,21 @@ TEST(GameScreen, RedrawLeavesTheValueFieldsEmpty) {
   ExpectLocalScreen(GameScreenPicture());
 }
 
-TEST(Lever, LeavesAsOneBurstAndRestoresTheLever) {
+TEST(Lever, LeavesStepByStepAndRestoresTheLever) {
   Bench b;
   DrawGameScreen(b.door);
   b.port.writes.clear();
   const std::uint32_t tick = host::Ticks();
   PullLever(b.door);
   EXPECT_EQ(host::Ticks(), tick);  // no waits for a modem caller
-  ASSERT_EQ(b.port.writes.size(), 1u);
+  ASSERT_EQ(b.port.writes.size(), 12u);  // one piece per step, for a line that paces them
+  EXPECT_EQ(b.port.writes[0], ESC + "[9;67H " + ESC + "[B" + ESC + "[D");
   std::string expected = ESC + "[9;67H" + Rep(" " + ESC + "[B" + ESC + "[D", 5) + ESC + "[0;37;40m" + Ch(220) +
                          ESC + "[1;36;40m" + ESC + "[D" + Rep(Ch(222) + ESC + "[A" + ESC + "[D", 5) + ESC +
                          "[0;37;40m" + Ch(219);
-  EXPECT_EQ(b.port.writes[0], expected);
+  std::string all;
+  for (const std::string& w : b.port.writes) all += w;
+  EXPECT_EQ(all, expected);
   const AnsiScreen screen = b.CallerScreen();
   ExpectCallerScreen(screen, GameScreenPicture());
   EXPECT_EQ(screen.cursorRow(), 9);
@@ -246,14 +249,15 @@ TEST(WinFlash, BellOffSendsNoBellAndLocalTicksPaceIt) {
   }
 }
 
-TEST(Frames, ReelLeavesAsOneBurstInItsWindow) {
+TEST(Frames, ReelLeavesFrameByFrameInItsWindow) {
   Bench b;
   DrawGameScreen(b.door);
   MoveTo(b.door, 12, 28);
   b.port.writes.clear();
   const int symbol = SpinReel(b.door);
-  ASSERT_EQ(b.port.writes.size(), 1u);
-  EXPECT_EQ(Count(b.port.writes[0], std::string(7, '\b')), 9);
+  ASSERT_EQ(b.port.writes.size(), 10u);
+  EXPECT_EQ(Count(b.port.writes[0], std::string(7, '\b')), 0);
+  for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(b.port.writes[i].substr(0, 7), std::string(7, '\b'));
   const AnsiScreen screen = b.CallerScreen();
   const std::string name = PadRight(b.door.game.symbolNames[symbol], 7);
   EXPECT_EQ(screen.Row(12).substr(27, 7), name);

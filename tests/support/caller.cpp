@@ -49,8 +49,10 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
     }
     dup2(null, 2);
     setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    setenv("JACKPOTR_CHARSET", "cp437", 1);
     unsetenv("JACKPOTR_CHANNEL");
     unsetenv("JACKPOTR_CONSOLE");
+    unsetenv("JACKPOTR_PACE");
     for (const auto& e : env) putenv(strdup(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(JACKPOTR_BIN)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -87,7 +89,14 @@ bool Caller::Expect(const std::string& text) {
     const ssize_t n = read(fd_, buf, sizeof buf);
     if (n <= 0) return false;
     received_.append(buf, static_cast<std::size_t>(n));
+    arrivals_.push_back({std::chrono::steady_clock::now(), received_.size()});
   }
+}
+
+std::chrono::steady_clock::time_point Caller::ArrivalOf(std::size_t offset) const {
+  for (const Arrival& a : arrivals_)
+    if (offset < a.received) return a.at;
+  return {};
 }
 
 void Caller::Send(const std::string& keys) {

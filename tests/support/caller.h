@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ class Caller {
  public:
   enum class Line { Socket, Pty };
   // Starts jackpotr in dir with the arguments and extra environment
-  // ("NAME=value"); JACKPOTR_CLOCK is set unless env names it.
+  // ("NAME=value"); JACKPOTR_CLOCK is set, and JACKPOTR_CHARSET is cp437 (no
+  // charset question), unless env names them.
   Caller(const std::string& dir, const std::vector<std::string>& args,
          const std::vector<std::string>& env, Line line = Line::Socket);
   ~Caller();
@@ -27,6 +29,14 @@ class Caller {
   void Signal(int signal_number);
   int Wait();                     // the exit code; -1 when killed
   const std::string& received() const { return received_; }
+  // When each read returned, with how much of received() had arrived by then.
+  struct Arrival {
+    std::chrono::steady_clock::time_point at;
+    std::size_t received;
+  };
+  const std::vector<Arrival>& arrivals() const { return arrivals_; }
+  // When the byte at offset of received() arrived.
+  std::chrono::steady_clock::time_point ArrivalOf(std::size_t offset) const;
   int line_fd() const { return fd_; }
   int pty_slave() const { return slave_; }
   pid_t pid() const { return pid_; }
@@ -39,6 +49,7 @@ class Caller {
   int slave_ = -1;
   termios pty_start_{};
   std::string received_;
+  std::vector<Arrival> arrivals_;
   std::size_t consumed_ = 0;
 };
 

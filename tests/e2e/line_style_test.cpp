@@ -1,0 +1,86 @@
+// What a caller of today sees of the real jackpotr: reels that move on a
+// line with no modem, screens that start at the top, UTF-8 or CP437 as the
+// terminal shows it, a refusal that can be read, and the line chosen when
+// the sysop names none.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/caller.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kEsc = "\x1b";
+
+// A node whose DOOR32.SYS hands over the socket on descriptor 3.
+struct Node {
+  ScratchDirectory dir;
+  Node() {
+    WriteFirstScoreFile(dir.path());
+    WriteConfiguration(dir.path(), "Test BBS");
+    WriteFile(dir.path() + "/door32.sys",
+              ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/door32.sys").replace(3, 2, "3"));
+  }
+  std::vector<std::string> Args() const { return {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}; }
+  std::string ScoreFile() const { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
+};
+
+void ToFirstBet(Caller& caller) {
+  ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
+  caller.Send("p\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));  // the stake
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));
+}
+
+double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+}  // namespace
+
+TEST(LineStyle, ReelsMoveAtThePaceAndOffIsOneBurst) {
+  for (const char* pace : {"19200", "off"}) {
+    SCOPED_TRACE(pace);
+    Node node;
+    Caller caller(node.dir.path(), node.Args(), {std::string("JACKPOTR_PACE=") + pace});
+    ToFirstBet(caller);
+    caller.Send("1000\r");
+    ASSERT_TRUE(caller.Expect("Place Your Bet "));  // the next turn
+    const std::string& got = caller.received();
+    const std::size_t lever = got.find(kEsc + "[9;67H");
+    const std::size_t last_reel = got.find(kEsc + "[12;55H", lever);
+    ASSERT_NE(last_reel, std::string::npos);
+    const double spread = MsBetween(caller.ArrivalOf(lever), caller.ArrivalOf(last_reel));
+    if (std::string(pace) == "off") {
+      EXPECT_EQ(spread, 0.0);  // the same read: one write
+    } else {
+      // Every step before the last reel waited for its own bytes at 19200 bps;
+      // half of that is a bound no scheduling delay can undercut.
+      const double modem_ms = static_cast<double>(last_reel - lever) * 10 * 1000 / 19200;
+      EXPECT_GT(spread, modem_ms / 2) << modem_ms;
+    }
+  }
+}
+
+TEST(LineStyle, HangUpMidSpinSavesOnceAndEndsAtOnce) {
+  Node node;
+  Caller caller(node.dir.path(), node.Args(), {"JACKPOTR_PACE=2400"});  // a spin of six seconds
+  ToFirstBet(caller);
+  caller.Send("1000\r");
+  ASSERT_TRUE(caller.Expect(kEsc + "[9;67H"));  // the lever moves
+  const auto hung_up = std::chrono::steady_clock::now();
+  caller.HangUp();
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_LT(MsBetween(hung_up, std::chrono::steady_clock::now()), 3000);  // a guard, not a measure
+  const std::string file = node.ScoreFile();
+  EXPECT_EQ(file.substr(file.find("\r\n") + 2, 11), "100010000\r\n") << file;  // saved once
+  EXPECT_NE(file.find("\"Tester\",\"12-15-2026\""), std::string::npos) << file;
+}
