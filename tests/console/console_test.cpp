@@ -130,15 +130,20 @@ TEST(Input, LengthLimitsAndEmptyAllowedKeys) {
 }
 
 TEST(Input, LocalKeyboardWinsAndSysopKeysAreConsumed) {
-  Bench b;
-  b.door.con.allowedKeys = "ab";
-  host::keyboard::Type("a");
-  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kUp));
-  b.port.incoming = "b\r";
-  const auto end_before = b.door.visit.visitEnd;
-  GetInput(b.door);
-  EXPECT_EQ(b.door.con.inputText, "ab");
-  EXPECT_EQ(b.door.visit.visitEnd, end_before + 300);
+  // Cursor up gives the caller five minutes, cursor down takes them away.
+  for (const auto& [scan, change] : std::vector<std::pair<std::uint8_t, int>>{
+           {host::keyboard::kUp, 300}, {host::keyboard::kDown, -300}}) {
+    Bench b;
+    b.door.con.allowedKeys = "ab";
+    host::keyboard::Type("a");
+    host::keyboard::Push(host::keyboard::Extended(scan));
+    b.port.incoming = "b\r";
+    const auto end_before = b.door.visit.visitEnd;
+    GetInput(b.door);
+    EXPECT_EQ(b.door.con.inputText, "ab");
+    EXPECT_EQ(b.door.visit.visitEnd, end_before + change) << int(scan);
+    EXPECT_EQ(ScreenRow(24).substr(74, 4), change > 0 ? "  65" : "  55");
+  }
 }
 
 // Lines sent before the More prompt, for a remote caller with this page length.
@@ -218,11 +223,15 @@ TEST(Time, WarningsAtTwoOneAndZeroMinutesThenTheLimit) {
   EXPECT_TRUE(b.port.closed);
 }
 
-TEST(Time, ThirtySecondsLeftGetsNoWarning) {
+TEST(Time, ThirtySecondsLeftGetsNoWarningAndEndsOnceTheTimePasses) {
   Bench b;
   b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 30;
-  CheckTime(b.door);
+  b.door.con.allowedKeys = "x";
+  EXPECT_TRUE(EndsVisit([&] { GetInput(b.door); }));
   EXPECT_EQ(b.port.sent.find("remaining"), std::string::npos);
+  EXPECT_NE(b.port.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_EQ(host::TimeText(), "14:05:40");  // the first second after the limit
+  EXPECT_EQ(b.saves, 1);
 }
 
 TEST(Time, IdleLimitEndsTheVisitAfterThreeMinutes) {
@@ -234,6 +243,22 @@ TEST(Time, IdleLimitEndsTheVisitAfterThreeMinutes) {
   EXPECT_EQ(b.saves, 1);
   EXPECT_EQ(host::TimeText(), "14:08:10");  // 3 minutes and one second later
   EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
+}
+
+// Both limits end a visit only after their second, never at it: a key that
+// arrives in the very second of the idle deadline or of visitEnd is taken.
+TEST(Time, AKeyInTheLastSecondOfALimitIsTaken) {
+  for (const bool idle : {true, false}) {
+    Bench b;
+    if (!idle) b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 60;
+    b.door.con.allowedKeys = "x";
+    host::keyboard::Pause((idle ? 180 : 60) * 1000);
+    host::keyboard::Type("x\r");
+    EXPECT_FALSE(EndsVisit([&] { GetInput(b.door); })) << (idle ? "idle" : "time");
+    EXPECT_EQ(host::TimeText(), idle ? "14:08:09" : "14:06:09");
+    EXPECT_EQ(b.door.con.inputText, "x");
+    EXPECT_EQ(b.saves, 0);
+  }
 }
 
 TEST(Time, LimitsStillWorkAcrossMidnight) {
@@ -399,13 +424,38 @@ TEST(Closing, CloseDoorLeavesStatusRowsBlank) {
 
 TEST(SysopKeys, CallerBytesNeverActAsSysopKeys) {
   Bench b;
-  b.door.con.allowedKeys = "a";
-  // What the local keyboard gives for F10, F9 and Alt-D, typed by the caller.
-  b.port.incoming = std::string("\0\x44\0\x43\0\x20" "a\r", 9);
+  // With the sysop's screen off any local key would switch it back on, and
+  // a sysop key would act: neither may happen for what the caller sends.
+  b.door.visit.localScreenOn = 0;
+  b.door.con.allowedKeys = "[ADOPx";
+  const auto end_before = b.door.visit.visitEnd;
+  b.port.incoming = std::string(
+      "\x1b[A"       // cursor up from an ANSI terminal
+      "\x1b[D"       // cursor left
+      "\x1bOP"       // F1
+      "\0\x50"      // 0 and the scan code of cursor down (the byte is a P)
+      "\0\x44"      // 0 and the scan code of F10 (a D)
+      "\xe0\x48"    // the other prefix of extended keys
+      "x\r",
+      17);
   GetInput(b.door);
-  EXPECT_EQ(b.door.con.inputText, "a");
-  EXPECT_EQ(b.door.visit.localScreenOn, 1);
+  EXPECT_EQ(b.door.con.inputText, "[A[DOPPDx");  // every printable byte reached the input
+  EXPECT_EQ(b.door.visit.localScreenOn, 0);
+  EXPECT_EQ(b.door.visit.visitEnd, end_before);
   EXPECT_FALSE(b.door.con.redrawNeeded);
+  EXPECT_FALSE(b.port.closed);
+}
+
+TEST(SysopKeys, ChatLeavesTwoMinutesOfIdleTime) {
+  Bench b;
+  b.door.con.allowedKeys = "x";
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kF7));
+  host::keyboard::Pause(600 * 1000);  // ten minutes of chat
+  host::keyboard::Type("\x1b");
+  EXPECT_TRUE(EndsVisit([&] { GetInput(b.door); }));
+  EXPECT_NE(b.port.sent.find("SysOp CHAT Deactivated."), std::string::npos);
+  EXPECT_NE(b.port.sent.find("No input in 3 minutes!"), std::string::npos);
+  EXPECT_EQ(host::TimeText(), "14:17:10");  // chat ended 14:15:09, then 120 s and one
 }
 
 TEST(SysopKeys, ChatKeyIsSwallowedOnALocalVisit) {
