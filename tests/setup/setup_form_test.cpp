@@ -157,6 +157,20 @@ TEST_F(SetupFormTest, IrqOutsideTwoToSevenKeepsTheEditorOnTheField) {
   EXPECT_EQ(ScreenRow(14).substr(15, 4), "03E8");
 }
 
+TEST_F(SetupFormTest, IrqBoundsAreTwoAndSeven) {
+  // Accepted, Enter moves on and 5 lands in COM4's address; refused, the
+  // field stays and 5 replaces the IRQ.
+  for (const auto& [irq, accepted] : std::vector<std::pair<std::string, bool>>{
+           {"1", false}, {"2", true}, {"7", true}, {"8", false}}) {
+    testing_support::ResetHost();
+    std::filesystem::remove("JACKPOTR.CFG");  // each case from a new installation
+    Run({kDown, kDown, kDown, kDown, irq, kEnter, "5", kEsc, "Y"});
+    const ConfigRecord saved = Saved();
+    EXPECT_EQ(saved.com3Irq, accepted ? std::stoi(irq) : 5) << irq;
+    EXPECT_EQ(saved.com4Base, accepted ? 0x52E8 : 0x2E8) << irq;
+  }
+}
+
 TEST_F(SetupFormTest, EscapeRightAfterARefusedIrqSavesTheValueTyped) {
   Run({kDown, kDown, kDown, kDown, "9", kEsc, "Y"});
   EXPECT_EQ(Saved().com3Irq, 9);
