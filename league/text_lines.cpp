@@ -38,7 +38,10 @@ bool RealDate(std::string_view d) {
 
 std::string Quoted(std::string_view text) {
   std::string out = "\"";
-  for (char c : text) out += (c == '"') ? '\'' : c;
+  for (std::size_t i = 0; i < text.size() && i < kLongestText; ++i) {
+    const char c = text[i];
+    out += (c == '"') ? '\'' : (static_cast<unsigned char>(c) < 32) ? '?' : c;
+  }
   return out + "\"";
 }
 

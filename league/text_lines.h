@@ -17,8 +17,12 @@ class LeagueFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writing: a text between quotes (a quote inside becomes an apostrophe, as
-// the score file keeps names), and a number as the score file writes it.
+constexpr std::size_t kLongestText = 80;
+
+// Writing: a text between quotes, at most kLongestText characters; a quote
+// inside becomes an apostrophe (as the score file keeps names) and a control
+// character a "?", so no board can put terminal commands into another
+// board's bulletins. A number as the score file writes it.
 std::string Quoted(std::string_view text);
 std::string NumberField(double value);
 
@@ -28,7 +32,7 @@ class LineFields {
   LineFields(int line_number, std::vector<std::string> fields, std::vector<bool> quoted)
       : line_(line_number), fields_(std::move(fields)), quoted_(std::move(quoted)) {}
   std::size_t size() const { return fields_.size(); }
-  std::string Text(std::size_t i, std::size_t longest = 80) const;
+  std::string Text(std::size_t i, std::size_t longest = kLongestText) const;
   double Amount(std::size_t i) const;              // a whole amount, |x| < 1e16
   std::int64_t Count(std::size_t i, std::int64_t highest) const;  // 0..highest
   std::string Date(std::size_t i) const;           // a real date MM-DD-YYYY

@@ -154,6 +154,14 @@ TEST(LeagueResultsFile, ReadsBackWhatWasWrittenAndChecksItsSignature) {
   tampered[tampered.find("912500")] = '8';
   EXPECT_FALSE(SignatureMatches(SplitSigned(tampered), kKey));
   EXPECT_LT(text.size(), kMostResultsBytes);
+
+  // Whatever a drop file put into a name, the file stays readable and carries
+  // no terminal commands: quotes and control characters are replaced, and
+  // overlong names are cut.
+  BoardResults odd = r;
+  odd.leader.name = "Kim \"The\x1b[2J Kid\"" + std::string(100, 'x');
+  const BoardResults back = ParseResults(SplitSigned(ResultsText(odd, kKey)).body);
+  EXPECT_EQ(back.leader.name, "Kim 'The?[2J Kid'" + std::string(80 - 17, 'x'));
 }
 
 // Every prefix of a results file, and a table of damaged ones, is refused

@@ -1,0 +1,165 @@
+// bench/league_bench.cpp: the league's costs. Prints the median time of
+// `jpleague export` with 500 players in the score file, of `jpleague import`
+// of a league board with 50 boards, and of `jpleague hub` taking in 50
+// boards' results files (check, store, bulletins, a league board queued for
+// each of the 50 members), and the bytes of one results file.
+//
+//   bench_league_bench [runs]      (default 50)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "common/format.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "league/export.h"
+#include "league/hub.h"
+#include "league/import.h"
+#include "league/inbound.h"
+#include "league/results.h"
+#include "scores/dayofwk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBoards = 50;
+const std::string kKey = "bench-key-0123456789";
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string FullScoreFile() {
+  std::string text = NumberText(DayNumber(host::DateText()) + 7) +
+                     "\r\n100000000\r\n\"All Time\",\"01-02-1995\",90000000\r\n\"Last Week\",2500000\r\n"
+                     "\"Jack Pot\",\"02-03-1995\",150000000\r\n";
+  for (int i = 1; i <= 500; ++i)
+    text += "\"Player Number " + std::to_string(i) + "\",\"" + host::DateText() + "\"," +
+            NumberText(5000000 - 9000 * i) + "," + NumberText(10000 * i) + "," + NumberText(500 * i) + "\r\n";
+  return text;
+}
+
+FtnAddress Board(int i) { return FtnAddress{2, 250, 100 + i}; }
+
+LeagueSettings Settings(const fs::path& dir, FtnAddress address) {
+  LeagueSettings s;
+  s.league = "BENCH";
+  s.address = address;
+  s.hub = FtnAddress{2, 250, 1};
+  s.outbound = (dir / "outb").string();
+  s.inbound = (dir / "in").string();
+  s.key = kKey;
+  s.ansiBulletin = (dir / "LEAGUE.ANS").string();
+  s.textBulletin = (dir / "LEAGUE.TXT").string();
+  fs::create_directories(s.outbound);
+  fs::create_directories(s.inbound);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  const fs::path root = fs::temp_directory_path() / ("league-bench-" + std::to_string(host::ProcessId()));
+  fs::create_directories(root);
+  host::ChangeDirectoryPath(root.string());
+
+  // A member with 500 players.
+  const LeagueSettings member = Settings(root, Board(0));
+  ConfigRecord config;
+  StoreConfigText(config.bbsName, "The Bench Board BBS");
+  WriteConfigFile(kDefaultConfigFileName, config);
+  Write(kScoreFileName, FullScoreFile());
+  std::vector<double> export_ms;
+  std::uintmax_t results_bytes = 0;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(member.outbound);  // the mailer took the last one
+    fs::create_directories(member.outbound);
+    const auto start = Clock::now();
+    RunExport(member);
+    export_ms.push_back(Ms(Clock::now() - start));
+    for (const auto& e : fs::directory_iterator(member.outbound))
+      if (e.path().extension() != ".flo") results_bytes = e.file_size();
+  }
+
+  // The hub with 50 boards' results in its inbound.
+  const fs::path hub_dir = root / "hub";
+  fs::create_directories(hub_dir);
+  LeagueSettings hub = Settings(hub_dir, FtnAddress{2, 250, 1});
+  std::vector<std::string> results;
+  const std::string score_file = FullScoreFile();
+  for (int b = 0; b < kBoards; ++b) {
+    hub.members.push_back({Board(b), kKey});
+    BoardResults r;
+    r.league = hub.league;
+    r.board = Board(b);
+    r.bbsName = "Bench Board " + std::to_string(b);
+    r.week = DateOfDay(WeekStart(Today()));
+    r.sequence = 1000;
+    r.writtenDate = host::DateText();
+    r.writtenTime = host::TimeText();
+    r.players = 500;
+    r.leader = {"Player Number 1", 4991000.0 + b};
+    r.lastWeek = {"Last Week", 2500000};
+    r.allTimeName = "All Time";
+    r.allTimeDate = "01-02-1995";
+    r.allTimeScore = 90000000 + b;
+    for (int i = 1; i <= 10; ++i) r.top.push_back({"Player Number " + std::to_string(i), r.writtenDate, 5e6 - 9e3 * i});
+    results.push_back(ResultsText(r, kKey));
+  }
+  std::vector<double> hub_ms;
+  host::ChangeDirectoryPath(hub_dir.string());
+  for (int i = 0; i < runs; ++i) {
+    fs::remove(kHubStoreFileName);
+    fs::remove_all(hub.outbound);
+    fs::remove_all(hub.inbound);
+    fs::create_directories(hub.outbound);
+    fs::create_directories(hub.inbound);
+    for (int b = 0; b < kBoards; ++b)
+      Write(fs::path(hub.inbound) / LeagueFileName(FileKind::Results, Board(b), 1000), results[b]);
+    const auto start = Clock::now();
+    RunHub(hub);
+    hub_ms.push_back(Ms(Clock::now() - start));
+  }
+
+  // A member importing the league board of 50 boards the hub made for it.
+  std::string board_file;
+  for (const auto& e : fs::directory_iterator(hub.outbound))
+    if (e.path().filename().string()[0] == 'L' &&
+        e.path().filename().string() == LeagueFileName(FileKind::LeagueBoard, Board(0), 1))
+      board_file = e.path().string();
+  std::ifstream in(board_file, std::ios::binary);
+  const std::string board_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  host::ChangeDirectoryPath(root.string());
+  std::vector<double> import_ms;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove(kLeagueBoardFileName);
+    Write(fs::path(member.inbound) / fs::path(board_file).filename(), board_text);
+    const auto start = Clock::now();
+    RunImport(member);
+    import_ms.push_back(Ms(Clock::now() - start));
+  }
+
+  std::printf("export, 500 players:                 %.3f ms (median of %d)\n", Median(export_ms), runs);
+  std::printf("results file:                        %ju bytes\n", results_bytes);
+  std::printf("hub, %d boards' results:             %.3f ms (median of %d)\n", kBoards, Median(hub_ms), runs);
+  std::printf("import, league board of %d boards:   %.3f ms (median of %d), %zu bytes\n", kBoards,
+              Median(import_ms), runs, board_text.size());
+  host::ChangeDirectoryPath("/");
+  fs::remove_all(root);
+  return 0;
+}
