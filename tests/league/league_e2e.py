@@ -18,7 +18,8 @@ import time
 JPLEAGUE, BINKD = sys.argv[1], sys.argv[2]
 STEP_TIMEOUT = 30
 HUB, A, B, STRANGER = "1:100/1", "1:100/2", "1:100/3", "1:100/9"
-KEYS = {A: "alpha-secret-0123456789", B: "bravo-secret-0123456789", STRANGER: "other-secret-0123456789"}
+KEYS = {A: "alpha-secret-0123456789", B: "bravo-secret-0123456789", HUB: "hub-secret-0123456789",
+        STRANGER: "other-secret-0123456789"}
 PASSWORDS = {A: "pwA1", B: "pwB2"}
 HUB_DAY = datetime.date(2026, 12, 9)            # a Wednesday; the week began on 12-07-2026
 CLOCK_AHEAD = {A: 0, B: 2, HUB: 0, STRANGER: 0}  # B's clock runs two days ahead
@@ -164,17 +165,21 @@ def main():
     a = Board(root, A, "Board Alpha", hub_port=port)
     b = Board(root, B, "Board Bravo", hub_port=port)
     try:
-        hub.write_settings(members=(A, B))
+        hub.write_settings(KEYS[HUB], members=(A, B, HUB))  # the hub plays too
         a.write_settings(KEYS[A])
         b.write_settings(KEYS[B])
         a.write_door(("Zed", 1500000), [("Alice", 912500), ("Ann", 640000), ("Abe", 12000)],
                      ("Zed", "11-30-2026", 1500000))
         b.write_door(("Yan", 700000), [("Bob", 1200000), ("Bea", 500000)], ("Bob", mdy(b.day), 1200000))
+        hub.write_door(("", 0), [("Hank", 700000)], ("Hank", mdy(hub.day), 700000))
 
-        # Each board exports; the file is queued once in the hub's flow file.
+        # Each board exports; the file is queued once in the hub's flow file. The hub's own goes
+        # straight into its inbound.
         for board in (a, b):
             board.run("export")
             assert len(board.queued()) == 1 and board.queued()[0].startswith("^"), board.queued()
+        hub.run("export")
+        assert len(os.listdir(hub.inb)) == 1
 
         # The hub is down during B's poll: the call fails, binkd still exits 0, the file stays queued.
         b.poll()
@@ -183,17 +188,34 @@ def main():
         for board in (a, b):
             board.poll()
             assert board.queued() == [], board.queued()
-        print(hub.run("hub"), end="")
+        assert "3 results taken, 0 refused" in hub.run("hub")
         for board in (a, b):
             board.poll()
-            print(board.run("import"), end="")
+            assert "1 league boards taken, 0 refused" in board.run("import")
 
         want = expected_text([("Board Bravo", "Bob", "$1,200,000", 2, "12-09-2026"),
-                              ("Board Alpha", "Alice", "$912,500", 3, "12-09-2026")],
+                              ("Board Alpha", "Alice", "$912,500", 3, "12-09-2026"),
+                              ("League Hub", "Hank", "$700,000", 1, "12-09-2026")],
                              ("Zed", "Board Alpha", "$1,500,000"), ("Zed", "Board Alpha", "$1,500,000"))
         assert hub.bulletins()[1] == want, hub.bulletins()[1].decode("cp437")
         assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
         assert hub.log() == [] and a.log() == [] and b.log() == []
+
+        # The same results delivered twice: the copy comes while the first still waits in the
+        # hub's inbound, so the mailer renames it; the hub counts it once.
+        a.write_door(("Zed", 1500000), [("Alice", 940000)], ("Zed", "11-30-2026", 1500000))
+        a.run("export")
+        sent = a.queued()[0][1:]
+        again = os.path.join(a.outb, "again", os.path.basename(sent))
+        os.makedirs(os.path.dirname(again))
+        shutil.copy(sent, again)
+        os.utime(again, (time.time() - 3600, time.time() - 3600))  # same name, other time: not dropped
+        a.poll()
+        a.queue(again)
+        a.poll()
+        assert os.path.exists(os.path.join(hub.inb, os.path.basename(sent) + ".1")), os.listdir(hub.inb)
+        assert "1 results taken, 1 refused" in hub.run("hub")
+        assert len(hub.log()) == 1 and ".1: already have sequence" in hub.log()[0], hub.log()
 
         # Out of order: A's two newer snapshots arrive newest first; the older one is refused.
         a.write_door(("Zed", 1500000), [("Alice", 950000)], ("Zed", "11-30-2026", 1500000))
@@ -205,16 +227,6 @@ def main():
         a.poll()
         hub.run("hub")
         a.queue(older)
-        a.poll()
-        hub.run("hub")
-        assert len(hub.log()) == 1 and "already have sequence" in hub.log()[0], hub.log()
-
-        # The same results delivered twice: a copy of one already taken.
-        taken = sorted(os.listdir(os.path.join(hub.inb, "jpleague")))[0]
-        again = os.path.join(a.outb, "again", taken)
-        os.makedirs(os.path.dirname(again))
-        shutil.copy(os.path.join(hub.inb, "jpleague", taken), again)
-        a.queue(again)
         a.poll()
         hub.run("hub")
         assert len(hub.log()) == 2 and "already have sequence" in hub.log()[1], hub.log()
@@ -242,11 +254,17 @@ def main():
         os.makedirs(os.path.dirname(foreign))
         shutil.move(stranger.queued()[0][1:], foreign)
         a.queue(foreign)
+        huge = os.path.join(a.outb, "R0000000.001")  # a league file's name, far too big
+        with open(huge, "wb") as f:
+            f.write(b"x" * 100000)
+        a.queue(huge)
         a.poll()
-        hub.run("hub")
-        log = hub.log()
-        assert len(log) == 4, log
-        assert "signature does not match" in log[2] and "is not a member" in log[3], log
+        assert "0 results taken, 3 refused" in hub.run("hub")
+        log = hub.log()[2:]
+        assert len(log) == 3, log
+        assert any("signature does not match" in l for l in log), log
+        assert any("is not a member" in l for l in log), log
+        assert any("R0000000.001: larger than" in l for l in log), log
 
         # B's clock reaches its Monday while the hub's is still on Saturday: B's new week counts.
         hub_saturday = datetime.date(2026, 12, 12)
@@ -257,12 +275,13 @@ def main():
             board.poll()
             board.run("import")
         want = expected_text([("Board Alpha", "Alice", "$1,010,000", 2, "12-09-2026"),
+                              ("League Hub", "Hank", "$700,000", 1, "12-09-2026"),
                               ("Board Bravo", "", "", 0, "12-12-2026")],
                              ("Zed", "Board Alpha", "$1,500,000"), ("Zed", "Board Alpha", "$1,500,000"))
         got = hub.bulletins()[1]
         assert got == want, got.decode("cp437")
         assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
-        assert len(hub.log()) == 4 and a.log() == [] and b.log() == [], (hub.log(), a.log(), b.log())
+        assert len(hub.log()) == 5 and a.log() == [] and b.log() == [], (hub.log(), a.log(), b.log())
         print("league end to end: OK")
     finally:
         hub.stop()
