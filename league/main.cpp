@@ -5,12 +5,18 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/files.h"
 #include "league/export.h"
 #include "league/hub.h"
 #include "league/import.h"
 #include "league/settings.h"
+#include "scores/scores.h"
 
 namespace {
+
+// One run at a time in a directory: two exports at once would give two files
+// the same sequence number, two hub runs would read the same inbound.
+constexpr const char* kRunLockFileName = "JPLEAGUE.RUN";
 
 int Usage() {
   std::cerr << "usage: jpleague [-c JPLEAGUE.CFG] export|hub|import\n"
@@ -38,6 +44,12 @@ int main(int argc, char** argv) {
                                                   : LeagueCommand::Import;
   try {
     const LeagueSettings settings = ReadSettings(settings_path, which);
+    host::File run_lock;
+    try {
+      run_lock = host::File::Open(kRunLockFileName, host::Access::Append, host::Sharing::DenyReadWrite, kLockWaitMs);
+    } catch (const host::DosError& e) {
+      throw std::runtime_error(std::string("another jpleague run is at work in this directory (") + e.what() + ")");
+    }
     if (which == LeagueCommand::Export) {
       std::cout << RunExport(settings) << "\n";
     } else if (which == LeagueCommand::Hub) {

@@ -6,6 +6,7 @@ members import. Every process is bounded in time and stopped at the end.
 
 usage: league_e2e.py JPLEAGUE BINKD"""
 import datetime
+import fcntl
 import os
 import shutil
 import socket
@@ -172,6 +173,12 @@ def main():
                      ("Zed", "11-30-2026", 1500000))
         b.write_door(("Yan", 700000), [("Bob", 1200000), ("Bea", 500000)], ("Bob", mdy(b.day), 1200000))
         hub.write_door(("", 0), [("Hank", 700000)], ("Hank", mdy(hub.day), 700000))
+
+        # While another run holds the board's directory, an export does nothing and says so.
+        with open(os.path.join(a.door, "JPLEAGUE.RUN"), "a") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            a.run("export", expect=1)
+        assert a.queued() == [] and not os.path.exists(os.path.join(a.door, "JPLEAGUE.SEQ"))
 
         # Each board exports; the file is queued once in the hub's flow file. The hub's own goes
         # straight into its inbound.
