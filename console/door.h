@@ -8,11 +8,10 @@
 #include <string>
 
 #include "common/records.h"
+#include "common/version.h"
 #include "console/port.h"
 #include "pc/pc.h"
 
-constexpr const char* kProductName = "Jackpotter!";
-constexpr const char* kVersionText = "2.5a";
 constexpr int kDropFileLines = 80;
 
 struct DoorVisit {

@@ -8,6 +8,7 @@
 
 #include "common/config_record.h"
 #include "common/format.h"
+#include "common/version.h"
 #include "console/console.h"
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
@@ -105,13 +106,18 @@ std::string NormalizeCommandLine(const std::string& tail) {
   return line;
 }
 
+// How to call the program: the usage screen's middle, and all that --help prints.
+const std::vector<std::string_view> kUsageLines = {
+    "DOOR batch file command line", "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'", "",
+    "Local testing mode command line", "JACKPOTR LOCAL"};
+
 void ShowUsageScreen() {
   pc::ClearLocalScreen();
-  for (const char* line :
-       {"Improper command line!", "", "DOOR batch file command line",
-        "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'", "", "Local testing mode command line",
-        "JACKPOTR LOCAL", "", "Pausing for 5 seconds......"})
-    pc::WriteAtCursor(line, 7, false);
+  pc::WriteAtCursor("Improper command line!", 7, false);
+  pc::WriteAtCursor("", 7, false);
+  for (std::string_view line : kUsageLines) pc::WriteAtCursor(line, 7, false);
+  pc::WriteAtCursor("", 7, false);
+  pc::WriteAtCursor("Pausing for 5 seconds......", 7, false);
   host::SleepUntil(host::NowMs() + 5000);
   pc::PlaceCursor(11, 1);
 }
@@ -175,6 +181,11 @@ void MainFlow(Door& door) {
 }
 
 int RunJackpotr(const std::string& command_tail) {
+  switch (OptionOf(command_tail)) {
+    case Option::Version: PrintToStandardOutput({VersionLine("jackpotr")}); return 0;
+    case Option::Help: PrintToStandardOutput(kUsageLines); return 0;
+    case Option::None: break;
+  }
   host::clock::ConfigureFromEnvironment();
   host::InstallHangupHandler();
   const std::string line = NormalizeCommandLine(command_tail);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/format.h"
+#include "common/version.h"
 #include "host/display.h"
 #include "host/files.h"
 #include "host/wait.h"
@@ -286,6 +287,14 @@ SetupState RunSetupForm(std::string_view command_tail) {
 }
 
 int RunSetup(std::string_view command_tail) {
+  switch (OptionOf(command_tail)) {
+    case Option::Version: PrintToStandardOutput({VersionLine("jpsetup")}); return 0;
+    case Option::Help:
+      PrintToStandardOutput({"Setup utility command line", "JPSETUP ['Configuration file name']",
+                             "(JACKPOTR.CFG in the current directory when none is given)"});
+      return 0;
+    case Option::None: break;
+  }
   if (!host::display::Attach(kStandardInput, kStandardOutput)) {
     std::fputs("jpsetup: needs a terminal of 80 x 25 characters\n", stderr);
     return 0;
