@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -131,6 +132,12 @@ LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, 
 LeagueSettings ReadSettings(std::string_view path, LeagueCommand command) {
   std::ifstream file{std::string(path), std::ios::binary};
   if (!file) throw SettingsError(std::string(path) + ": cannot read the league's settings file");
+  // The file holds the secrets that sign the league's files.
+  std::error_code error;
+  const auto permissions = std::filesystem::status(std::string(path), error).permissions();
+  if (!error && (permissions & std::filesystem::perms::others_all) != std::filesystem::perms::none)
+    throw SettingsError(std::string(path) + ": holds the league's keys, so others must not read it: chmod o-rwx " +
+                        std::string(path));
   std::ostringstream text;
   text << file.rdbuf();
   return ParseSettings(text.str(), path, command);

@@ -40,5 +40,6 @@ class SettingsError : public std::runtime_error {
 // Reads the text of a settings file named file_name (for messages); throws
 // SettingsError naming the key and line of what is missing or wrong.
 LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command);
-// Reads the file at path; a missing file is a SettingsError too.
+// Reads the file at path; a missing file, or one that others than its owner
+// and group may read, is a SettingsError too.
 LeagueSettings ReadSettings(std::string_view path, LeagueCommand command);

@@ -2,6 +2,8 @@
 // signatures, the hub's store, the days it counts in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "league/signature.h"
 #include "league/text_lines.h"
 #include "scores/dayofwk.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -83,6 +86,22 @@ TEST(LeagueSettings, BadFilesNameTheKeyAndLine) {
       EXPECT_EQ(message.find(kKey), std::string::npos) << "a key shown: " << message;
     }
   }
+}
+
+// The keys sign the league's files: a settings file others may read is refused.
+TEST(LeagueSettings, AFileOthersMayReadIsRefused) {
+  testing_support::ScratchDirectory scratch;
+  testing_support::WriteFile("JPLEAGUE.CFG", kGoodSettings);
+  std::filesystem::permissions("JPLEAGUE.CFG", std::filesystem::perms(0644));
+  try {
+    ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export);
+    ADD_FAILURE() << "read";
+  } catch (const SettingsError& e) {
+    EXPECT_NE(std::string(e.what()).find("others must not read it"), std::string::npos) << e.what();
+  }
+  std::filesystem::permissions("JPLEAGUE.CFG", std::filesystem::perms(0640));
+  EXPECT_EQ(ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export).key, kKey);
+  EXPECT_THROW(ReadSettings("MISSING.CFG", LeagueCommand::Export), SettingsError);
 }
 
 TEST(LeagueFileNames, CarryBoardAndSequenceAndNeverRepeat) {

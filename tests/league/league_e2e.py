@@ -74,8 +74,10 @@ class Board:
         if key:
             lines.append("key = %s" % key)
         lines += ["member = %s %s" % (m, KEYS[m]) for m in members]
-        with open(os.path.join(self.door, "JPLEAGUE.CFG"), "w") as f:
+        path = os.path.join(self.door, "JPLEAGUE.CFG")
+        with open(path, "w") as f:
             f.write("\n".join(lines) + "\n")
+        os.chmod(path, 0o600)
 
     def write_door(self, last_week, players, all_time, jackpot=100000000):
         record = struct.pack("<h", 25) + bytes(30) + self.name.encode().ljust(40) + b" " * 80 + bytes(8)
