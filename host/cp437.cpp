@@ -41,6 +41,18 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Stand-ins for 0x00 to 0x1F and 0x80 to 0xFF; the rest is ASCII already.
+constexpr char kLowStandIns[] = " OO****oooo*****><|!PS_|^v><L-^v";
+constexpr char kHighStandIns[] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--?" "?!<>"
+    "###|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t b) { return kGlyphs[b]; }
@@ -50,6 +62,12 @@ std::uint8_t UnicodeToCp437(char32_t c) {
   for (int b = 0; b < 256; ++b)
     if (kGlyphs[b] == c) return static_cast<std::uint8_t>(b);
   return '?';
+}
+
+char Cp437ToAscii(std::uint8_t b) {
+  if (b < 0x20) return kLowStandIns[b];
+  if (b >= 0x80) return kHighStandIns[b - 0x80];
+  return b == 0x7F ? '^' : static_cast<char>(b);
 }
 
 std::string Cp437ToUtf8(const std::string& text) {

@@ -9,12 +9,17 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <term.h>
 
 #include <array>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "host/cp437.h"
 #include "host/keyboard.h"
@@ -24,8 +29,10 @@
 namespace host::display {
 namespace {
 
-constexpr int kAltDCode = KEY_MAX + 1;
-constexpr int kAltDUpperCode = KEY_MAX + 2;
+// ESC and a key, as terminals send Alt and that key, come back from curses as
+// kAltBase + the key's character; far above KEY_MAX, where curses numbers the
+// keys that a terminal description adds (kUP5 and the like).
+constexpr int kAltBase = 0x7000;
 
 class Terminal final : public WakeSource {
  public:
@@ -38,6 +45,7 @@ class Terminal final : public WakeSource {
   bool suspended = false;
   bool hangupOnLoss = false;  // the program's own terminal: losing it ends the program
   bool valid = false;  // shown[] matches the terminal
+  std::array<bool, 256> showable{};  // CP437 glyphs the terminal's locale can show
   std::array<std::uint8_t, kVideoBytes> shown{};
   int shown_row = -1, shown_column = -1, shown_visibility = -1;
 
@@ -91,15 +99,147 @@ void SetUpColors() {
   }
 }
 
+// The line-drawing character (as the VT100 names it, for curses' ACS) that
+// stands in for a CP437 glyph the locale cannot show; 0 when none does.
+char AcsStandIn(std::uint8_t b) {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    const auto set = [&t](std::string_view bytes, char acs) {
+      for (unsigned char b : bytes) t[b] = acs;
+    };
+    set("\xB3\xBA", 'x');
+    set("\xC4\xCD", 'q');
+    set("\xDA\xC9\xD5\xD6", 'l');
+    set("\xBF\xB7\xB8\xBB", 'k');
+    set("\xC0\xC8\xD3\xD4", 'm');
+    set("\xD9\xBC\xBD\xBE", 'j');
+    set("\xC3\xC6\xC7\xCC", 't');
+    set("\xB4\xB5\xB6\xB9", 'u');
+    set("\xC1\xCA\xCF\xD0", 'v');
+    set("\xC2\xCB\xD1\xD2", 'w');
+    set("\xC5\xCE\xD7\xD8", 'n');
+    set("\xB0\xB1\xB2", 'a');
+    set("\xDB\xDC\xDD\xDE\xDF\xFE", '0');
+    set("\x07\xF9\xFA", '~');
+    set("\x04", '`');
+    set("\xF8", 'f');
+    set("\xF1", 'g');
+    set("\xF3", 'y');
+    set("\xF2", 'z');
+    set("\xE3", '{');
+    set("\x9C", '}');
+    set("\x10\x1A", '+');
+    set("\x11\x1B", ',');
+    set("\x18\x1E", '-');
+    set("\x19\x1F", '.');
+    return t;
+  }();
+  return table[b];
+}
+
+// Which glyphs the current locale can encode: a terminal that is not UTF-8
+// gets line-drawing characters or ASCII for the rest.
+std::array<bool, 256> ShowableGlyphs() {
+  std::array<bool, 256> showable{};
+  for (int b = 0; b < 256; ++b) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    showable[b] = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b))),
+                               &state) != static_cast<std::size_t>(-1);
+  }
+  return showable;
+}
+
 void DrawCell(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
+  const auto& t = terminal();
   attr_t extra = 0;
   int pair = PairOf(attribute, &extra);
-  wchar_t wc[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), L'\0'};
-  if (terminal().colors && !terminal().sixteen && pair == 0 && (attribute & 0x7F) == 0)
+  wchar_t wc[CCHARW_MAX] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), L'\0'};
+  if (t.colors && !t.sixteen && pair == 0 && (attribute & 0x7F) == 0) {
     wc[0] = L' ';  // black on black
+  } else if (!t.showable[ch]) {
+    if (const char acs = AcsStandIn(ch); acs != 0) {
+      attr_t acs_attributes = 0;
+      short acs_pair = 0;
+      getcchar(NCURSES_WACS(acs), wc, &acs_attributes, &acs_pair, nullptr);
+      extra |= acs_attributes;
+    } else {
+      wc[0] = static_cast<wchar_t>(Cp437ToAscii(ch));
+      wc[1] = L'\0';
+    }
+  }
   cchar_t cell;
   setcchar(&cell, wc, extra, static_cast<short>(pair), nullptr);
   mvadd_wch(row, column, &cell);
+}
+
+// The PC keyboard's scan code of a function key as curses numbers them: F1 to
+// F12, then the same twelve with Shift, Ctrl, Ctrl-Shift, Alt and Alt-Shift.
+std::uint8_t FunctionKeyScan(int n) {
+  if (n < 1 || n > 72) return 0;
+  const int group = (n - 1) / 12, key = (n - 1) % 12;
+  static const std::uint8_t first_ten[] = {59, 84, 94, 94, 104, 104};
+  static const std::uint8_t last_two[] = {133, 135, 137, 137, 139, 139};
+  return static_cast<std::uint8_t>(key < 10 ? first_ten[group] + key : last_two[group] + key - 10);
+}
+
+// Cursor and editing keys that terminfo names with a modifier digit (kUP5 is
+// Ctrl-Up): the PC's plain, Ctrl and Alt scan codes of each.
+std::uint8_t ModifiedKeyScan(int code) {
+  const char* name = keyname(code);
+  if (name == nullptr) return 0;
+  std::string_view text(name);
+  if (text.size() < 3 || text[0] != 'k' || text.back() < '2' || text.back() > '8') return 0;
+  const int modifier = text.back() - '0';
+  text = text.substr(1, text.size() - 2);
+  struct Named {
+    std::string_view name;
+    std::uint8_t plain, ctrl, alt;
+  };
+  static const Named keys[] = {
+      {"UP", 72, 141, 152},  {"DN", 80, 145, 160},  {"LFT", 75, 115, 155}, {"RIT", 77, 116, 157},
+      {"HOM", 71, 119, 151}, {"END", 79, 117, 159}, {"PRV", 73, 132, 153}, {"NXT", 81, 118, 161},
+      {"IC", 82, 146, 162},  {"DC", 83, 147, 163},
+  };
+  for (const auto& key : keys) {
+    if (key.name != text) continue;
+    if (modifier >= 5) return key.ctrl;  // Ctrl, with or without Shift or Alt
+    if (modifier >= 3) return key.alt;
+    return key.plain;  // Shift alone: the PC gives the plain key
+  }
+  return 0;
+}
+
+// The scan code of Alt and a key typed after ESC; 0 for keys without one.
+std::uint8_t AltKeyScan(int c) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
+  static constexpr std::uint8_t kFirst[] = {16, 30, 44, 120};
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  for (int row = 0; row < 4; ++row)
+    if (const auto at = kRows[row].find(static_cast<char>(c)); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(kFirst[row] + at);
+  return 0;
+}
+
+// The PC scan code of a key curses decoded; 0 for one the PC keyboard lacks.
+std::uint8_t ScanCodeOf(int code) {
+  if (code >= KEY_F(1) && code <= KEY_F(63)) return FunctionKeyScan(code - KEY_F(0));
+  if (code > kAltBase && code <= kAltBase + 127) return AltKeyScan(code - kAltBase);
+  switch (code) {
+    case KEY_UP: case KEY_SR: return 72;
+    case KEY_DOWN: case KEY_SF: return 80;
+    case KEY_LEFT: case KEY_SLEFT: return 75;
+    case KEY_RIGHT: case KEY_SRIGHT: return 77;
+    case KEY_HOME: case KEY_SHOME: case KEY_A1: case KEY_FIND: return 71;
+    case KEY_END: case KEY_SEND: case KEY_C1: case KEY_SELECT: case KEY_LL: return 79;
+    case KEY_PPAGE: case KEY_SPREVIOUS: case KEY_A3: return 73;
+    case KEY_NPAGE: case KEY_SNEXT: case KEY_C3: return 81;
+    case KEY_IC: case KEY_SIC: return 82;
+    case KEY_DC: case KEY_SDC: return 83;
+    case KEY_B2: case KEY_BEG: return 76;
+    case KEY_BTAB: return 15;
+    default: return ModifiedKeyScan(code);
+  }
 }
 
 void PushKey(int code, bool is_key) {
@@ -115,24 +255,23 @@ void PushKey(int code, bool is_key) {
     return;
   }
   switch (code) {
-    case KEY_F(7): Push(Extended(kF7)); break;
-    case KEY_F(8): Push(Extended(kF8)); break;
-    case KEY_F(9): Push(Extended(kF9)); break;
-    case KEY_F(10): Push(Extended(kF10)); break;
-    case KEY_UP: Push(Extended(kUp)); break;
-    case KEY_DOWN: Push(Extended(kDown)); break;
-    case KEY_LEFT: Push(Extended(kLeft)); break;
-    case KEY_RIGHT: Push(Extended(kRight)); break;
-    case KEY_HOME: Push(Extended(kHome)); break;
-    case KEY_END: Push(Extended(kEnd)); break;
-    case KEY_IC: Push(Extended(kInsert)); break;
-    case KEY_DC: Push(Extended(kDelete)); break;
     case KEY_BACKSPACE: Push("\b"); break;
     case KEY_ENTER: Push("\r"); break;
-    case kAltDCode:
-    case kAltDUpperCode: Push(Extended(kAltD)); break;
     case KEY_RESIZE: terminal().valid = false; break;
-    default: break;  // keys the program never uses
+    case KEY_MOUSE: break;
+    // Every other key is an extended key; one the PC lacks still counts as a
+    // key pressed (scan code 0), so it wakes a dark screen and the form beeps.
+    default: Push(Extended(ScanCodeOf(code))); break;
+  }
+}
+
+// ESC and a letter or digit, within curses' escape delay, is that key with Alt.
+// Sequences that begin the terminal's own keys (ESC O on most) are left alone.
+void DefineAltKeys() {
+  for (int c = 1; c < 128; ++c) {
+    if (AltKeyScan(c) == 0) continue;
+    const char sequence[] = {'\x1b', static_cast<char>(c), '\0'};
+    if (key_defined(sequence) == 0) define_key(sequence, kAltBase + c);
   }
 }
 
@@ -187,9 +326,9 @@ bool Attach(int in_fd, int out_fd) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
-  set_escdelay(25);
-  define_key("\033d", kAltDCode);
-  define_key("\033D", kAltDUpperCode);
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);  // a lone ESC is not kept waiting
+  DefineAltKeys();
+  t.showable = ShowableGlyphs();
   SetUpColors();
   t.valid = false;
   AddWakeSource(&t);
@@ -222,34 +361,61 @@ bool AttachToDevice(const std::string& tty_path) {
 
 namespace {
 
-// A DOS program leaves its screen behind when it ends; curses restores what
-// was there before, so the last picture is painted again as plain output.
-void LeaveScreenBehind(FILE* out) {
+// A CP437 glyph as the terminal's locale writes it, or its ASCII stand-in.
+std::string GlyphBytes(std::uint8_t b) {
+  if (terminal().showable[b]) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(b)), &state);
+    if (n != static_cast<std::size_t>(-1)) return std::string(bytes, n);
+  }
+  return std::string(1, Cp437ToAscii(b));
+}
+
+// A terminfo string capability, or fallback when the terminal has none.
+std::string Capability(const char* name, const std::string& fallback) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : fallback;
+}
+
+std::string CursorAddress(int row, int column) {
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<const char*>(-1))
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  return tiparm(cup, row, column);
+}
+
+// Paints the video buffer as plain output on the terminal's own screen (out of
+// curses' alternate screen): a DOS program leaves its screen behind when it
+// ends, and the command shell starts below what the program last showed.
+void PaintOnPlainScreen(FILE* out, bool with_colors) {
   const auto& v = video();
-  std::string text = "\x1b[0m\x1b[H\x1b[2J";
+  std::string text = with_colors ? "\x1b[0m" : "";
+  text += Capability("clear", "\x1b[H\x1b[2J");
   int last_attribute = -1;
   for (int row = 0; row < kScreenRows; ++row) {
     int end = kScreenColumns;
     while (end > 0) {
       const int i = (row * kScreenColumns + end - 1) * 2;
-      if (v.memory[i] != ' ' || (v.memory[i + 1] & 0x70) != 0) break;
+      if (v.memory[i] != ' ' || (with_colors && (v.memory[i + 1] & 0x70) != 0)) break;
       --end;
     }
     if (end == 0) continue;
-    text += "\x1b[" + std::to_string(row + 1) + ";1H";
+    text += CursorAddress(row, 0);
     for (int column = 0; column < end; ++column) {
       const int i = (row * kScreenColumns + column) * 2;
       const int attribute = v.memory[i + 1] & 0x7F;
-      if (attribute != last_attribute) {
+      if (with_colors && attribute != last_attribute) {
         static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
         text += "\x1b[0;" + std::string((attribute & 8) ? "1;" : "") + std::to_string(30 + ansi[attribute & 7]) +
                 ";" + std::to_string(40 + ansi[(attribute >> 4) & 7]) + "m";
         last_attribute = attribute;
       }
-      text += Cp437ToUtf8(std::string(1, static_cast<char>(v.memory[i])));
+      text += GlyphBytes(v.memory[i]);
     }
   }
-  text += "\x1b[0m\x1b[" + std::to_string(v.cursor.row + 1) + ";" + std::to_string(v.cursor.column + 1) + "H";
+  if (with_colors) text += "\x1b[0m";
+  text += CursorAddress(v.cursor.row, v.cursor.column);
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
 }
@@ -261,7 +427,7 @@ void Detach() {
   if (t.screen == nullptr) return;
   Refresh();
   endwin();
-  if (t.colors) LeaveScreenBehind(t.out);
+  if (t.colors) PaintOnPlainScreen(t.out, true);
   delscreen(t.screen);
   t.screen = nullptr;
   t.suspended = false;
@@ -325,6 +491,7 @@ void Suspend() {
   if (t.screen == nullptr || t.suspended) return;
   def_prog_mode();
   endwin();
+  PaintOnPlainScreen(t.out, t.colors);
   t.suspended = true;
 }
 

@@ -24,7 +24,8 @@ bool HasColors();
 
 // Draws what changed since the last refresh. Waits call it before sleeping.
 void Refresh();
-// Around a command shell: give the terminal back, then take it again.
+// Around a command shell: give the terminal back, with the last picture
+// painted on its own screen for the shell to start below, then take it again.
 void Suspend();
 void Resume();
 // An audible bell on the attached terminal.

@@ -15,7 +15,8 @@ enum Scan : std::uint8_t {
   kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kInsert = 82, kDelete = 83,
 };
 
-// "" when no key is waiting; otherwise one character, or "\0" + scan code.
+// "" when no key is waiting; otherwise one character, or "\0" + scan code
+// (scan code 0 for a key the PC keyboard does not have).
 std::string ReadKey();
 // True when a key is waiting (without taking it).
 bool KeyWaiting();

@@ -4,8 +4,10 @@
 
 namespace host {
 
-// Runs $SHELL (or /bin/sh) with no command on the attached terminal and waits
-// for it; the display is suspended meanwhile and redrawn afterwards.
+// Runs $SHELL (or /bin/sh) as an interactive shell with job control on the
+// attached terminal, in that terminal's foreground, and waits for it; the
+// display is suspended meanwhile and redrawn afterwards, the terminal's
+// settings as they were.
 void RunCommandShell();
 
 // The PC speaker: a tone sounds as the terminal bell; silence is silence.

@@ -110,11 +110,18 @@ TEST(SysopConsole, TheShellRunsOnTheConsoleNotOnTheCallersLine) {
   console.Type("\033d");  // Alt-D on the sysop's keyboard
   ASSERT_TRUE(caller.Expect("SysOp has dropped to DOS.  Please wait..."));
   ASSERT_TRUE(console.Shows("console-shell:"));
+  EXPECT_TRUE(console.Shows(" Type Exit to return to Jackpotter!"));
+  // The shell leads the console's session, with job control.
+  console.Type("case $- in *m*) echo job-control-o''n;; esac\r");
+  EXPECT_TRUE(console.Shows("job-control-on"));
   caller.Send("touch caller-was-here\r");  // the caller types at the same time
   console.Type("touch sysop-was-here; exit\r");
   ASSERT_TRUE(caller.Expect("SysOp has returned from DOS, You may now resume..."));
   EXPECT_TRUE(pc::FileExists(dir.path() + "/sysop-was-here"));
   EXPECT_FALSE(pc::FileExists(dir.path() + "/caller-was-here"));
+  // The console outlives the shell's session: its F10 still works.
+  console.Type("\x1b[21~");
+  EXPECT_TRUE(caller.Expect("SysOp has requested that you return to "));
 }
 
 TEST(SysopConsole, AConsoleThatGoesAwayLeavesTheVisitAsleep) {

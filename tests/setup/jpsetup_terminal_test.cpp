@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -169,6 +170,49 @@ TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
   }
   EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO"), scores);
   EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.CFG"), expected);
+}
+
+TEST(JpsetupInTerminal, KeysTheFormDoesNotUseBeepAndAltIsNotEscape) {
+  if (!testing_support::TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  testing_support::ScratchDirectory dir;
+  testing_support::TmuxPane pane(dir.path());
+  pane.Start("LC_ALL=C.UTF-8 TERM=tmux-256color " + ShellQuote(JPSETUP_BIN));
+  ASSERT_TRUE(pane.Shows("JackpotteR! Setup Utility"));
+  pane.Type("Haven");
+  // Alt-E and Alt-X come as ESC and the letter: neither may end the form.
+  pane.Keys("F1 F6 F11 F12 PPage NPage M-e M-x");
+  ASSERT_TRUE(pane.WaitUntil([&] { return pane.Bells() >= 8; })) << pane.Bells();
+  pane.Keys("Escape");  // a lone ESC still ends it
+  ASSERT_TRUE(pane.Shows("Save Configuration File (Y/N)?")) << pane.Screen();
+  EXPECT_EQ(pane.Bells(), 8);
+  pane.Keys("y");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.CFG").substr(32, 40), "Haven" + std::string(35, ' '));
+}
+
+TEST(JpsetupInTerminal, ATerminalThatIsNotUtf8GetsLineDrawingThenAsciiAtTheEnd) {
+  if (!testing_support::TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  testing_support::ScratchDirectory dir;
+  testing_support::TmuxPane pane(dir.path());
+  pane.Start("LC_ALL=C LANG=C TERM=tmux-256color " + ShellQuote(JPSETUP_BIN));
+  ASSERT_TRUE(pane.Shows("JackpotteR! Setup Utility"));
+  const std::string bar = "\u2502", dash = "\u2500";
+  auto rows = pane.Rows();
+  ASSERT_GE(rows.size(), 22u) << pane.Screen();
+  EXPECT_EQ(rows[0], "\u250C" + Repeat(dash, 78) + "\u2510");
+  EXPECT_EQ(rows[3], "\u251C" + Repeat(dash, 78) + "\u2524");
+  EXPECT_EQ(rows[13], bar + "    COM3:     03E8h      4" + std::string(52, ' ') + bar);
+  EXPECT_EQ(rows[21], "\u2514" + Repeat(dash, 78) + "\u2518");
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.Shows("Save Configuration File (Y/N)?"));
+  pane.Keys("n");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  // The last picture stays behind as plain text the locale can show.
+  rows = pane.Rows();
+  ASSERT_GE(rows.size(), 22u) << pane.Screen();
+  EXPECT_EQ(rows[0], "+" + std::string(78, '-') + "+");
+  EXPECT_EQ(rows[13], "|    COM3:     03E8h      4" + std::string(52, ' ') + "|");
+  EXPECT_EQ(rows[21], "+" + std::string(78, '-') + "+");
 }
 
 }  // namespace

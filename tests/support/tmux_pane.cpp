@@ -1,0 +1,136 @@
+// tests/support/tmux_pane.cpp: the tmux pane the terminal tests drive.
+#include "support/tmux_pane.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace testing_support {
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Run(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+// The VT100's line-drawing set as Unicode (the letters curses sends after
+// switching to the alternate set).
+std::string LineDrawing(char c) {
+  switch (c) {
+    case 'j': return "\u2518";
+    case 'k': return "\u2510";
+    case 'l': return "\u250C";
+    case 'm': return "\u2514";
+    case 'n': return "\u253C";
+    case 'q': return "\u2500";
+    case 't': return "\u251C";
+    case 'u': return "\u2524";
+    case 'v': return "\u2534";
+    case 'w': return "\u252C";
+    case 'x': return "\u2502";
+    case 'a': return "\u2592";
+    case '0': return "\u2588";
+    case '~': return "\u00B7";
+    default: return std::string(1, c);
+  }
+}
+
+}  // namespace
+
+TmuxPane::TmuxPane(const std::string& dir) : socket_(dir + "/tmux.sock"), dir_(dir) {}
+TmuxPane::~TmuxPane() { Tmux("kill-server"); }
+
+bool TmuxPane::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string TmuxPane::Tmux(const std::string& arguments) {
+  return Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
+}
+
+void TmuxPane::Start(const std::string& command) {
+  const std::string inner = command + "; echo $? > pane-exit-code; sleep 600";
+  // No wait after ESC in tmux itself: the program's own escape delay decides.
+  Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(dir_) + " " + ShellQuote(inner) +
+       " \\; set-option -s escape-time 0 \\; pipe-pane -o " +
+       ShellQuote("cat >> " + ShellQuote(dir_ + "/pane-output")));
+}
+
+void TmuxPane::Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
+void TmuxPane::Type(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }
+
+std::vector<std::string> TmuxPane::Rows() {
+  // With -e the alternate set shows as SO ... SI around its letters; colour
+  // sequences are dropped.
+  const std::string raw = Tmux("capture-pane -p -e -t 0");
+  std::vector<std::string> rows(1);
+  bool line_drawing = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\x1b') {
+      while (i + 1 < raw.size() && !(raw[i + 1] >= '@' && raw[i + 1] <= '~' && raw[i + 1] != '[')) ++i;
+      ++i;
+    } else if (c == '\x0e') {
+      line_drawing = true;
+    } else if (c == '\x0f') {
+      line_drawing = false;
+    } else if (c == '\n') {
+      rows.emplace_back();
+    } else {
+      rows.back() += line_drawing ? LineDrawing(c) : std::string(1, c);
+    }
+  }
+  if (rows.back().empty()) rows.pop_back();
+  for (auto& row : rows)
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+  return rows;
+}
+
+std::string TmuxPane::Screen() {
+  std::string screen;
+  for (const auto& row : Rows()) screen += row + "\n";
+  return screen;
+}
+
+bool TmuxPane::WaitUntil(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+bool TmuxPane::Shows(const std::string& text) {
+  return WaitUntil([&] { return Screen().find(text) != std::string::npos; });
+}
+
+bool TmuxPane::ShowsNo(const std::string& text) {
+  return WaitUntil([&] { return Screen().find(text) == std::string::npos; });
+}
+
+int TmuxPane::Bells() {
+  int bells = 0;
+  for (char c : ReadFile(dir_ + "/pane-output")) bells += c == '\a';
+  return bells;
+}
+
+int TmuxPane::ExitCode() {
+  std::string text;
+  WaitUntil([&] { return !(text = ReadFile(dir_ + "/pane-exit-code")).empty(); });
+  return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+}  // namespace testing_support
