@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/wait.h"
+#include "host/watch.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ void WaitForInput(Door& door) {
 std::string TakeKey(Door& door) {
   std::string key = host::keyboard::ReadKey();
   if (!key.empty() && HandleLocalKey(door, key)) key.clear();
-  if (key.empty() && Remote(door) && door.port != nullptr && !door.port->InputEmpty())
+  if (key.empty() && Remote(door) && door.port != nullptr && !door.port->InputEmpty()) {
     key = door.port->Read(1);
+    host::watch::facts().waitingSinceMs = host::NowMs();  // the caller is there
+  }
   return key;
 }
 
@@ -100,6 +103,7 @@ void GetInput(Door& door) {
   con.inputText.clear();
   con.lineCount = 0;
   con.idleDeadline = ReadSeconds(door) + kIdleLimitSeconds;
+  host::watch::facts().waitingSinceMs = host::NowMs();
   for (;;) {
     CheckTime(door);
     pc::ReleaseTimeSlice();
@@ -132,6 +136,7 @@ void GetInput(Door& door) {
   con.pendingPrefix.clear();
   con.maxInputLength = 0;
   if (door.visit.localScreenOn) pc::CursorOff();
+  host::watch::facts().waitingSinceMs = -1;
 }
 
 void PressEnter(Door& door) {
@@ -184,6 +189,7 @@ void CheckTime(Door& door) {
   const std::int32_t now = ReadSeconds(door);
   if (con.timeFrozen || con.leaving) return;
   const std::int32_t minutes = (visit.visitEnd - now) / 60;
+  host::watch::facts().minutesLeft = minutes;
   if (minutes != con.minutesShown && visit.localScreenOn) {
     con.minutesShown = minutes;
     const std::string padded = "   " + SignedNumberText(minutes);

@@ -9,6 +9,7 @@
 #include "host/keyboard.h"
 #include "host/system.h"
 #include "host/wait.h"
+#include "host/watch.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ void ChatCharacter(Door& door, std::string c, std::uint8_t color, ChatLine& line
 void DrawStatusLine(Door& door) {
   const auto& visit = door.visit;
   if (visit.localScreenOn) pc::WriteAt(kBlankRow, 24, 1, kBarAttribute);
-  const std::string padded = "   " + SignedNumberText(MinutesLeft(door));
+  const std::int32_t minutes_left = MinutesLeft(door);
+  host::watch::facts().minutesLeft = minutes_left;
+  const std::string padded = "   " + SignedNumberText(minutes_left);
   const std::string minutes = padded.substr(padded.size() - 4);
   if (!visit.localScreenOn) return;
   const std::string title = std::string(kProductName) + " " + kVersionText;
@@ -126,6 +129,9 @@ void SysopChat(Door& door) {
   ChatLine line;
   const std::int32_t seconds_left = door.visit.visitEnd - ReadSeconds(door);
   con.timeFrozen = true;
+  auto& watched = host::watch::facts();
+  const auto was = watched.where;
+  watched.where = host::watch::Where::Chat;
   con.noLineEnd = 0;
   con.outText.clear();
   if (con.ansiMode) con.pendingPrefix = CallerLastLine(door);
@@ -153,6 +159,7 @@ void SysopChat(Door& door) {
   }
   line.word.clear();
   con.timeFrozen = false;
+  watched.where = was;
   const std::int32_t now = ReadSeconds(door);
   door.visit.visitEnd = seconds_left + now;
   con.idleDeadline = now + 120;
@@ -186,7 +193,11 @@ void DosShell(Door& door) {
   pc::ClearLocalScreen();
   pc::PlaceCursor(3, (54 - static_cast<int>(std::string(kProductName).size())) / 2);
   pc::WriteAtCursor(std::string(" Type Exit to return to ") + kProductName, 7, false);
+  auto& watched = host::watch::facts();
+  const auto was = watched.where;
+  watched.where = host::watch::Where::Shell;
   host::RunCommandShell();
+  watched.where = was;
 
   pc::SelectDrive(drive);
   pc::ChangeDirectory(directory);

@@ -18,6 +18,7 @@
 #include "host/keyboard.h"
 #include "host/report.h"
 #include "host/wait.h"
+#include "host/watch.h"
 #include "machine/machine.h"
 #include "menus/menus.h"
 #include "pc/pc.h"
@@ -95,6 +96,12 @@ void FinishStartUp(Door& door) {
   } else {
     pc::CursorOff();
   }
+}
+
+// The local screen and the sysop keys on the node's watch socket (jpwatch).
+void OfferLocalScreen(const Door& door) {
+  host::watch::facts().callerName = door.visit.callerName;
+  host::watch::Start(door.visit.nodeNumber, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
 }
 
 }  // namespace
@@ -199,6 +206,7 @@ int RunJackpotr(const std::string& command_tail) {
   }
   struct Restore {
     ~Restore() {
+      host::watch::Stop();
       host::display::Detach();
       host::WriteReports();
     }
@@ -213,6 +221,7 @@ int RunJackpotr(const std::string& command_tail) {
   try {
     try {
       StartVisit(door, line, caller);
+      OfferLocalScreen(door);
       MainFlow(door);
     } catch (const host::DosError& e) {
       ErrorTrap(door, e.number(), 0);

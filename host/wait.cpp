@@ -53,8 +53,27 @@ void RemoveWakeSource(WakeSource* source) {
   list.erase(std::remove(list.begin(), list.end(), source), list.end());
 }
 
+namespace {
+
+// A source's call may add or remove sources: each is called only while it
+// is still registered.
+bool Registered(WakeSource* source) {
+  const auto& list = sources();
+  return std::find(list.begin(), list.end(), source) != list.end();
+}
+
+// Tells the sources whose descriptors poll() found ready.
+void TellReady(const std::vector<WakeSource*>& polled, const std::vector<pollfd>& fds) {
+  for (std::size_t i = 0; i < polled.size(); ++i)
+    if (fds[i].revents != 0 && Registered(polled[i])) polled[i]->OnReady();
+}
+
+}  // namespace
+
 void FlushAll() {
-  for (auto* s : sources()) s->Flush();
+  const std::vector<WakeSource*> snapshot = sources();
+  for (auto* s : snapshot)
+    if (Registered(s)) s->Flush();
 }
 
 Woke WaitUntil(std::int64_t deadline_ms) {
@@ -64,13 +83,20 @@ Woke WaitUntil(std::int64_t deadline_ms) {
   const std::int64_t wake_at = EarliestEvent(deadline_ms);
 
   std::vector<pollfd> fds;
-  for (auto* s : sources())
-    if (s->fd() >= 0) fds.push_back({s->fd(), POLLIN, 0});
+  std::vector<WakeSource*> polled;
+  for (auto* s : sources()) {
+    if (s->fd() < 0) continue;
+    fds.push_back({s->fd(), static_cast<short>(POLLIN | (s->WantsWrite() ? POLLOUT : 0)), 0});
+    polled.push_back(s);
+  }
   if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
 
   if (clock::IsVirtual()) {
     // Nothing real to wait for: look once, then jump to the deadline.
-    if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) return Woke::Input;
+    if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) {
+      TellReady(polled, fds);
+      return Woke::Input;
+    }
     if (wake_at != kNoDeadline && wake_at > NowMs()) clock::Advance(wake_at - NowMs());
     return Woke::Deadline;
   }
@@ -85,6 +111,7 @@ Woke WaitUntil(std::int64_t deadline_ms) {
     const int n = poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno == EINTR) return g_hangup ? Woke::Hangup : Woke::Input;  // e.g. a resize
     if (g_hangup) return Woke::Hangup;
+    if (n > 0) TellReady(polled, fds);
     if (n > 0) return Woke::Input;
     if (n == 0 && NowMs() >= wake_at) return Woke::Deadline;
     if (n == 0) continue;  // woke early by the clock's rounding

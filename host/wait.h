@@ -28,6 +28,9 @@ class WakeSource {
   virtual bool Paces() const { return false; }
   virtual std::int64_t HeldUntilMs() const { return 0; }
   virtual bool TakeWhileHeld() { return true; }
+  virtual bool WantsWrite() const { return false; }   // fd() is also watched for room to write
+  // A wait found fd() ready; may add or remove sources (itself too).
+  virtual void OnReady() {}
 };
 
 void AddWakeSource(WakeSource* source);

@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "host/watch.h"
 #include "machine/machine.h"
 
 namespace {
@@ -68,6 +69,10 @@ void ShowStatus(Door& door) {
 
 void AskForBet(Door& door) {
   auto& con = door.con;
+  auto& watched = host::watch::facts();
+  watched.where = host::watch::Where::Playing;
+  watched.bankroll = static_cast<std::int64_t>(door.game.currentScore);
+  watched.turn = door.game.turnNumber;
   if (con.ansiMode) MoveTo(door, 16, 23);
   PrintPiece(door, "Place Your Bet ", 14);
   PrintPiece(door, "(0=Quit):", 15);

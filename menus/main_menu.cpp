@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "host/watch.h"
 #include "menus/lines.h"
 #include "menus/menus.h"
 #include "scores/scores.h"
@@ -114,6 +115,7 @@ void ShowScoreboardFromMenu(Door& door) {
 }  // namespace
 
 void MainMenu(Door& door) {
+  host::watch::facts().where = host::watch::Where::Menu;
   for (;;) {
     ShowMenu(door);
     switch (AskCommand(door)) {

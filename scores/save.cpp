@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "host/watch.h"
 #include "pc/pc.h"
 #include "scores/scores.h"
 #include "scores/table.h"
@@ -79,6 +80,7 @@ void SaveScores(Door& door) {
 
 void GameOver(Door& door) {
   auto& con = door.con;
+  host::watch::facts().where = host::watch::Where::Leaving;
   const bool played = door.game.turnNumber > 0;
   if (con.ansiMode) {
     if (played) {  // the game screen is still up: clear its prompt line first

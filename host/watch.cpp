@@ -1,0 +1,332 @@
+// host/watch.cpp: the listening socket and its watchers.
+#include "host/watch.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/keyboard.h"
+#include "host/video.h"
+#include "host/wait.h"
+
+namespace host::watch {
+namespace {
+
+constexpr std::int64_t kHelloWithinMs = 3000;
+constexpr int kMostWatchers = 16;
+constexpr std::size_t kReadLimit = 4096;  // per wake-up, so a flood cannot hold the visit
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+class Server;
+
+class Watcher final : public WakeSource {
+ public:
+  Watcher(Server& server, int socket) : server_(server), socket_(socket), greetBy_(NowMs() + kHelloWithinMs) {}
+  ~Watcher() override { close(socket_); }
+
+  int fd() const override { return socket_; }
+  bool WantsWrite() const override { return !out_.empty(); }
+  std::int64_t NextEventMs() const override { return attached_ ? kNoDeadline : greetBy_; }
+  void OnReady() override;
+  void Flush() override;
+
+ private:
+  // Each returns false once the watcher has been dropped (and deleted).
+  bool Handle(const Message& m);
+  bool Send();
+  bool Drop(const std::string& reason);
+
+  Server& server_;
+  int socket_;
+  std::int64_t greetBy_;
+  bool attached_ = false;
+  Decoder in_{kMaxWatcherPayload};
+  std::string out_;
+  ScreenCopy shown_;
+  bool screenSent_ = false;
+  std::string statusSent_;
+};
+
+class Server final : public WakeSource {
+ public:
+  int listener = -1;
+  std::string path;
+  ino_t inode = 0;
+  dev_t device = 0;
+  Log log;
+  std::vector<std::unique_ptr<Watcher>> watchers;
+
+  // At exit without Stop (the wait list may be gone already): only the file.
+  ~Server() override {
+    if (listener >= 0) RemoveSocketFile();
+  }
+  void RemoveSocketFile() const {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && st.st_ino == inode && st.st_dev == device) unlink(path.c_str());
+  }
+
+  int fd() const override { return listener; }
+  void OnReady() override { AcceptAll(); }
+
+  void Say(const std::string& line) {
+    if (log) log("Watch: node " + std::to_string(facts().node) + ": " + line);
+  }
+  void Remove(Watcher* w) {
+    RemoveWakeSource(w);
+    std::erase_if(watchers, [w](const auto& p) { return p.get() == w; });
+  }
+
+ private:
+  void AcceptAll() {
+    for (;;) {
+      const int s = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (s < 0) return;
+      ucred peer{};
+      socklen_t length = sizeof peer;
+      if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+          (peer.uid != geteuid() && peer.uid != 0)) {
+        Say("refused a watcher of user " + std::to_string(peer.uid));
+        close(s);
+        continue;
+      }
+      if (static_cast<int>(watchers.size()) >= kMostWatchers) {
+        Say("refused a watcher: already " + std::to_string(kMostWatchers));
+        close(s);
+        continue;
+      }
+      watchers.push_back(std::make_unique<Watcher>(*this, s));
+      AddWakeSource(watchers.back().get());
+      watchers.back()->OnReady();  // its hello has usually come with it
+    }
+  }
+};
+
+Server& server() {
+  static Server s;
+  return s;
+}
+
+std::int32_t IdleSeconds() {
+  const auto since = facts().waitingSinceMs;
+  return since < 0 ? -1 : static_cast<std::int32_t>(std::max<std::int64_t>(0, NowMs() - since) / 1000);
+}
+
+NodeStatus StatusNow(bool with_idle) {
+  const auto& f = facts();
+  return {f.callerName, f.node, f.minutesLeft, f.where, f.bankroll, f.turn, with_idle ? IdleSeconds() : -1};
+}
+
+void Watcher::OnReady() {
+  char buffer[512];
+  std::size_t taken = 0;
+  while (taken < kReadLimit) {
+    const ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) {
+      if (in_.midMessage()) Drop("left in the middle of a message");
+      else Drop("");
+      return;
+    }
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+      Drop("");
+      return;
+    }
+    taken += static_cast<std::size_t>(n);
+    in_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    while (auto m = in_.Next())
+      if (!Handle(*m)) return;
+    if (!in_.error().empty()) {
+      Drop("sent " + in_.error());
+      return;
+    }
+  }
+  if (!out_.empty()) Send();
+}
+
+bool Watcher::Handle(const Message& m) {
+  if (!attached_) {
+    if (m.type != Type::Hello || m.payload.size() != 1) return Drop("spoke before saying hello");
+    if (m.payload[0] == static_cast<char>(kList)) {
+      out_ = Encode(Type::Status, EncodeStatus(StatusNow(true)));
+      if (!Send()) return false;
+      return Drop("");  // a listing is one answer
+    }
+    if (m.payload[0] != static_cast<char>(kAttach)) return Drop("asked for something unknown");
+    attached_ = true;
+    return true;
+  }
+  if (m.type != Type::Key) return Drop("sent a message only a visit sends");
+  if (KeyAllowedFromWatcher(m.payload, facts().where)) keyboard::Push(m.payload);
+  return true;
+}
+
+void Watcher::Flush() {
+  if (!attached_) {
+    if (NowMs() >= greetBy_) Drop("never said hello");
+    return;
+  }
+  if (!out_.empty() && (!Send() || !out_.empty())) return;  // behind: diff again once it catches up
+  const ScreenCopy now = CopyOf(video());
+  std::string message;
+  if (std::string status = EncodeStatus(StatusNow(false)); status != statusSent_) {
+    message = Encode(Type::Status, status);
+    statusSent_ = std::move(status);
+  }
+  if (const std::string update = EncodeScreenUpdate(shown_, now, !screenSent_); !update.empty())
+    message += Encode(Type::Screen, update);
+  shown_ = now;
+  screenSent_ = true;
+  if (message.empty()) return;
+  out_ = std::move(message);
+  Send();
+}
+
+bool Watcher::Send() {
+  while (!out_.empty()) {
+    const ssize_t n = send(socket_, out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      out_.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return Drop("");
+  }
+  return true;
+}
+
+bool Watcher::Drop(const std::string& reason) {
+  if (!reason.empty()) server_.Say("dropped a watcher that " + reason);
+  server_.Remove(this);  // deletes this
+  return false;
+}
+
+bool PrivateDirectory(const std::string& dir, std::string& problem) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = SystemError("cannot create " + dir);
+    return false;
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    problem = SystemError("cannot examine " + dir);
+    return false;
+  }
+  // Anyone else who can write there could put a socket of their own in our place.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    problem = dir + " is not a directory of this user closed to others";
+    return false;
+  }
+  return true;
+}
+
+int BindPrivately(int s, const sockaddr_un& address) {
+  const mode_t old = umask(0177);
+  const int r = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int saved = errno;
+  umask(old);
+  errno = saved;
+  return r;
+}
+
+// True when something answers on the socket file: another live visit.
+bool Answers(const sockaddr_un& address) {
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  const bool live = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(probe);
+  return live;
+}
+
+}  // namespace
+
+VisitFacts& facts() {
+  static VisitFacts f;
+  return f;
+}
+
+bool KeyAllowedFromWatcher(const std::string& key, Where where) {
+  using namespace keyboard;
+  const bool chatting = where == Where::Chat;
+  if (key.size() == 2 && key[0] == '\0') {
+    switch (static_cast<std::uint8_t>(key[1])) {
+      case kF7: case kF9: case kF10: case kUp: case kDown: return true;
+      case kF8: return chatting;
+      default: return false;
+    }
+  }
+  if (key.size() != 1 || !chatting) return false;
+  const auto c = static_cast<std::uint8_t>(key[0]);
+  return c >= ' ' || c == '\r' || c == '\b' || c == 0x1B;
+}
+
+bool Start(int node, Log log) {
+  auto& s = server();
+  if (s.listener >= 0) return true;
+  s.log = std::move(log);
+  facts().node = node;
+  const std::string dir = WatchDirectory();
+  std::string problem;
+  if (!PrivateDirectory(dir, problem)) {
+    s.Say(problem + "; this visit runs unwatched");
+    return false;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = SocketPath(dir, node);
+  if (path.size() >= sizeof address.sun_path) {
+    s.Say("the socket path " + path + " is too long; this visit runs unwatched");
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (sock < 0) {
+    s.Say(SystemError("no socket") + "; this visit runs unwatched");
+    return false;
+  }
+  int r = BindPrivately(sock, address);
+  if (r != 0 && errno == EADDRINUSE) {
+    if (Answers(address)) {
+      close(sock);
+      s.Say("another visit holds " + path + "; this visit runs unwatched");
+      return false;
+    }
+    unlink(path.c_str());  // left by a visit that was killed
+    r = BindPrivately(sock, address);
+  }
+  struct stat st {};
+  if (r != 0 || listen(sock, 8) != 0 || stat(path.c_str(), &st) != 0) {
+    s.Say(SystemError("cannot listen on " + path) + "; this visit runs unwatched");
+    close(sock);
+    return false;
+  }
+  s.listener = sock;
+  s.path = path;
+  s.inode = st.st_ino;
+  s.device = st.st_dev;
+  AddWakeSource(&s);
+  return true;
+}
+
+void Stop() {
+  auto& s = server();
+  while (!s.watchers.empty()) s.Remove(s.watchers.back().get());
+  if (s.listener < 0) return;
+  RemoveWakeSource(&s);
+  s.RemoveSocketFile();
+  close(s.listener);
+  s.listener = -1;
+}
+
+bool Listening() { return server().listener >= 0; }
+int WatcherCount() { return static_cast<int>(server().watchers.size()); }
+
+}  // namespace host::watch

@@ -1,0 +1,45 @@
+// host/watch.h: the node's watch socket. While a visit runs, its local screen
+// (cells, cursor, status bar) is offered on a Unix-domain socket to watchers
+// of the same user or root (jpwatch); a watcher is a second display and a
+// second source of sysop keys, unknown to the game above. The socket costs a
+// visit nothing until someone connects.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/watch_protocol.h"
+
+namespace host::watch {
+
+// What the list of nodes shows of this visit. Start-up, the console and the
+// game set it at the natural points; the watch socket only reads it.
+struct VisitFacts {
+  std::string callerName;
+  int node = 0;
+  std::int32_t minutesLeft = 0;
+  Where where = Where::Starting;
+  std::int64_t bankroll = 0;
+  std::int32_t turn = 0;
+  std::int64_t waitingSinceMs = -1;  // NowMs scale; -1 while not waiting for the caller
+};
+VisitFacts& facts();
+
+using Log = std::function<void(const std::string& line)>;
+
+// Creates the node's socket in WatchDirectory(); false, after one log line,
+// when it cannot (the visit then runs unwatched). Problems with watchers
+// later are logged once per watcher through the same function.
+bool Start(int node, Log log);
+// Closes the socket and every watcher and removes the socket file (if it is
+// still this visit's). Safe to call more than once.
+void Stop();
+bool Listening();
+int WatcherCount();
+
+// True for a key a watcher may type: the sysop keys (F7, F9, F10, cursor up
+// and down) and, while the sysop chats, characters, ENTER, backspace and
+// ESC or F8. Alt-D (the shell) never.
+bool KeyAllowedFromWatcher(const std::string& key, Where where);
+
+}  // namespace host::watch

@@ -1,0 +1,190 @@
+// host/watch_client.cpp: listing the nodes and attaching to one.
+#include "host/watch_client.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "host/clock.h"
+
+namespace host::watch {
+namespace {
+
+bool AddressOf(const std::string& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// A connected socket, or -1 with errno set.
+int ConnectTo(const std::string& path) {
+  sockaddr_un address;
+  if (!AddressOf(path, address)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int saved = errno;
+    close(s);
+    errno = saved;
+    return -1;
+  }
+  return s;
+}
+
+bool SendAll(int s, const std::string& bytes) {
+  return send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
+}
+
+struct Asking {
+  int node;
+  int socket;
+  Decoder in;
+  std::optional<NodeStatus> status;
+  bool done;
+};
+
+}  // namespace
+
+std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms) {
+  std::vector<Asking> asked;
+  if (DIR* d = opendir(directory.c_str()); d != nullptr) {
+    while (const dirent* entry = readdir(d)) {
+      const int node = NodeOfEntry(entry->d_name);
+      if (node < 0) continue;
+      const std::string path = SocketPath(directory, node);
+      struct stat st {};
+      if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+      const int s = ConnectTo(path);
+      if (s < 0) {
+        if (errno == ECONNREFUSED) unlink(path.c_str());  // its visit is gone
+        continue;
+      }
+      if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
+        close(s);
+        continue;
+      }
+      asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
+    }
+    closedir(d);
+  }
+  // All nodes answer at once; one that is busy (an animation, the shell) is listed without its facts.
+  const std::int64_t give_up = NowMs() + answer_within_ms;
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<Asking*> waiting;
+    for (auto& a : asked)
+      if (!a.done) {
+        fds.push_back({a.socket, POLLIN, 0});
+        waiting.push_back(&a);
+      }
+    const std::int64_t left = give_up - NowMs();
+    if (fds.empty() || left <= 0) break;
+    if (poll(fds.data(), fds.size(), static_cast<int>(left)) <= 0) continue;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      Asking& a = *waiting[i];
+      char buffer[512];
+      const ssize_t n = recv(a.socket, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) {
+        a.done = n == 0 || (errno != EAGAIN && errno != EINTR);
+        continue;
+      }
+      a.in.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (auto m = a.in.Next(); m && m->type == Type::Status) {
+        a.status = DecodeStatus(m->payload);
+        a.done = true;
+      }
+      if (!a.in.error().empty()) a.done = true;
+    }
+  }
+  std::vector<ListedNode> nodes;
+  for (auto& a : asked) {
+    close(a.socket);
+    nodes.push_back({a.node, a.status});
+  }
+  std::sort(nodes.begin(), nodes.end(), [](const auto& x, const auto& y) { return x.node < y.node; });
+  return nodes;
+}
+
+Connection::~Connection() { Close(); }
+
+bool Connection::Open(const std::string& directory, int node) {
+  Close();
+  ended_ = false;
+  hasScreen_ = false;
+  problem_.clear();
+  in_ = Decoder(kMaxPayload);
+  const std::string path = SocketPath(directory, node);
+  socket_ = ConnectTo(path);
+  if (socket_ < 0) {
+    problem_ = errno == ENOENT || errno == ECONNREFUSED ? "no visit on node " + std::to_string(node)
+                                                        : path + ": " + std::strerror(errno);
+    return false;
+  }
+  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
+  if (!SendAll(socket_, Encode(Type::Hello, std::string(1, static_cast<char>(kAttach))))) {
+    problem_ = path + ": " + std::strerror(errno);
+    Close();
+    return false;
+  }
+  AddWakeSource(this);
+  return true;
+}
+
+void Connection::Close() {
+  if (socket_ < 0) return;
+  RemoveWakeSource(this);
+  close(socket_);
+  socket_ = -1;
+}
+
+void Connection::SendKey(const std::string& key) {
+  if (socket_ >= 0 && !ended_ && !SendAll(socket_, Encode(Type::Key, key))) Fail("the visit stopped listening");
+}
+
+bool Connection::TakeChange() { return std::exchange(changed_, false); }
+
+void Connection::Fail(const std::string& problem) {
+  ended_ = true;
+  changed_ = true;
+  if (problem_.empty()) problem_ = problem;
+}
+
+void Connection::OnReady() {
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0) return Fail("the visit on node " + std::to_string(status_.node) + " ended");
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+      return Fail(std::string("lost the visit: ") + std::strerror(errno));
+    }
+    in_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    while (auto m = in_.Next()) {
+      if (m->type == Type::Screen) {
+        if (!ApplyScreenUpdate(m->payload, screen_)) return Fail("the visit sent a malformed screen");
+        hasScreen_ = true;
+      } else if (m->type == Type::Status) {
+        if (auto s = DecodeStatus(m->payload)) status_ = *s;
+      }
+      changed_ = true;
+    }
+    if (!in_.error().empty()) return Fail("the visit sent " + in_.error());
+  }
+}
+
+}  // namespace host::watch

@@ -1,0 +1,263 @@
+// watch/watch.cpp: the list of nodes and the attached view.
+#include "watch/watch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "common/format.h"
+#include "host/clock.h"
+#include "host/display.h"
+#include "host/keyboard.h"
+#include "host/wait.h"
+#include "pc/pc.h"
+
+namespace {
+
+using host::watch::ListedNode;
+using host::watch::NodeStatus;
+using host::watch::Where;
+
+constexpr std::uint8_t kFormAttribute = 0x1F;    // bright white on blue, as jpsetup's form
+constexpr std::uint8_t kChosenAttribute = 0x70;  // black on light grey
+constexpr std::uint8_t kBarAttribute = 0x70;
+constexpr std::size_t kInnerWidth = 78;
+constexpr int kFirstListRow = 8;
+constexpr int kListRows = 11;
+constexpr int kMessageRow = 20;
+constexpr int kHelpRow = 22;
+constexpr std::int64_t kRefreshMs = 1000;
+constexpr std::int64_t kAnswerWithinMs = 300;
+constexpr std::int64_t kNoticeMs = 4000;
+
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
+constexpr char kTeeRight = '\xC3', kTeeLeft = '\xB4', kHorizontal = '\xC4', kVertical = '\xB3';
+
+constexpr const char* kTitle = "Jackpotter! Watch";
+constexpr const char* kSubtitle = "The visits in play on this system's nodes";
+constexpr const char* kAltDLegend = "[Alt-D]=Drop to DOS";
+constexpr const char* kDetachLegend = "[Ctrl-]]=Detach";
+constexpr const char* kNoShellNotice = "Alt-D: the sysop's shell is only offered at the node's own keyboard";
+
+// Ended by a hang-up of jpwatch's terminal.
+struct TerminalGone {};
+
+std::string Rule(char left, char right) { return left + std::string(kInnerWidth, kHorizontal) + right; }
+
+std::string Framed(std::string_view inner) {
+  return kVertical + PadRight(inner.substr(0, std::min(inner.size(), kInnerWidth)), kInnerWidth) + kVertical;
+}
+
+std::string Centred(std::string_view text) {
+  return std::string((kInnerWidth - std::min(text.size(), kInnerWidth)) / 2, ' ') + std::string(text);
+}
+
+std::string IdleText(std::int32_t seconds) {
+  if (seconds < 0) return "";
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+  return text;
+}
+
+// The next key; "" when something else woke the wait (or the deadline passed).
+std::string NextKey(std::int64_t deadline_ms) {
+  std::string key = host::keyboard::ReadKey();
+  if (!key.empty() || host::NowMs() >= deadline_ms) return key;
+  if (host::WaitUntil(deadline_ms) == host::Woke::Hangup) throw TerminalGone{};
+  return host::keyboard::ReadKey();
+}
+
+bool IsScan(const std::string& key, std::uint8_t scan) { return key == host::keyboard::Extended(scan); }
+
+struct Session {
+  std::string directory;
+  std::vector<ListedNode> nodes;
+  int chosenNode = -1;
+  std::string message;
+};
+
+void DrawList(const Session& s) {
+  const std::string header = "  Node  Caller                     Left  Where                          Idle";
+  std::vector<std::string> rows = {
+      Rule(kTopLeft, kTopRight),
+      Framed(Centred(kTitle)),
+      Framed(Centred(kSubtitle)),
+      Rule(kTeeRight, kTeeLeft),
+      Framed(""),
+      Framed(header),
+      Framed("  " + std::string(kInnerWidth - 4, kHorizontal)),
+  };
+  pc::PlaceCursor(1, 1);
+  for (const auto& row : rows) pc::WriteAtCursor(row, kFormAttribute, false);
+  for (int i = 0; i < kListRows; ++i) {
+    const int row = kFirstListRow + i;
+    pc::WriteAt(Framed(""), row, 1, kFormAttribute);
+    if (i >= static_cast<int>(s.nodes.size())) continue;
+    const auto& node = s.nodes[static_cast<std::size_t>(i)];
+    pc::WriteAt(NodeLine(node), row, 2, node.node == s.chosenNode ? kChosenAttribute : kFormAttribute);
+  }
+  if (s.nodes.empty()) pc::WriteAt("  No visit is running.", kFirstListRow, 2, kFormAttribute);
+  pc::WriteAt(Framed(""), kFirstListRow + kListRows, 1, kFormAttribute);
+  pc::WriteAt(Framed("  " + s.message), kMessageRow, 1, kFormAttribute);
+  pc::WriteAt(Rule(kTeeRight, kTeeLeft), kMessageRow + 1, 1, kFormAttribute);
+  pc::WriteAt(Framed("  Up/Down choose a node   ENTER watch it   ESC leave   (" + s.directory + ")"), kHelpRow, 1,
+              kFormAttribute);
+  pc::WriteAt(Rule(kBottomLeft, kBottomRight), kHelpRow + 1, 1, kFormAttribute);
+  pc::CursorOff();
+}
+
+void Choose(Session& s, int step) {
+  if (s.nodes.empty()) return;
+  auto at = std::find_if(s.nodes.begin(), s.nodes.end(), [&](const auto& n) { return n.node == s.chosenNode; });
+  int index = at == s.nodes.end() ? 0 : static_cast<int>(at - s.nodes.begin()) + step;
+  index = std::clamp(index, 0, static_cast<int>(s.nodes.size()) - 1);
+  s.chosenNode = s.nodes[static_cast<std::size_t>(index)].node;
+}
+
+void Refresh(Session& s) {
+  s.nodes = host::watch::ListNodes(s.directory, kAnswerWithinMs);
+  if (s.nodes.size() > static_cast<std::size_t>(kListRows)) s.nodes.resize(kListRows);
+  Choose(s, 0);
+}
+
+// Shows the node's screen and passes the sysop keys until the sysop detaches
+// or the visit ends; the message says how it ended.
+void Attach(Session& s, int node) {
+  host::watch::Connection c;
+  if (!c.Open(s.directory, node)) {
+    s.message = c.problem();
+    return;
+  }
+  pc::ClearLocalScreen();
+  pc::WriteAt("Waiting for node " + std::to_string(node) + "...", 1, 1, 7);
+  std::int64_t notice_until = 0;
+  for (;;) {
+    if (c.TakeChange()) {
+      if (c.ended()) {
+        s.message = c.problem();
+        return;
+      }
+      if (c.hasScreen()) ShowNodeScreen(c.screen());
+      if (notice_until != 0) pc::WriteAt(PadRight(kNoShellNotice, 80), 25, 1, kBarAttribute);
+    }
+    if (notice_until != 0 && host::NowMs() >= notice_until) {
+      notice_until = 0;
+      if (c.hasScreen()) ShowNodeScreen(c.screen());
+    }
+    const std::string key = NextKey(notice_until != 0 ? notice_until : host::kNoDeadline);
+    if (key.empty()) continue;
+    if (key == std::string(1, kDetachKey)) {
+      s.message = "Left node " + std::to_string(node) + "; its visit goes on.";
+      return;
+    }
+    if (IsScan(key, host::keyboard::kAltD)) {
+      notice_until = host::NowMs() + kNoticeMs;
+      pc::WriteAt(PadRight(kNoShellNotice, 80), 25, 1, kBarAttribute);
+      continue;
+    }
+    c.SendKey(key);  // the visit takes only the sysop keys
+  }
+}
+
+void RunList(Session& s) {
+  for (;;) {
+    Refresh(s);
+    DrawList(s);
+    const std::int64_t next_refresh = host::NowMs() + kRefreshMs;
+    for (;;) {
+      const std::string key = NextKey(next_refresh);
+      if (key.empty() && host::NowMs() >= next_refresh) break;
+      if (key == "\x1b" || key == "q" || key == "Q") return;
+      if (IsScan(key, host::keyboard::kUp) || IsScan(key, host::keyboard::kDown)) {
+        Choose(s, IsScan(key, host::keyboard::kUp) ? -1 : 1);
+        DrawList(s);
+      } else if (key == "\r" && s.chosenNode >= 0) {
+        Attach(s, s.chosenNode);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<int> NodeArgument(std::string_view tail) {
+  const auto start = tail.find_first_not_of(' ');
+  if (start == std::string_view::npos) return std::nullopt;
+  const auto end = tail.find_last_not_of(' ');
+  return host::watch::NodeOfEntry(tail.substr(start, end - start + 1));
+}
+
+std::string WhereText(const NodeStatus& status) {
+  switch (status.where) {
+    case Where::Starting: return "Opening screen";
+    case Where::Menu: return "Main menu";
+    case Where::Playing:
+      return "Playing: " + MoneyText(static_cast<double>(status.bankroll)) + ", turn " +
+             std::to_string(status.turn);
+    case Where::Chat: return "Chat with the sysop";
+    case Where::Shell: return "Sysop's shell";
+    case Where::Leaving: return "Game over";
+  }
+  return "";
+}
+
+std::string NodeLine(const ListedNode& node) {
+  std::string line = PadLeft(std::to_string(node.node), 6) + "  ";
+  if (!node.status) return PadRight(line + "(busy)", kInnerWidth);
+  const NodeStatus& s = *node.status;
+  line += PadRight(s.callerName.substr(0, 25), 25) + " ";
+  line += PadLeft(std::to_string(s.minutesLeft), 5) + "  ";
+  line += PadRight(WhereText(s).substr(0, 30), 30) + " ";
+  line += PadLeft(IdleText(s.idleSeconds), 5);
+  return PadRight(line, kInnerWidth);
+}
+
+void ShowNodeScreen(const host::watch::ScreenCopy& screen) {
+  auto memory = pc::VideoMemory();
+  std::copy(screen.memory.begin(), screen.memory.end(), memory.begin());
+  constexpr int kLegendOffset = (24 * 80 + 1) * 2;  // row 25, column 2
+  const std::string_view legend = kAltDLegend;
+  bool shows_legend = true;
+  for (std::size_t i = 0; i < legend.size(); ++i)
+    shows_legend = shows_legend && memory[kLegendOffset + i * 2] == static_cast<std::uint8_t>(legend[i]);
+  if (shows_legend)
+    pc::WriteAt(PadRight(kDetachLegend, legend.size()), 25, 2, memory[kLegendOffset + 1]);
+  pc::PlaceCursor(screen.cursorRow + 1, screen.cursorColumn + 1);
+  if (screen.cursorVisible) {
+    pc::CursorOn();
+  } else {
+    pc::CursorOff();
+  }
+}
+
+int RunWatch(std::string_view command_tail) {
+  const auto node = NodeArgument(command_tail);
+  if (node && *node < 0) {
+    std::fputs("usage: jpwatch [NODE]\n", stderr);
+    return 2;
+  }
+  if (!host::display::Attach(0, 1)) {
+    std::fputs("jpwatch: needs a terminal of 80 x 25 characters\n", stderr);
+    return 1;
+  }
+  host::InstallHangupHandler();
+  Session s;
+  s.directory = host::watch::WatchDirectory();
+  std::string problem;
+  try {
+    if (node) {
+      Attach(s, *node);
+      problem = s.message;
+    } else {
+      RunList(s);
+    }
+  } catch (const TerminalGone&) {
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  pc::ClearLocalScreen();
+  host::display::Detach();
+  if (!problem.empty()) std::fprintf(stderr, "jpwatch: %s\n", problem.c_str());
+  return 0;
+}
