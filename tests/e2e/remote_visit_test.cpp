@@ -237,7 +237,9 @@ TEST(RemoteVisit, FileSizeLimitAtTheSaveKeepsTheOldScoreFile) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JackPotr.ERR", "door32.sys"}));
+  // nodes/ is the watch sockets' folder, empty once the visit has ended.
+  EXPECT_EQ(files, (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JackPotr.ERR", "door32.sys", "nodes"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/nodes"));
   const std::string log = ReadFile(dir.path() + "/JackPotr.ERR");
   EXPECT_EQ(log.rfind("Jackpotter! ERROR 61 at line 104 on " + kToday + " at ", 0), 0u) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
