@@ -35,10 +35,7 @@ std::string AnsiBulletinSetting(std::string_view config_text) {
     const auto end = config_text.find('\n');
     std::string_view line = config_text.substr(0, end);
     config_text = end == std::string_view::npos ? std::string_view{} : config_text.substr(end + 1);
-    // A comment is a line that starts with "#", or the rest of a line from a
-    // "#" after a blank; a "#" inside a path stays.
-    if (const auto hash = line.find(" #"); hash != std::string_view::npos) line = line.substr(0, hash);
-    if (const auto hash = line.find("\t#"); hash != std::string_view::npos) line = line.substr(0, hash);
+    // As jpleague reads it: a comment is a whole line that starts with "#".
     line = Trimmed(line);
     if (line.empty() || line[0] == '#') continue;
     const auto equals = line.find('=');

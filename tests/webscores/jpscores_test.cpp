@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "league/bulletins.h"
 #include "scores/scores_support.h"
 #include "webscores_support.h"
 
@@ -142,11 +143,22 @@ TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
 TEST(Jpscores, TheLeagueBulletinFollowsInTheSameStyle) {
   ScratchDirectory dir;
   WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
-  const std::string league = "\x1b[2J\x1b[1;33;40m\r\n  FIDO League - week of 03-20-1995\r\n\x1b[0;37;40m"
-                             "  Test BBS   \x1b[1;36;40mKim <Lee>\x1b[1;32;40m  $650,000\r\n";
+  // The league's own bulletin, as jpleague writes it.
+  LeagueBoard board;
+  board.league = "FIDOLG";
+  board.week = "03-20-1995";
+  board.allTimeName = "Ann Old";
+  board.allTimeDate = "01-02-1995";
+  board.allTimeBbs = "Alpha <BBS>";
+  board.allTimeScore = 2000000;
+  board.lastWeekWinner = {"Bob & Co", 1600000};
+  board.lastWeekWinnerBbs = "Bravo BBS";
+  board.rows = {{FtnAddress{}, "Alpha <BBS>", {"Kim Lee", 912500}, 12, "03-21-1995", false},
+                {FtnAddress{}, "Bravo BBS", {"", 0}, 0, "03-10-1995", true}};
+  const std::string league = LeagueAnsiBulletin(board);
   std::filesystem::create_directories("league");
   WriteFile("league/league.ans", league);
-  WriteFile("JPLEAGUE.CFG", "# league settings\nleague = FIDO\n  ansi_bulletin =  league/league.ans  # the ANSI one\n"
+  WriteFile("JPLEAGUE.CFG", "# league settings\nleague = FIDOLG\n  ansi_bulletin =  league/league.ans\n"
                             "text_bulletin = league/league.asc\n");
   ProgramRun run = RunJpscoresProgram("html");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -155,6 +167,7 @@ TEST(Jpscores, TheLeagueBulletinFollowsInTheSameStyle) {
   screen.Feed(league);
   ExpectGridIsScreen(CellsOf(PreBlock(run.out, 1)), screen);
   EXPECT_LT(run.out.find("id=\"standings\""), run.out.find("id=\"league\""));
+  EXPECT_TRUE(Has(PreBlock(run.out, 1), "Alpha &lt;BBS&gt;"));
 
   std::filesystem::remove("league/league.ans");
   run = RunJpscoresProgram("html");
@@ -174,7 +187,7 @@ TEST(LeagueSettings, AnsiBulletinLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ansi_bulletin = /bbs/gen/league.ans\n", "/bbs/gen/league.ans"},
       {"ansi_bulletin=a.ans\r\n", "a.ans"},
-      {"# ansi_bulletin = old.ans\nansi_bulletin = new.ans # the new one\n", "new.ans"},
+      {"# ansi_bulletin = old.ans\n  ansi_bulletin = new.ans\n", "new.ans"},
       {"ansi_bulletin = /bbs/#1/league.ans", "/bbs/#1/league.ans"},
       {"ansi_bulletins = x\ntext_bulletin = y\n", ""},
       {"ansi_bulletin = first\nansi_bulletin = second\n", "second"},
