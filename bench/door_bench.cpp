@@ -4,6 +4,8 @@
 // screen and of DelayTicks(100) cost.
 //
 //   bench_door_bench [idle-seconds]      (default 60)
+//   JACKPOTR_BASELINE=/path/to/other/jackpotr taskset -c 1 bench_door_bench
+//     compares the start-up of another build, in interleaved runs
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -60,7 +62,8 @@ struct Door {
 const char* const kTrace = "/tmp/jpbench.trace";
 
 // With traced, the door runs under strace counting its write calls.
-Door Start(const std::string& dir, bool traced = false) {
+Door Start(const std::string& dir, bool traced = false, const char* program = JACKPOTR_BIN,
+           bool real_clock = false) {
   int sv[2];
   socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   Door door;
@@ -74,13 +77,17 @@ Door Start(const std::string& dir, bool traced = false) {
     dup2(null, 1);
     dup2(null, 2);
     for (int fd = 4; fd < 64; ++fd) close(fd);
-    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    if (real_clock) {
+      unsetenv("JACKPOTR_CLOCK");
+    } else {
+      setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    }
     const std::string drop = dir + "/DOOR32.SYS";
     if (traced)
       execlp("strace", "strace", "-f", "-qq", "--seccomp-bpf", "-e",
              "trace=write,writev,pwrite64,send,sendto,sendmsg", "-o", kTrace, JACKPOTR_BIN,
              "JACKPOTR.CFG", drop.c_str(), nullptr);
-    execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
+    execl(program, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
     _exit(127);
   }
   close(sv[1]);
@@ -145,16 +152,59 @@ long Burst(Door& door, const std::string& keys, std::size_t* bytes) {
   return WriteCalls(door.pid) - before;
 }
 
-double FirstByteMs(const std::string& dir) {
-  Door door = Start(dir);
-  char c;
-  pollfd p{door.socket, POLLIN, 0};
-  poll(&p, 1, 5000);
-  const double ms = read(door.socket, &c, 1) == 1 ? Ms(Clock::now() - door.started) : -1;
-  kill(door.pid, SIGKILL);
-  waitpid(door.pid, nullptr, 0);
+struct StartUp {
+  double firstByteMs = -1;  // exec to the first byte on the caller's line
+  double cpuMs = -1;        // CPU from exec until the opening screen's prompt has arrived
+};
+
+// One start of the door, up to the opening screen's prompt.
+StartUp MeasureStartUp(const std::string& dir, const char* program) {
+  Door door = Start(dir, false, program, true);  // the real clock, as a BBS runs the door
+  StartUp figures;
+  std::string got;
+  char buf[4096];
+  while (got.find("] to continue...") == std::string::npos) {
+    pollfd p{door.socket, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;
+    const ssize_t n = read(door.socket, buf, sizeof buf);
+    if (n <= 0) break;
+    if (got.empty()) figures.firstByteMs = Ms(Clock::now() - door.started);
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  kill(door.pid, SIGKILL);  // the door then waits at the prompt: what it used is start-up
+  rusage usage{};
+  wait4(door.pid, nullptr, 0, &usage);
   close(door.socket);
-  return ms;
+  figures.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  return figures;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Start-up figures of this build and, when JACKPOTR_BASELINE names another
+// jackpotr, of that one, in interleaved runs (run under taskset -c N).
+void ReportStartUp(const std::string& dir) {
+  const char* baseline = std::getenv("JACKPOTR_BASELINE");
+  std::vector<const char*> programs{JACKPOTR_BIN};
+  if (baseline != nullptr && *baseline != '\0') programs.push_back(baseline);
+  constexpr int kRuns = 21;
+  std::vector<std::vector<double>> firsts(programs.size()), cpus(programs.size());
+  for (int run = 0; run < kRuns; ++run) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      const StartUp figures = MeasureStartUp(dir, programs[i]);
+      firsts[i].push_back(figures.firstByteMs);
+      cpus[i].push_back(figures.cpuMs);
+    }
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i)
+    std::printf("%s: exec to first byte median %.2f ms, best %.2f ms; start-up CPU to the opening prompt "
+                "median %.2f ms (%d interleaved runs)\n",
+                i == 0 ? "this build" : programs[i], Median(firsts[i]),
+                *std::min_element(firsts[i].begin(), firsts[i].end()), Median(cpus[i]), kRuns);
 }
 
 double UsageScreenCpuPercent() {
@@ -196,10 +246,7 @@ int main(int argc, char** argv) {
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::string dir = PrepareNode();
 
-  std::vector<double> firsts;
-  for (int i = 0; i < 21; ++i) firsts.push_back(FirstByteMs(dir));
-  std::sort(firsts.begin(), firsts.end());
-  std::printf("exec to first byte: median %.2f ms, best %.2f ms (21 runs)\n", firsts[10], firsts[0]);
+  ReportStartUp(dir);
 
   Door traced = Start(dir, true);
   std::size_t bytes = Drain(traced.socket, 1500).size();

@@ -30,6 +30,16 @@ void Channel::MarkLost() {
 }
 
 void Channel::Poll() {
+  // A descriptor costs a system call to look at: once between two waits is
+  // enough, since every wait looks at it again (a hang-up shows there too).
+  if (InputDescriptor() >= 0) {
+    if (looked_) return;
+    looked_ = true;
+  }
+  ReadAvailable();
+}
+
+void Channel::ReadAvailable() {
   if (lost_ || finished_) return;
   if (input_head_ > 0 && input_head_ * 2 >= input_.size()) {
     input_.erase(0, input_head_);
@@ -87,6 +97,8 @@ void Channel::WriteSome() {
 }
 
 void Channel::Flush() {
+  looked_ = false;  // the program waits: what the line has may have changed
+  lines_seen_.reset();
   if (finished_) return;
   const std::size_t bytes = std::exchange(step_bytes_, 0);
   WriteSome();
@@ -100,7 +112,7 @@ bool Channel::Paces() const { return pace_bps_ > 0 && !finished_ && !dead(); }
 std::int64_t Channel::HeldUntilMs() const { return Paces() ? held_until_ : 0; }
 
 bool Channel::TakeWhileHeld() {
-  Poll();
+  ReadAvailable();
   return !dead();
 }
 
@@ -134,7 +146,10 @@ void Channel::FinishOutput() {
 
 ModemLines Channel::Lines() {
   Poll();
-  ModemLines lines = ReadLines();
+  // Read once a burst like the input: the driver asks for CTS before every
+  // byte it sends. A line held back by CTS waits, and the wait reads again.
+  if (!lines_seen_ || InputDescriptor() < 0) lines_seen_ = ReadLines();
+  ModemLines lines = *lines_seen_;
   if (dead()) {
     lines.carrier = false;
     lines.clearToSend = true;

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,9 @@ class Channel : public WakeSource {
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
-  // Receiving. Poll reads what the descriptor has without waiting; TakeByte
-  // hands out the next byte that arrived.
+  // Receiving. Poll reads what the descriptor has without waiting, once
+  // between two waits of the program (Flush); TakeByte hands out the next
+  // byte that arrived.
   void Poll();
   bool TakeByte(std::uint8_t& byte);
   bool HasInput() const { return input_head_ < input_.size(); }
@@ -61,8 +63,9 @@ class Channel : public WakeSource {
   // passes; under the virtual clock the clock moves instead.
   void WaitForRoom(std::int64_t deadline_ms);
 
-  // The modem's status lines. A hang-up signal or a dead line reads as no
-  // carrier; a dead line swallows what is sent.
+  // The modem's status lines, read once between two waits. A hang-up
+  // signal or a dead line reads as no carrier; a dead line swallows what is
+  // sent.
   ModemLines Lines();
   // DTR and RTS as the UART drives them. While RTS is low the UART takes no
   // input from this line.
@@ -124,6 +127,7 @@ class Channel : public WakeSource {
 
  private:
   void WriteSome();
+  void ReadAvailable();  // Poll without the once-between-waits rule
 
   std::string input_;
   std::size_t input_head_ = 0;
@@ -134,6 +138,8 @@ class Channel : public WakeSource {
   bool rts_ = true;
   bool finished_ = false;
   bool listening_ = true;
+  bool looked_ = false;                    // the descriptor was read since the last wait
+  std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
   int pace_bps_ = 0;
   Charset charset_ = Charset::Cp437;
   std::size_t step_bytes_ = 0;     // the game's bytes since the last flush

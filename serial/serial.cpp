@@ -218,8 +218,17 @@ std::string SerialDriver::SerialRead(int wanted) {
   return text;
 }
 
-bool SerialDriver::WaitToSend(PortSlot& s, std::uint32_t startTick) {
-  auto expired = [&] { return TicksSince(startTick, host::Ticks()) >= kSendTimeoutTicks; };
+bool SerialDriver::WaitToSend(PortSlot& s) {
+  // The clock is read only once the UART makes us wait: most bytes go at once.
+  std::uint32_t startTick = 0;
+  bool started = false;
+  auto expired = [&] {
+    if (!started) {
+      startTick = host::Ticks();
+      started = true;
+    }
+    return TicksSince(startTick, host::Ticks()) >= kSendTimeoutTicks;
+  };
   while (!(host::PortIn(s.lsrPort) & kLsrThre))
     if (expired()) return false;
   if (s.flowMode == kFlowHardware) {
@@ -245,7 +254,7 @@ void SerialDriver::SerialWrite(std::string_view text) {
     return;
   }
   for (const char c : text) {
-    if (!WaitToSend(s, host::Ticks())) {
+    if (!WaitToSend(s)) {
       error_ = kSendTimeout;  // the rest of the text is not sent
       return;
     }

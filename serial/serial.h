@@ -90,7 +90,7 @@ class SerialDriver {
   static void ReceiveInterrupt(void* slot);
   static void StoreByte(PortSlot& slot, std::uint8_t byte);
   static void LetRemoteGo(PortSlot& slot);
-  bool WaitToSend(PortSlot& slot, std::uint32_t startTick);
+  bool WaitToSend(PortSlot& slot);
 
   RingAllocator allocate_;
   std::array<PortSlot, kSlots> slots_;

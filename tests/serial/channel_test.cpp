@@ -74,6 +74,7 @@ std::string Received(Channel& channel, int fd, std::size_t want) {
   for (int tries = 0; got.size() < want && tries < 20; ++tries) {
     pollfd p{fd, POLLIN, 0};
     poll(&p, 1, 50);
+    channel.Flush();  // as the program's wait does: the line is read afresh after it
     std::uint8_t byte;
     while (channel.TakeByte(byte)) got += static_cast<char>(byte);
   }
@@ -149,6 +150,7 @@ TEST(StdioChannel, EndOfFileAndAClosedPeerAreCarrierLoss) {
     EXPECT_TRUE(channel->Lines().carrier);
     Put(in.b, "bye");
     in.CloseB();
+    channel->Flush();  // the program waits between bursts; the wait reads the line again
     EXPECT_FALSE(channel->Lines().carrier);
     EXPECT_EQ(Received(*channel, in.a, 3), "bye");  // what came before the end still counts
   }
@@ -281,6 +283,7 @@ TEST(TelnetChannel, StripsTheProtocolAndFoldsEnter) {
   Sent(*channel, "\xDB\xFF\r\n");
   EXPECT_EQ(Get(pair.b, 5), "\xDB\xFF\xFF\r\n");
   pair.CloseB();
+  channel->Flush();
   EXPECT_FALSE(channel->Lines().carrier);
 }
 
