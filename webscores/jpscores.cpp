@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "common/version.h"
 #include "host/files.h"
 #include "webscores/webscores.h"
 
@@ -15,6 +16,7 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage: jpscores html [-o FILE]   the scoreboard as a web page\n"
     "       jpscores json [-o FILE]   the scoreboard as JSON\n"
+    "       jpscores --version\n"
     "Run it in the door's directory; it reads JACKPOTR.SCO there and writes to\n"
     "standard output, or replaces FILE whole.\n";
 
@@ -63,6 +65,10 @@ bool WriteOut(const std::string& bytes) {
 int RunJpscores(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << VersionLine("jpscores") << "\n";
     return 0;
   }
   const std::optional<Request> request = ReadArguments(args);

@@ -116,6 +116,9 @@ TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
   const ProgramRun help = RunJpscoresProgram("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Has(help.out, "usage: jpscores html"));
+  const ProgramRun version = RunJpscoresProgram("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("jpscores 2.5a")) << version.out;
 }
 
 TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
