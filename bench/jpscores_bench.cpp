@@ -1,9 +1,10 @@
 // bench/jpscores_bench.cpp: what jpscores costs with a full score file.
 // Prints, for 500 players: the median time of the whole program (start,
-// locked read, page or JSON, the file replaced) and of its work in memory
-// alone, and the size of the page and of the JSON.
+// locked read, page or JSON, the file replaced), wall and CPU, and of its
+// work in memory alone, and the size of the page and of the JSON.
 //
 //   bench_jpscores_bench [runs]      (default 41)
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +41,13 @@ std::string FullScoreFile() {
   return text;
 }
 
-double RunProgram(const char* format) {
+struct ProgramTime {
+  double wall_ms, cpu_ms;  // the CPU time does not grow when other work crowds the machine
+};
+
+double Ms(const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; }
+
+ProgramTime RunProgram(const char* format) {
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -48,13 +55,14 @@ double RunProgram(const char* format) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  const double ms = Ms(Clock::now() - start);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double wall_ms = Ms(Clock::now() - start);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "jpscores %s failed\n", format);
     std::exit(1);
   }
-  return ms;
+  return {wall_ms, Ms(usage.ru_utime) + Ms(usage.ru_stime)};
 }
 
 }  // namespace
@@ -66,11 +74,15 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);
   std::ofstream("JACKPOTR.SCO", std::ios::binary) << FullScoreFile();
 
-  std::vector<double> html_program, json_program, html_memory, json_memory;
+  std::vector<double> html_program, json_program, html_cpu, json_cpu, html_memory, json_memory;
   std::size_t page_bytes = 0, json_bytes = 0;
   for (int i = 0; i < runs; ++i) {  // interleaved, so a busy moment hits all four alike
-    html_program.push_back(RunProgram("html"));
-    json_program.push_back(RunProgram("json"));
+    const ProgramTime html = RunProgram("html");
+    const ProgramTime json_run = RunProgram("json");
+    html_program.push_back(html.wall_ms);
+    html_cpu.push_back(html.cpu_ms);
+    json_program.push_back(json_run.wall_ms);
+    json_cpu.push_back(json_run.cpu_ms);
     auto start = Clock::now();
     const std::string page = ScoreboardPage(ReadScoreFileShared(), LeagueBulletin{});
     html_memory.push_back(Ms(Clock::now() - start));
@@ -81,10 +93,10 @@ int main(int argc, char** argv) {
     json_bytes = json.size();
   }
   std::printf("jpscores, 500 players, median of %d runs\n", runs);
-  std::printf("  html: whole program %.2f ms, read and build in memory %.2f ms, page %zu bytes\n",
-              Median(html_program), Median(html_memory), page_bytes);
-  std::printf("  json: whole program %.2f ms, read and build in memory %.2f ms, JSON %zu bytes\n",
-              Median(json_program), Median(json_memory), json_bytes);
+  std::printf("  html: whole program %.2f ms (%.2f ms of CPU), read and build in memory %.2f ms, page %zu bytes\n",
+              Median(html_program), Median(html_cpu), Median(html_memory), page_bytes);
+  std::printf("  json: whole program %.2f ms (%.2f ms of CPU), read and build in memory %.2f ms, JSON %zu bytes\n",
+              Median(json_program), Median(json_cpu), Median(json_memory), json_bytes);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   return 0;
