@@ -85,7 +85,7 @@ Door Start(const std::string& dir, bool traced = false, const char* program = JA
     const std::string drop = dir + "/DOOR32.SYS";
     if (traced)
       execlp("strace", "strace", "-f", "-qq", "--seccomp-bpf", "-e",
-             "trace=write,writev,pwrite64,send,sendto,sendmsg", "-o", kTrace, JACKPOTR_BIN,
+             "trace=write,writev,pwrite64,send,sendto,sendmsg,poll,ppoll", "-o", kTrace, JACKPOTR_BIN,
              "JACKPOTR.CFG", drop.c_str(), nullptr);
     execl(program, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
     _exit(127);
@@ -117,13 +117,19 @@ long ProcField(pid_t pid, const std::string& file, const std::string& key) {
   return -1;
 }
 
-// Write calls the traced door has made so far.
-long WriteCalls(pid_t) {
+// Calls the traced door has made so far: the writes to the caller's socket
+// (descriptor 3), or the polls.
+long TracedCalls(bool polls) {
   std::ifstream in(kTrace);
   long lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
+  for (std::string line; std::getline(in, line);) {
+    const bool poll = line.find("poll(") != std::string::npos;
+    if (polls ? poll : !poll && line.find("(3, ") != std::string::npos) ++lines;
+  }
   return lines;
 }
+long WriteCalls(pid_t) { return TracedCalls(false); }
+long PollCalls() { return TracedCalls(true); }
 
 double CpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -246,23 +252,25 @@ int main(int argc, char** argv) {
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::string dir = PrepareNode();
 
-  ReportStartUp(dir);
+  ReportStartUp(PrepareNode());  // a node of its own: its real clock may run a weekly reset
 
   Door traced = Start(dir, true);
   std::size_t bytes = Drain(traced.socket, 1500).size();
-  std::printf("opening screen: %zu bytes, %ld write calls\n", bytes, WriteCalls(traced.pid));
+  std::printf("opening screen: %zu bytes, %ld write calls, %ld poll calls\n", bytes, WriteCalls(traced.pid),
+              PollCalls());
   long writes = Burst(traced, "\r", &bytes);
   std::printf("menu after ENTER: %ld write calls, %zu bytes\n", writes, bytes);
   writes = Burst(traced, "p\r", &bytes);
   std::printf("stake message: %ld write calls, %zu bytes\n", writes, bytes);
+  const long polls = PollCalls();
   writes = Burst(traced, "\r", &bytes);
-  std::printf("game screen: %ld write calls, %zu bytes\n", writes, bytes);
+  std::printf("game screen: %ld write calls, %zu bytes, %ld poll calls\n", writes, bytes, PollCalls() - polls);
   writes = Burst(traced, "1000\r", &bytes);
   std::printf("one spin (lever, five reels, result): %ld write calls, %zu bytes\n", writes, bytes);
   kill(traced.pid, SIGKILL);
   waitpid(traced.pid, nullptr, 0);
   close(traced.socket);
-  std::remove(kTrace);
+  if (!std::getenv("JACKPOTR_KEEP_TRACE")) std::remove(kTrace);
 
   Door door = Start(dir);
   bytes = Drain(door.socket, 600).size();
