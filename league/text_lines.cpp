@@ -49,7 +49,7 @@ std::string Quoted(std::string_view text) {
 // the range the reader takes.
 std::string NumberField(double value) {
   if (!std::isfinite(value)) value = 0;
-  return NumberText(std::clamp(std::round(value), -9.999999999999998e15, 9.999999999999998e15));
+  return NumberText(std::clamp(std::round(value), -999999999999999.0, 999999999999999.0));
 }
 
 void LineFields::Fail(const std::string& what) const {
@@ -67,7 +67,7 @@ std::string LineFields::Text(std::size_t i, std::size_t longest) const {
 double LineFields::Amount(std::size_t i) const {
   const std::string& f = fields_[i];
   const std::string_view digits = (!f.empty() && f[0] == '-') ? std::string_view(f).substr(1) : std::string_view(f);
-  if (quoted_[i] || !AllDigits(digits) || digits.size() > 16) Fail("field " + std::to_string(i + 1) + " is not an amount");
+  if (quoted_[i] || !AllDigits(digits) || digits.size() > 15) Fail("field " + std::to_string(i + 1) + " is not an amount");
   double value = 0;
   std::from_chars(f.data(), f.data() + f.size(), value);
   return value;

@@ -33,7 +33,7 @@ class LineFields {
       : line_(line_number), fields_(std::move(fields)), quoted_(std::move(quoted)) {}
   std::size_t size() const { return fields_.size(); }
   std::string Text(std::size_t i, std::size_t longest = kLongestText) const;
-  double Amount(std::size_t i) const;              // a whole amount, |x| < 1e16
+  double Amount(std::size_t i) const;              // a whole amount of at most 15 digits
   std::int64_t Count(std::size_t i, std::int64_t highest) const;  // 0..highest
   std::string Date(std::size_t i) const;           // a real date MM-DD-YYYY
   std::string DateOrEmpty(std::size_t i) const;    // the same, or "" (a record never set)
