@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/version.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "league/export.h"
@@ -18,17 +19,32 @@ namespace {
 // the same sequence number, two hub runs would read the same inbound.
 constexpr const char* kRunLockFileName = "JPLEAGUE.RUN";
 
+constexpr const char* kUsage =
+    "usage: jpleague [-c JPLEAGUE.CFG] export|hub|import\n"
+    "       jpleague --version | --help\n"
+    "  export  queue this board's results for the hub\n"
+    "  hub     (on the hub) take in the boards' results, send the league board\n"
+    "  import  (on a member) take in the hub's league board\n";
+
 int Usage() {
-  std::cerr << "usage: jpleague [-c JPLEAGUE.CFG] export|hub|import\n"
-               "  export  queue this board's results for the hub\n"
-               "  hub     (on the hub) take in the boards' results, send the league board\n"
-               "  import  (on a member) take in the hub's league board\n";
+  std::cerr << kUsage;
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2) {
+    const Option option = OptionOf(argv[1]);
+    if (option == Option::Version) {
+      std::cout << VersionLine("jpleague") << "\n";
+      return 0;
+    }
+    if (option == Option::Help) {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
   std::string settings_path = kSettingsFileName;
   std::string command;
   for (int i = 1; i < argc; ++i) {

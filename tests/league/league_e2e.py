@@ -168,6 +168,10 @@ def main():
     a = Board(root, A, "Board Alpha", hub_port=port)
     b = Board(root, B, "Board Bravo", hub_port=port)
     try:
+        version = subprocess.run([JPLEAGUE, "--version"], capture_output=True, text=True, timeout=STEP_TIMEOUT)
+        assert version.returncode == 0 and version.stdout.startswith("jpleague 2.5a"), version
+        usage = subprocess.run([JPLEAGUE, "export", "hub"], capture_output=True, text=True, timeout=STEP_TIMEOUT)
+        assert usage.returncode == 2 and usage.stderr.startswith("usage: jpleague"), usage
         hub.write_settings(KEYS[HUB], members=(A, B, HUB))  # the hub plays too
         a.write_settings(KEYS[A])
         b.write_settings(KEYS[B])
