@@ -2,6 +2,7 @@
 // bulletins, a board's snapshot of its score file, and the outbound queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "league/bulletins.h"
 #include "league/export.h"
 #include "league/hub.h"
+#include "league/import.h"
 #include "league/inbound.h"
 #include "league/outbound.h"
 #include "league/results.h"
@@ -240,3 +242,72 @@ TEST(LeagueOutbound, AFileIsQueuedOnceUnderTheBusyFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+LeagueBoard BoardFor(FtnAddress member, std::uint32_t seq, const std::string& leader) {
+  LeagueBoard b;
+  b.league = "FIDOLG";
+  b.hub = kHub;
+  b.member = member;
+  b.sequence = seq;
+  b.writtenDate = "12-09-2026";
+  b.writtenTime = "22:00:00";
+  b.week = "12-07-2026";
+  b.allTimeName = "Ann";
+  b.allTimeDate = "01-02-1995";
+  b.allTimeScore = 2000000;
+  b.allTimeBbs = "Alpha BBS";
+  b.rows = {{kA, "Alpha BBS", {leader, 912500}, 3, "12-09-2026", false}};
+  return b;
+}
+
+}  // namespace
+
+// A member keeps the newest sound league board, whatever order they come in,
+// and logs every other one once.
+TEST(LeagueImport, TheNewestSoundBoardWins) {
+  ScratchDirectory scratch;
+  LeagueSettings s;
+  s.league = "FIDOLG";
+  s.address = kA;
+  s.hub = kHub;
+  s.key = kKeyA;
+  s.inbound = scratch.path() + "/in";
+  s.textBulletin = scratch.path() + "/LEAGUE.TXT";
+  fs::create_directories(s.inbound);
+  auto deliver = [&s](const LeagueBoard& b, const std::string& key, const std::string& suffix = "") {
+    WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, b.member, b.sequence) + suffix,
+              LeagueBoardText(b, key));
+  };
+  LeagueBoard from_elsewhere = BoardFor(kA, 9, "Eve");
+  from_elsewhere.hub = kStranger;
+  deliver(BoardFor(kA, 5, "Kim"), kKeyA);
+  deliver(BoardFor(kA, 5, "Kim"), kKeyA, ".1");     // the same again, renamed by the mailer
+  deliver(BoardFor(kB, 8, "Bob"), kKeyA);           // made for another member
+  deliver(from_elsewhere, kKeyA);
+  deliver(BoardFor(kA, 7, "Mal"), kKeyB);           // not signed with our key
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 10), std::string(2 << 20, 'x'));
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 11) + ".new", "half a file");
+
+  EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 5 refused; bulletins of sequence 5 written");
+  EXPECT_NE(ReadFile(s.textBulletin).find("Kim"), std::string::npos);
+  const std::string log = ReadFile(kLogFileName);
+  for (const char* reason : {"not newer than sequence 5 (this is 5)",
+                             "made for 2:250/13, not for this board", "from 2:250/99, not from the hub",
+                             "the signature does not match the key", "larger than"})
+    EXPECT_NE(log.find(reason), std::string::npos) << reason << "\n" << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+  // Only the file still being written is left; the rest were moved aside.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(s.inbound))
+    if (e.is_regular_file()) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{LeagueFileName(FileKind::LeagueBoard, kA, 11) + ".new"});
+
+  // The next run keeps what it took: an older board arriving late is refused, a newer one wins.
+  deliver(BoardFor(kA, 3, "Older"), kKeyA);
+  deliver(BoardFor(kA, 6, "Newer"), kKeyA);
+  EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 1 refused; bulletins of sequence 6 written");
+  EXPECT_NE(ReadFile(s.textBulletin).find("Newer"), std::string::npos);
+  EXPECT_NE(ReadFile(kLogFileName).find("not newer than sequence 5 (this is 3)"), std::string::npos);
+}
