@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     try {
       run_lock = host::File::Open(kRunLockFileName, host::Access::Append, host::Sharing::DenyReadWrite, kLockWaitMs);
     } catch (const host::DosError& e) {
-      throw std::runtime_error(std::string("another jpleague run is at work in this directory (") + e.what() + ")");
+      throw std::runtime_error(std::string("cannot take ") + kRunLockFileName +
+                               " (is another jpleague run at work in this directory?): " + e.what());
     }
     if (which == LeagueCommand::Export) {
       std::cout << RunExport(settings) << "\n";
