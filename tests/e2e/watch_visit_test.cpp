@@ -1,0 +1,359 @@
+// A visit watched from jpwatch: a remote caller plays on standard I/O while
+// jpwatch, in a tmux pane, lists the node, attaches, shows the node's local
+// screen cell for cell and sends F10; watchers of another user, bad
+// watchers, killed visits and two visits on one node.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host/watch_client.h"
+#include "support/caller.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+using host::watch::Encode;
+using host::watch::Type;
+
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Polls until done() holds; false after 20 s (a guard only, never a measure).
+template <class F>
+bool Eventually(F&& done) {
+  for (int i = 0; i < 400; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// An 80 x 25 tmux pane on a server of its own.
+class Pane {
+ public:
+  Pane(const std::string& dir, const std::string& name, const std::string& command)
+      : socket_(dir + "/tmux-" + name + ".sock") {
+    Shell("tmux -S " + socket_ + " new-session -d -x 80 -y 25 \"cd " + dir + " && " + command + "; sleep 600\"");
+  }
+  ~Pane() { Shell("tmux -S " + socket_ + " kill-server 2>/dev/null"); }
+  std::string Screen(bool with_colours = false) {
+    return Shell("tmux -S " + socket_ + " capture-pane -p" + (with_colours ? " -e" : ""));
+  }
+  std::string Tty() {
+    std::string tty = Shell("tmux -S " + socket_ + " display -p '#{pane_tty}'");
+    return tty.substr(0, tty.find('\n'));
+  }
+  std::string Cursor() { return Shell("tmux -S " + socket_ + " display -p '#{cursor_x},#{cursor_y}'"); }
+  bool Shows(const std::string& text) {
+    return Eventually([&] { return Screen().find(text) != std::string::npos; });
+  }
+  void Keys(const std::string& keys) { Shell("tmux -S " + socket_ + " send-keys " + keys); }
+
+ private:
+  std::string socket_;
+};
+
+std::string Door32(const std::string& name, int node) {
+  std::string text;
+  for (const std::string& line : {std::string("2"), std::string("3"), std::string("115200"), std::string("Test BBS"),
+                                  std::string("1"), name, name, std::string("100"),
+                                  std::string("60"), std::string("1"), std::to_string(node)})
+    text += line + "\r\n";
+  return text;
+}
+
+// A node directory whose watch sockets live in nodes/.
+struct Node {
+  ScratchDirectory dir;
+  std::string watchDir() const { return dir.path() + "/nodes"; }
+  std::string socket(int node) const { return watchDir() + "/" + std::to_string(node); }
+  std::string log() const { return ReadFile(dir.path() + "/JackPotr.ERR"); }
+  Node() {
+    WriteFirstScoreFile(dir.path());
+    WriteConfiguration(dir.path(), "Test BBS");
+  }
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+int ConnectTo(const std::string& path) {
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// True when the node closes the connection without having sent a byte.
+bool ClosedWithoutAWord(int s) {
+  pollfd p{s, POLLIN, 0};
+  if (poll(&p, 1, 20000) <= 0) return false;
+  char byte;
+  const ssize_t n = recv(s, &byte, 1, 0);
+  return n == 0 || (n < 0 && errno == ECONNRESET);  // reset: it left our bytes unread
+}
+
+// A pane's picture from capture-pane -e: per cell its character and colours.
+// A blank's foreground cannot be seen, and terminals leave it as their
+// erasing happened to set it, so blanks keep only their background; black
+// is the default background; blanks at the end of a row are dropped.
+std::vector<std::string> Cells(const std::string& captured) {
+  std::vector<std::string> cells;
+  int fg = 39, bg = 49, bold = 0;
+  for (std::size_t i = 0; i < captured.size();) {
+    if (captured[i] == '\x1b') {
+      const std::size_t end = captured.find('m', i);
+      std::string params = captured.substr(i + 2, end - i - 2) + ";";
+      for (std::size_t at = 0, next; (next = params.find(';', at)) != std::string::npos; at = next + 1) {
+        const int p = std::atoi(params.substr(at, next - at).c_str());
+        if (p == 0) fg = 39, bg = 49, bold = 0;
+        else if (p == 1) bold = 1;
+        else if (p == 22) bold = 0;
+        else if ((p >= 30 && p <= 39) || (p >= 90 && p <= 97)) fg = p;
+        else if ((p >= 40 && p <= 49) || (p >= 100 && p <= 107)) bg = p;
+      }
+      i = end + 1;
+      continue;
+    }
+    std::size_t length = 1;
+    const auto lead = static_cast<unsigned char>(captured[i]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    const std::string ch = captured.substr(i, length);
+    i += length;
+    if (bg == 40) bg = 49;
+    if (ch == "\n") {
+      while (!cells.empty() && cells.back() == " /49") cells.pop_back();
+      cells.push_back("|");
+    } else {
+      cells.push_back(ch + "/" + std::to_string(bg) + (ch == " " ? "" : "/" + std::to_string(fg) + "/" + std::to_string(bold)));
+    }
+  }
+  return cells;
+}
+
+// Where two pictures first differ, for a failure's message.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i] != b[i]) return "cell " + std::to_string(i) + ": " + a[i] + " against " + b[i];
+  return "lengths " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
+std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
+  Node n;
+  WriteFile(n.dir.path() + "/DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"));
+  // The node's own local screen, for comparison: a sysop's console in a pane.
+  Pane console(n.dir.path(), "console", "true");
+  Caller caller(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR.SYS"},
+                {"JACKPOTR_CHANNEL=stdio", "JACKPOTR_CONSOLE=" + console.Tty(), "TERM=xterm-256color",
+                 "JACKPOTR_WATCH_DIR=" + n.watchDir()},
+                Caller::Line::Pty);
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  Pane watch(n.dir.path(), "watch",
+             "TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN);
+  ASSERT_TRUE(watch.Shows("Test Caller")) << watch.Screen();
+  EXPECT_NE(watch.Screen().find("Opening screen"), std::string::npos) << watch.Screen();
+
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("p\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));
+  ASSERT_TRUE(watch.Shows("Playing: $500,000, turn 1")) << watch.Screen();
+
+  watch.Keys("Enter");
+  ASSERT_TRUE(watch.Shows("Place Your Bet")) << watch.Screen();
+  // Cell for cell, colours included, as the node draws it; only the legend
+  // of the shell key, which jpwatch does not offer, names the detach key.
+  std::string mine, node;
+  const bool same = Eventually([&] {
+    mine = watch.Screen(true);
+    node = console.Screen(true);
+    const auto legend = mine.find("[Ctrl-]]=Detach    ");
+    if (legend != std::string::npos) mine.replace(legend, 19, "[Alt-D]=Drop to DOS");
+    return Cells(mine) == Cells(node) && watch.Cursor() == console.Cursor();
+  });
+  EXPECT_TRUE(same) << FirstDifference(Cells(mine), Cells(node)) << "\njpwatch:\n" << mine << "\nnode:\n" << node;
+  EXPECT_NE(watch.Screen().find("[Ctrl-]]=Detach        [F7]=Chat On"), std::string::npos) << watch.Screen();
+
+  watch.Keys("M-d");  // Alt-D: refused here, said so on the status line
+  ASSERT_TRUE(watch.Shows("Alt-D: the sysop's shell is only offered at the node's own keyboard"));
+  watch.Keys("F10");
+  ASSERT_TRUE(caller.Expect("SysOp has requested that you return to ")) << caller.received();
+  ASSERT_TRUE(caller.Expect("Test BBS"));
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning you to your BBS -- Please Wait"));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_EQ(caller.received().find("dropped to DOS"), std::string::npos);
+  EXPECT_EQ(ReadFile(n.dir.path() + "/JACKPOTR.SCO").find("Test Caller"), std::string::npos);  // F10 does not save
+  ASSERT_TRUE(watch.Shows("ended")) << watch.Screen();
+  EXPECT_TRUE(watch.Shows("No visit is running."));
+  EXPECT_TRUE(std::filesystem::is_empty(n.watchDir()));
+}
+
+TEST(WatchVisit, AnotherUsersWatcherAndBadWatchersLeaveTheVisitUnharmed) {
+  Node n;
+  WriteFile(n.dir.path() + "/door32.sys", Door32("Jane Doe", 5));
+  Caller caller(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"}, {"JACKPOTR_WATCH_DIR=" + n.watchDir()});
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  ASSERT_TRUE(Eventually([&] { return Exists(n.socket(5)); }));
+  struct stat st {};
+  ASSERT_EQ(stat(n.watchDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::size_t lines = 0;
+  if (geteuid() == 0) {
+    // Open the folder and the socket to everyone, as a careless sysop might:
+    // the user check on accept still turns "nobody" away.
+    chmod(n.dir.path().c_str(), 0755);
+    chmod(n.watchDir().c_str(), 0755);
+    chmod(n.socket(5).c_str(), 0666);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      const int s = ConnectTo(n.socket(5));
+      if (s < 0) _exit(3);
+      const std::string hello = Encode(Type::Hello, "L");
+      send(s, hello.data(), hello.size(), MSG_NOSIGNAL);
+      _exit(ClosedWithoutAWord(s) ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(Eventually([&] { return Lines(n.log()) == 1; }));
+    EXPECT_NE(n.log().find("Watch: node 5: refused a watcher of user 65534 on 12-15-2026 at "), std::string::npos)
+        << n.log();
+    lines = 1;
+  }
+
+  struct Case {
+    std::string bytes;
+    bool hang_up;
+    std::string logged;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\x16\x03\x01 garbage", false, "sent not a watch message"},
+           {std::string("JW\x01K\xff\xff", 6) + std::string(5000, 'k'), false, "sent message of 65535 bytes"},
+           {Encode(Type::Hello, "A").substr(0, 5), true, "left in the middle of a message"},
+           {"", false, "never said hello"},  // connects and never speaks
+       }) {
+    SCOPED_TRACE(c.logged);
+    const int s = ConnectTo(n.socket(5));
+    ASSERT_GE(s, 0);
+    send(s, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+    if (c.hang_up) shutdown(s, SHUT_WR);
+    EXPECT_TRUE(ClosedWithoutAWord(s));
+    close(s);
+    ++lines;
+    ASSERT_TRUE(Eventually([&] { return Lines(n.log()) == lines; })) << n.log();
+    EXPECT_NE(n.log().find("Watch: node 5: dropped a watcher that " + c.logged), std::string::npos) << n.log();
+  }
+  // The caller plays on.
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("e\r");
+  ASSERT_TRUE(caller.Expect("to return to "));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_EQ(Lines(n.log()), lines);
+  EXPECT_FALSE(Exists(n.socket(5)));
+}
+
+TEST(WatchVisit, KilledVisitsLeaveStaleSocketsThatAreReplacedAndALiveOneIsNeverTaken) {
+  Node n;
+  WriteFile(n.dir.path() + "/door32.sys", Door32("Anna Able", 7));
+  const std::vector<std::string> env = {"JACKPOTR_WATCH_DIR=" + n.watchDir()};
+  {
+    Caller killed(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"}, env);
+    ASSERT_TRUE(killed.Expect("] to continue..."));
+    killed.Signal(SIGKILL);
+    killed.Wait();
+  }
+  ASSERT_TRUE(Exists(n.socket(7)));  // nobody removed it
+  EXPECT_TRUE(host::watch::ListNodes(n.watchDir(), 1000).empty());  // jpwatch's list clears it
+  EXPECT_FALSE(Exists(n.socket(7)));
+
+  {
+    Caller killed(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"}, env);
+    ASSERT_TRUE(killed.Expect("] to continue..."));
+    killed.Signal(SIGKILL);
+    killed.Wait();
+  }
+  ASSERT_TRUE(Exists(n.socket(7)));
+  Caller first(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"}, env);  // replaces the stale one
+  ASSERT_TRUE(first.Expect("] to continue..."));
+
+  WriteFile(n.dir.path() + "/door32.sys", Door32("Bert Baker", 7));
+  Caller second(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"}, env);
+  ASSERT_TRUE(second.Expect("] to continue..."));  // plays, unwatched
+  const auto nodes = host::watch::ListNodes(n.watchDir(), 5000);
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_TRUE(nodes[0].status);
+  EXPECT_EQ(nodes[0].status->callerName, "Anna Able");
+  EXPECT_EQ(Lines(n.log()), 1u);
+  EXPECT_NE(n.log().find("Watch: node 7: another visit holds " + n.socket(7) + "; this visit runs unwatched"),
+            std::string::npos)
+      << n.log();
+
+  second.HangUp();
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_TRUE(Exists(n.socket(7)));  // the second never had it, so never removed it
+  first.HangUp();
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_FALSE(Exists(n.socket(7)));
+}
+
+TEST(WatchVisit, AFolderThatCannotBeCreatedLeavesTheVisitUnwatchedWithOneLine) {
+  Node n;
+  WriteFile(n.dir.path() + "/door32.sys", Door32("Jane Doe", 2));
+  Caller caller(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"},
+                {"JACKPOTR_WATCH_DIR=" + n.dir.path() + "/no/such/folder"});
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("e\r");
+  ASSERT_TRUE(caller.Expect("to return to "));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_EQ(Lines(n.log()), 1u);
+  EXPECT_NE(n.log().find("Watch: node 2: cannot create " + n.dir.path() + "/no/such/folder: No such file or directory; "
+                         "this visit runs unwatched on 12-15-2026 at "),
+            std::string::npos)
+      << n.log();
+}
