@@ -5,6 +5,7 @@ packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev lib
           tmux faketime clang libclang-rt-14-dev python3)
 packages+=(chromium)  # jpscores' page is checked in a real headless browser
 packages+=(libsodium-dev binkd)  # jpleague's signatures; the mailer in its end-to-end test
+packages+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -12,6 +12,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJP_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure --no-tests=error -j"$jobs")
 
+# The Debian package from that build: installed, played with and removed (as root).
+deb=$(JP_PACKAGE_BUILD_DIR=build tools/package.sh)
+tools/package-test.sh "$deb"
+
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DJP_SANITIZE=ON -DJP_TESTS=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j"$jobs" -LE slow)

@@ -1,0 +1,79 @@
+# Installation where a Debian system keeps games, and the .deb built from it.
+# Included at the end of the top CMakeLists.txt, so that every program is known.
+include(GNUInstallDirs)
+
+set(JP_INSTALL_GAMESDIR "games" CACHE STRING "Where the programs go, under the prefix")
+set(JP_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/jackpotr")
+# Packages need 0755 directories whatever the builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The programs, the door and those the sysop runs beside it.
+set(jp_programs)
+foreach(program jackpotr jpsetup jpwatch jpleague jpscores)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION "${JP_INSTALL_GAMESDIR}")
+    list(APPEND jp_programs ${program})
+  endif()
+endforeach()
+
+# Manual pages: every man/*.6, compressed as Debian keeps them.
+file(GLOB jp_man_pages CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/man/*.6")
+set(jp_man_archives)
+foreach(page ${jp_man_pages})
+  get_filename_component(name "${page}" NAME)
+  set(archive "${CMAKE_CURRENT_BINARY_DIR}/man/${name}.gz")
+  add_custom_command(OUTPUT "${archive}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/man"
+    COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh "${page}" "${archive}"
+    DEPENDS "${page}" VERBATIM)
+  list(APPEND jp_man_archives "${archive}")
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${jp_man_archives})
+install(FILES ${jp_man_archives} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+
+install(FILES docs/INSTALL.md packaging/copyright DESTINATION "${JP_DOCDIR}")
+install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
+        DESTINATION "${JP_DOCDIR}/examples/door")
+
+# What only the Debian package carries.
+set(jp_changelog "${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz")
+add_custom_command(OUTPUT "${jp_changelog}"
+  COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh "${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog" "${jp_changelog}"
+  DEPENDS packaging/changelog VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS "${jp_changelog}")
+# All that the installation takes, for a package build that builds nothing else.
+add_custom_target(package_files DEPENDS ${jp_programs} man_pages debian_changelog)
+install(FILES "${jp_changelog}" DESTINATION "${JP_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/lintian-overrides RENAME jackpotr
+        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "jackpotr")
+set(CPACK_PACKAGE_VERSION "${JP_VERSION}")
+if(JP_PACKAGE_REVISION)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE "${JP_PACKAGE_REVISION}")
+endif()
+set(CPACK_PACKAGE_CONTACT "Jackpotter dev <dev@jackpotter.example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "five-reel slot machine door for bulletin-board systems")
+set(CPACK_PACKAGE_DESCRIPTION
+"Jackpotter! is a slot machine that a BBS starts as a door for each caller.
+Callers bet on spins of five reels, chase a progressive super jackpot and
+compete on a weekly scoreboard shared by all nodes; the game rewrites ANSI and
+plain text scoreboard bulletins after every visit. It talks to the caller on
+standard input and output, an inherited telnet socket or a serial line, and
+reads the common drop files (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, PCBOARD.SYS,
+CALLINFO.BBS, SFDOORS.DAT).
+.
+jpsetup, the setup utility, writes the door's configuration.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+include(CPack)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# cmake --install into a prefix with a blank in it, under a DESTDIR, twice
+# (the second over the first): exactly the programs, the compressed manual
+# pages and the documentation arrive, and the installed programs run.
+# Usage: install_rules.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(realpath "$1") source=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="/opt/jackpotter test"
+root="$scratch/stage dir"
+
+fail() { echo "install rules: $*" >&2; exit 1; }
+
+for round in first again; do
+  DESTDIR="$root" cmake --install "$build" --prefix "$prefix" >/dev/null || fail "the $round install failed"
+done
+
+top="$root$prefix"
+expected=$(
+  cd "$top"
+  for program in games/*; do
+    cmp -s "$program" "$build/$(basename "$program")" || fail "$program is not the program built"
+    [ -x "$program" ] || fail "$program is not executable"
+    echo "$program"
+  done
+  for page in "$source"/man/*.6; do echo "share/man/man6/$(basename "$page").gz"; done
+  printf '%s\n' share/doc/jackpotr/INSTALL.md share/doc/jackpotr/copyright \
+    share/doc/jackpotr/examples/door/README share/doc/jackpotr/examples/door/run-jackpotr.sh \
+    share/doc/jackpotr/examples/door/install-xtrn.ini
+)
+installed=$(cd "$top" && find . -type f -o -type l | sed 's|^\./||')
+[ "$(sort <<<"$installed")" = "$(sort <<<"$expected")" ] ||
+  fail "installed files differ from the expected:"$'\n'"$(diff <(sort <<<"$expected") <(sort <<<"$installed"))"
+[ "$(find "$root" -mindepth 1 -maxdepth 1)" = "$root/opt" ] || fail "files outside the prefix"
+for program in jackpotr jpsetup; do
+  [ -f "$top/games/$program" ] || fail "$program is not installed"
+done
+
+for page in "$source"/man/*.6; do
+  gz="$top/share/man/man6/$(basename "$page").gz"
+  gzip -dc "$gz" | cmp -s - "$page" || fail "$gz does not hold $page"
+  # -n: no name or time stamp, so the same page always gives the same bytes.
+  [ "$(od -An -tx1 -j4 -N4 "$gz" | tr -d ' ')" = 00000000 ] || fail "$gz carries a time stamp"
+done
+
+"$top/games/jackpotr" --version | grep -qx 'jackpotr 2\.5a.*' || fail "the installed jackpotr does not run"

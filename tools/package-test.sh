@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Installs the Debian package on this machine with dpkg, runs the installed
+# programs as an unprivileged sysop would (the usage screen, jpsetup's form in
+# a door directory, a caller's visit on standard input and output), removes
+# the package and checks that the file system is as it was; then lintian.
+# Needs root. Usage: tools/package-test.sh PACKAGE.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=$(realpath "$1")
+package=jackpotr
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test: skipped, dpkg needs root" >&2
+  exit 0
+fi
+
+fail() {
+  echo "package test: $*" >&2
+  exit 1
+}
+
+# One package test at a time on a machine.
+exec 9>/run/lock/jackpotr-package-test
+flock 9
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$'; then
+  fail "$package is installed already; remove it first"
+fi
+
+work=$(mktemp -d /tmp/jp.XXXXXX)  # short: a bulletin path holds 40 characters
+chmod 755 "$work"
+cp "$deb" "$work/" && deb=$work/$(basename "$deb")  # where lintian, run as nobody, can read it
+sysop=jpsysop$$ group=jpbbs$$
+groupadd "$group"
+useradd --no-create-home --home-dir "$work/sysop" --shell /bin/sh --groups "$group" "$sysop"
+cleanup() {
+  runuser -u "$sysop" -- tmux -S "$work/sysop/tmux" kill-server 2>/dev/null || true
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$'; then
+    dpkg -r "$package" >/dev/null || true
+  fi
+  userdel "$sysop" 2>/dev/null || true
+  groupdel "$group" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Every path a package could touch, less what dpkg and man-db keep for themselves.
+snapshot() {
+  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
+    -o -path /var/tmp -o -path /var/lib/dpkg -o -path /var/log -o -path /var/cache -o -path /root \
+    -o -path /home -o -path "$PWD" -o -path /work \) -prune -o -print | sort
+}
+
+echo "package test: the package's control files"
+members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr '\n' ' ')
+[ "$members" = "./control ./md5sums " ] || fail "maintainer scripts or more in the package: $members"
+
+echo "package test: dpkg -i"
+before=$(snapshot)
+DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" </dev/null >/dev/null
+DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" </dev/null >/dev/null  # a reinstall over it
+owned=$(dpkg -L "$package" | sort)
+added=$(comm -13 <(echo "$before") <(snapshot))
+stray=$(comm -23 <(echo "$added") <(echo "$owned"))
+[ -z "$stray" ] || fail "files the package does not own:"$'\n'"$stray"
+
+echo "package test: the installed programs"
+for name in jackpotr jpsetup; do
+  version=$(runuser -u nobody -- "/usr/games/$name" --version)
+  [ "$version" = "$name 2.5a (package $(dpkg-deb -f "$deb" Version))" ] || fail "$name --version: $version"
+  runuser -u nobody -- "/usr/games/$name" --help >/dev/null || fail "$name --help"
+done
+for program in $(dpkg -L "$package" | grep '^/usr/games/'); do  # each runs, as a user
+  usage=$(runuser -u nobody -- "$program" --help 2>&1 || true)
+  grep -qi "$(basename "$program")" <<<"$usage" || fail "$program does not run: $usage"
+done
+for page in $(dpkg -L "$package" | grep '/man6/.*\.6\.gz$'); do
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man -l $page:"$'\n'"$warnings"
+done
+
+# The door directory as the install guide sets it up: the sysop's own group,
+# set-group-ID, umask 007; the bulletins in a directory of their own.
+door=$work/door bulletins=$work/bulletins node=$work/node1
+install -d -o "$sysop" -g "$group" -m 2770 "$door" "$bulletins"
+install -d -o "$sysop" -m 700 "$work/sysop"
+install -d -m 755 "$node"
+cp tests/fixtures/dropfiles/door32.sys "$node/door32.sys"  # as a BBS wrote it: stdio, caller "tester"
+chmod 644 "$node/door32.sys"
+runuser -u "$sysop" -- ln -s /usr/games/jackpotr /usr/games/jpsetup "$door/"
+
+pane() { runuser -u "$sysop" -- tmux -S "$work/sysop/tmux" "$@"; }
+# Starts a command as the sysop in an 80 x 25 pane; its exit status goes to $work/sysop/exit.
+start() {
+  rm -f "$work/sysop/exit"
+  pane new-session -d -x 80 -y 25 \
+    "cd $door && umask 007 && TERM=xterm-256color $1; echo \$? > $work/sysop/exit; sleep 600"
+}
+shows() {
+  for _ in $(seq 400); do
+    pane capture-pane -p | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "never saw \"$1\"; the screen:"$'\n'"$(pane capture-pane -p)"
+}
+ended() {
+  for _ in $(seq 400); do
+    if [ -s "$work/sysop/exit" ]; then
+      [ "$(cat "$work/sysop/exit")" = 0 ] || fail "exit status $(cat "$work/sysop/exit")"
+      pane kill-server
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "the program did not end; the screen:"$'\n'"$(pane capture-pane -p)"
+}
+keys() { pane send-keys "$@"; }
+mode() { stat -c '%a %U %G' "$1"; }
+
+echo "package test: the usage screen"
+start /usr/games/jackpotr
+shows "Pausing for 5 seconds......"
+shows "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'"
+ended
+
+echo "package test: jpsetup writes the configuration"
+start ./jpsetup
+shows "JackpotteR! Setup Utility"
+keys -l "Package BBS"
+keys Enter
+shows "Full PathName of ANSI Bulletin"
+keys -l "$bulletins/BULL.ANS"
+keys Enter
+shows "Full PathName of ASCII Bulletin"
+keys -l "$bulletins/BULL.BBS"
+keys Escape
+shows "Save Configuration File (Y/N)?"
+keys y
+ended
+[ "$(head -c 43 "$door/JACKPOTR.CFG" | tail -c 11)" = "Package BBS" ] || fail "JACKPOTR.CFG lacks the BBS name"
+for file in JACKPOTR.CFG JACKPOTR.SCO; do
+  [ "$(mode "$door/$file")" = "660 $sysop $group" ] || fail "$file: $(mode "$door/$file")"
+done
+# The sysop keeps the score file from the group's writes; a save must keep that.
+chmod 640 "$door/JACKPOTR.SCO"
+
+echo "package test: a caller's visit"
+start "JACKPOTR_CLOCK='2026-12-15 10:00:00' ./jackpotr JACKPOTR.CFG $node/door32.sys"
+shows "] to continue..."
+keys Enter
+shows "Command "
+keys p Enter
+shows "The House will stake you"
+keys Enter
+shows "Place Your Bet "
+keys 1000 Enter
+shows "Turn -   2 of"
+keys 0 Enter
+shows "] to continue..."
+keys Enter
+shows "Game Scoreboard"
+keys n Enter
+ended
+grep -q '"Tester","12-15-2026",' "$door/JACKPOTR.SCO" || fail "the visit was not saved"
+[ "$(mode "$door/JACKPOTR.SCO")" = "640 $sysop $group" ] || fail "JACKPOTR.SCO: $(mode "$door/JACKPOTR.SCO")"
+for file in BULL.ANS BULL.BBS; do
+  [ "$(mode "$bulletins/$file")" = "660 $sysop $group" ] || fail "$file: $(mode "$bulletins/$file")"
+done
+leftover=$(cd "$door" && ls -A | sort | tr '\n' ' ')
+[ "$leftover" = "JACKPOTR.CFG JACKPOTR.SCO jackpotr jpsetup " ] || fail "the door directory holds: $leftover"
+
+echo "package test: dpkg -r"
+dpkg -r "$package" >/dev/null
+for path in $owned; do
+  [ -d "$path" ] || [ ! -e "$path" ] || fail "$path is left behind"
+done
+[ "$(snapshot)" = "$before" ] || fail "the file system differs from before the install:"$'\n'"$(diff <(echo "$before") <(snapshot))"
+status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+[ -z "$status" ] || [ "${status##* }" = not-installed ] || fail "dpkg still has $package: $status"
+
+echo "package test: lintian"
+report=$(runuser -u nobody -- lintian --show-overrides "$deb" 2>&1 || true)
+echo "$report"
+! grep -q '^[EW]:' <<<"$report" || fail "lintian has errors or warnings"
+echo "package test: passed"
