@@ -164,8 +164,10 @@ grep -q '"Tester","12-15-2026",' "$door/JACKPOTR.SCO" || fail "the visit was not
 for file in BULL.ANS BULL.BBS; do
   [ "$(mode "$bulletins/$file")" = "660 $sysop $group" ] || fail "$file: $(mode "$bulletins/$file")"
 done
-leftover=$(cd "$door" && ls -A | sort | tr '\n' ' ')
-[ "$leftover" = "JACKPOTR.CFG JACKPOTR.SCO jackpotr jpsetup " ] || fail "the door directory holds: $leftover"
+leftover=$(cd "$door" && find . -mindepth 1 | sort | tr '\n' ' ')
+# nodes/: where a visit offers its screen to watchers; empty once it is over.
+[ "$leftover" = "./JACKPOTR.CFG ./JACKPOTR.SCO ./jackpotr ./jpsetup ./nodes " ] ||
+  fail "the door directory holds: $leftover"
 
 echo "package test: dpkg -r"
 dpkg -r "$package" >/dev/null
