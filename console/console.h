@@ -18,7 +18,9 @@ void SetColorMode(Door& door);
 void SetMonoAnsiMode(Door& door);
 void SetTextMode(Door& door);
 // The clear-screen steps: caller's screen, local screen, status bar, line count.
-void ClearScreen(Door& door);
+// The caller's cursor goes to row 1, column 1 with the clear, unless
+// homeCursor is false because the next thing sent places it anyway.
+void ClearScreen(Door& door, bool homeCursor = true);
 
 // Shorthands for "set outText and outColor, then PrintLine".
 void Print(Door& door, std::string_view text, int color);       // with a line end

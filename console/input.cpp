@@ -223,7 +223,7 @@ void ShowTimeMessage(Door& door, std::string_view message) {
   if (door.visit.localScreenOn)
     pc::WriteAtCursor(message, LocalAttribute(door, door.con.outColor), true);
   if (!Remote(door)) return;
-  SendRaw(door, door.con.ansiMode ? door.con.escPrefix + "[2J" : door.visit.formFeed);
+  SendRaw(door, CallerClear(door));
   if (door.visit.localScreenOn) pc::ClearLocalScreen();
   SendRaw(door, std::string(message) + door.con.crText + door.con.lfText);
 }

@@ -108,9 +108,9 @@ void SetTextMode(Door& door) {
   for (auto& entry : con.colorTable) entry.clear();
 }
 
-void ClearScreen(Door& door) {
+void ClearScreen(Door& door, bool homeCursor) {
   auto& con = door.con;
-  con.pendingPrefix = con.ansiMode ? con.escPrefix + "[2J" : door.visit.formFeed;
+  con.pendingPrefix = CallerClear(door, homeCursor);
   con.noLineEnd = 1;
   PrintLine(door);
   if (door.visit.localScreenOn) pc::ClearLocalScreen();

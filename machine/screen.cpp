@@ -123,7 +123,7 @@ void PrintFrameRow(Door& door) {
 
 void DrawGameScreen(Door& door) {
   const std::string& medium = door.game.shadeMedium;
-  ClearScreen(door);
+  ClearScreen(door, /*homeCursor=*/false);  // placed at once, below
   SendBurst(door, door.con.escPrefix + "[1;1H");
 
   PrintTitle(door);

@@ -58,7 +58,7 @@ TEST(Output, ClearScreenSequenceDefersTheColour) {
   b.door.con.outColor = 10;
   ClearScreen(b.door);
   Print(b.door, "x", 10);
-  EXPECT_EQ(b.port.sent, ESC + "[2J" + ESC + "[1;32;40mx\r\n");
+  EXPECT_EQ(b.port.sent, ESC + "[2J" + ESC + "[H" + ESC + "[1;32;40mx\r\n");
 }
 
 TEST(Output, ColourZeroIsGreyForTheCallerAndBlackLocally) {
@@ -218,7 +218,7 @@ TEST(Time, WarningsAtTwoOneAndZeroMinutesThenTheLimit) {
   EXPECT_EQ(std::string(ScreenRow(24).substr(74, 4)), "   0");
   host::clock::Advance(60 * 1000);
   EXPECT_TRUE(EndsVisit([&] { CheckTime(b.door); }));
-  EXPECT_NE(b.port.sent.find(ESC + "[23;1H" + ESC + "[2JTIME LIMIT EXCEEDED!\r\n"), std::string::npos);
+  EXPECT_NE(b.port.sent.find(ESC + "[23;1H" + ESC + "[2J" + ESC + "[HTIME LIMIT EXCEEDED!\r\n"), std::string::npos);
   EXPECT_EQ(b.saves, 1);
   EXPECT_TRUE(b.port.closed);
 }

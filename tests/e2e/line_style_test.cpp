@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/ansi_screen.h"
 #include "support/caller.h"
 #include "support/test_support.h"
 
@@ -83,4 +84,50 @@ TEST(LineStyle, HangUpMidSpinSavesOnceAndEndsAtOnce) {
   const std::string file = node.ScoreFile();
   EXPECT_EQ(file.substr(file.find("\r\n") + 2, 11), "100010000\r\n") << file;  // saved once
   EXPECT_NE(file.find("\"Tester\",\"12-15-2026\""), std::string::npos) << file;
+}
+
+TEST(LineStyle, EveryClearLeavesTheCursorAtHome) {
+  Node node;
+  Caller caller(node.dir.path(), node.Args(), {});
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("s\r");  // the scoreboard from the menu
+  ASSERT_TRUE(caller.Expect("to return to "));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("p\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));
+  caller.Send("0\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));  // game over
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("y\r");  // the final board
+  ASSERT_TRUE(caller.Expect("to return to "));
+  const std::size_t board_end = caller.received().size();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  EXPECT_EQ(caller.Wait(), 0);
+
+  const std::string& got = caller.received();
+  int clears = 0;
+  for (std::size_t at = got.find(kEsc + "[2J"); at != std::string::npos; at = got.find(kEsc + "[2J", at + 1)) {
+    ++clears;
+    const std::string after = got.substr(at + 4, 6);
+    EXPECT_TRUE(after.rfind(kEsc + "[H", 0) == 0 || after.rfind(kEsc + "[1;1H", 0) == 0)
+        << "clear number " << clears << " is followed by " << after;
+  }
+  EXPECT_GE(clears, 6);  // opening pages, scoreboard, game screen, game over, final board
+
+  // On a terminal that leaves the cursor where it was, the final board's
+  // title still sits on one row.
+  AnsiScreen today;
+  today.KeepCursorOnClear();
+  today.Feed(std::string_view(got).substr(0, board_end));
+  bool one_row = false;
+  for (int row = 1; row <= today.rows(); ++row)
+    one_row = one_row || today.Row(row).find("Jackpotter! Game Scoreboard") != std::string::npos;
+  EXPECT_TRUE(one_row);
 }

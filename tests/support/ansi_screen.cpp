@@ -92,7 +92,9 @@ void AnsiScreen::RunSequence(char final, const std::string& params) {
     case 'u': row_ = savedRow_; column_ = savedColumn_; return;
     case 'J':
       if (Or(n, 0, 0) == 2) {
+        const int row = row_, column = column_;
         Clear();
+        if (!homeOnClear_) row_ = row, column_ = column;
         return;
       }
       break;

@@ -28,6 +28,8 @@ class AnsiScreen {
   explicit AnsiScreen(int rows = 24, int columns = 80);
 
   void Feed(std::string_view bytes);
+  // As most terminals of today (xterm, PuTTY): ESC[2J leaves the cursor.
+  void KeepCursorOnClear() { homeOnClear_ = false; }
 
   // Rows and columns count from 1.
   const Cell& At(int row, int column) const;
@@ -53,6 +55,7 @@ class AnsiScreen {
   int savedRow_ = 0, savedColumn_ = 0;
   int foreground_ = 7, background_ = 0;  // ANSI colour indexes 0..7
   bool bold_ = false, blink_ = false;
+  bool homeOnClear_ = true;
   int bells_ = 0;
   std::vector<std::string> unknown_;
   // An escape sequence being read: 0 none, 1 after ESC, 2 after ESC [.
