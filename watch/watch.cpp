@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "common/format.h"
+#include "common/version.h"
 #include "host/clock.h"
 #include "host/display.h"
 #include "host/keyboard.h"
@@ -232,6 +233,14 @@ void ShowNodeScreen(const host::watch::ScreenCopy& screen) {
 }
 
 int RunWatch(std::string_view command_tail) {
+  switch (OptionOf(command_tail)) {
+    case Option::Version: PrintToStandardOutput({VersionLine("jpwatch")}); return 0;
+    case Option::Help:
+      PrintToStandardOutput({"jpwatch [NODE]: the visits in play, or node NODE's local screen and sysop keys",
+                             "(sockets in JACKPOTR_WATCH_DIR, else in nodes/ of the current directory)"});
+      return 0;
+    case Option::None: break;
+  }
   const auto node = NodeArgument(command_tail);
   if (node && *node < 0) {
     std::fputs("usage: jpwatch [NODE]\n", stderr);

@@ -64,6 +64,8 @@ TEST(Options, VersionAndHelpOnStandardOutput) {
            Case{JPSETUP_BIN, "--version", R"(jpsetup 2\.5a( \(package 2\.5a-\S+\))?\n)"},
            Case{JACKPOTR_BIN, "--help", std::regex_replace(kGameHelp, std::regex(R"([.()'])"), R"(\$&)")},
            Case{JPSETUP_BIN, "--help", R"(Setup utility command line\nJPSETUP .*\n(.*\n)*)"},
+           Case{JPWATCH_BIN, "--version", R"(jpwatch 2\.5a( \(package 2\.5a-\S+\))?\n)"},
+           Case{JPWATCH_BIN, "--help", R"(jpwatch \[NODE\]: .*\n(.*\n)*)"},
        }) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     ScratchDirectory dir;
