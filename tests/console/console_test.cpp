@@ -338,8 +338,12 @@ TEST(SysopKeys, ScreenOffThenF10TurnsItOnThenReturns) {
 TEST(SysopKeys, DownWithLessThanFiveMinutesEndsTheVisit) {
   Bench b;
   b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 200;
-  EXPECT_TRUE(EndsVisit([&] { AdjustTime(b.door, -300); }));
+  b.door.con.allowedKeys = "x";
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kDown));
+  EXPECT_TRUE(EndsVisit([&] { GetInput(b.door); }));
   EXPECT_NE(b.port.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_EQ(host::TimeText(), "14:05:09");  // at once
+  EXPECT_EQ(b.saves, 1);
 }
 
 TEST(SysopKeys, ChatWrapsShortWordsAndGivesTheTimeBack) {
