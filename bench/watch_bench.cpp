@@ -1,0 +1,206 @@
+// bench/watch_bench.cpp: what the watch socket costs a visit and what a
+// watcher receives. Prints: the time the socket adds to start-up (creating
+// and removing it, in this process), the bytes and messages a watcher gets
+// for the game screen and per spin, and the delay from the caller's burst to
+// the watcher's update. The door's idle figures with the socket in place
+// come from bench_door_bench.
+//
+//   bench_watch_bench [spins]      (default 20)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "host/watch.h"
+#include "host/watch_protocol.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace watch = host::watch;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string PrepareNode() {
+  char tmpl[] = "/tmp/jpwatchbench.XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  WriteText(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  ConfigRecord record;
+  record.version = kConfigVersion;
+  StoreConfigText(record.bbsName, "Bench BBS");
+  StoreConfigText(record.ansiBulletinPath, "");
+  StoreConfigText(record.asciiBulletinPath, "");
+  WriteText(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
+  WriteText(dir + "/door32.sys",
+            "2\r\n3\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\nbencher\r\n100\r\n60\r\n1\r\n9\r\n");
+  return dir;
+}
+
+// Creating the socket and removing it again: what every visit now pays.
+void ReportStartUpCost(const std::string& dir) {
+  setenv("JACKPOTR_WATCH_DIR", (dir + "/startup-nodes").c_str(), 1);
+  std::vector<double> runs;
+  for (int i = 0; i < 201; ++i) {
+    const auto start = Clock::now();
+    watch::Start(1, nullptr);
+    watch::Stop();
+    runs.push_back(Ms(Clock::now() - start));
+  }
+  unsetenv("JACKPOTR_WATCH_DIR");
+  std::printf("socket set-up and removal per visit: median %.3f ms (201 runs, folder already there)\n",
+              Median(runs));
+}
+
+struct Door {
+  pid_t pid = -1;
+  int caller = -1;
+};
+
+Door StartDoor(const std::string& dir) {
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+  Door door;
+  door.pid = fork();
+  if (door.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    dup2(sv[1], 3);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (int fd = 4; fd < 64; ++fd) close(fd);
+    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    setenv("JACKPOTR_WATCH_DIR", (dir + "/nodes").c_str(), 1);
+    execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", (dir + "/DOOR32.SYS").c_str(), nullptr);
+    _exit(127);
+  }
+  close(sv[1]);
+  door.caller = sv[0];
+  return door;
+}
+
+int Attach(const std::string& dir) {
+  const std::string path = watch::SocketPath(dir + "/nodes", 9);
+  for (int i = 0; i < 500; ++i) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const std::string hello = watch::Encode(watch::Type::Hello, "A");
+      if (write(s, hello.data(), hello.size()) == static_cast<ssize_t>(hello.size())) return s;
+    }
+    close(s);
+    poll(nullptr, 0, 10);
+  }
+  return -1;
+}
+
+// What one key brings: on the caller's line and on the watcher's socket.
+struct Burst {
+  std::size_t callerBytes = 0, watcherBytes = 0;
+  int watcherMessages = 0;  // one per flush the node sent this watcher
+  double firstDelayMs = -1, lastDelayMs = -1;
+};
+
+Burst Send(Door& door, int watcher, watch::Decoder& decoder, const std::string& keys, const std::string& until) {
+  Burst b;
+  if (write(door.caller, keys.data(), keys.size()) < 0) return b;
+  Clock::time_point caller_first{}, caller_last{}, watcher_first{}, watcher_last{};
+  std::string caller_text;
+  char buffer[65536];
+  for (;;) {
+    pollfd fds[2] = {{door.caller, POLLIN, 0}, {watcher, POLLIN, 0}};
+    const bool done = caller_text.find(until) != std::string::npos;
+    if (poll(fds, 2, done ? 300 : 5000) <= 0) break;
+    const auto now = Clock::now();
+    if (fds[0].revents) {
+      const ssize_t n = read(door.caller, buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (b.callerBytes == 0) caller_first = now;
+      caller_last = now;
+      b.callerBytes += static_cast<std::size_t>(n);
+      caller_text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fds[1].revents) {
+      const ssize_t n = read(watcher, buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (b.watcherBytes == 0) watcher_first = now;
+      watcher_last = now;
+      b.watcherBytes += static_cast<std::size_t>(n);
+      decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      while (auto m = decoder.Next())
+        if (m->type == watch::Type::Screen) ++b.watcherMessages;
+    }
+  }
+  if (b.callerBytes && b.watcherBytes) {
+    b.firstDelayMs = Ms(watcher_first - caller_first);
+    b.lastDelayMs = Ms(watcher_last - caller_last);
+  }
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int spins = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const std::string dir = PrepareNode();
+  ReportStartUpCost(dir);
+
+  Door door = StartDoor(dir);
+  const int watcher = Attach(dir);
+  if (watcher < 0) {
+    std::fprintf(stderr, "no watch socket\n");
+    return 1;
+  }
+  watch::Decoder decoder(watch::kMaxPayload);
+  const Burst opening = Send(door, watcher, decoder, "", "] to continue...");
+  std::printf("attach (whole screen): %zu bytes in %d messages\n", opening.watcherBytes, opening.watcherMessages);
+  Send(door, watcher, decoder, "\r", "Command ");
+  Send(door, watcher, decoder, "p\r", "] to continue...");
+  const Burst screen = Send(door, watcher, decoder, "\r", "Place Your Bet ");
+  std::printf("game screen: caller %zu bytes; watcher %zu bytes in %d messages (flushes)\n", screen.callerBytes,
+              screen.watcherBytes, screen.watcherMessages);
+  std::vector<double> bytes, messages, caller, first, last;
+  for (int i = 0; i < spins; ++i) {
+    const Burst spin = Send(door, watcher, decoder, i == 0 ? "1000\r" : "\r", "Place Your Bet ");
+    bytes.push_back(static_cast<double>(spin.watcherBytes));
+    messages.push_back(spin.watcherMessages);
+    caller.push_back(static_cast<double>(spin.callerBytes));
+    first.push_back(spin.firstDelayMs);
+    last.push_back(spin.lastDelayMs);
+  }
+  std::printf("per spin (median of %d): caller %.0f bytes; watcher %.0f bytes in %.0f messages (flushes)\n", spins,
+              Median(caller), Median(bytes), Median(messages));
+  std::printf("delay caller's burst -> watcher's update: first bytes median %.3f ms, last bytes median %.3f ms, "
+              "worst last %.3f ms\n",
+              Median(first), Median(last), *std::max_element(last.begin(), last.end()));
+  if (!decoder.error().empty()) std::printf("watcher stream error: %s\n", decoder.error().c_str());
+  kill(door.pid, SIGKILL);
+  waitpid(door.pid, nullptr, 0);
+  close(watcher);
+  close(door.caller);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
