@@ -269,6 +269,26 @@ TEST_F(WatchSocket, AttachedWatcherSeesTheScreenAndTypesOnlySysopKeys) {
   close(s);
 }
 
+TEST_F(WatchSocket, SeveralWatchersSeeTheSameScreenWhenEverTheyCame) {
+  const int early = Connect();
+  send(early, Encode(Type::Hello, "A").data(), 7, 0);
+  host::video().memory[10] = 'A';
+  NodePass();
+  std::string early_stream = Drain(early);
+  host::video().memory[20] = 'B';
+  const int late = Connect();
+  send(late, Encode(Type::Hello, "A").data(), 7, 0);
+  NodePass();
+  host::video().memory[30] = 'C';
+  NodePass();
+  early_stream += Drain(early);
+  EXPECT_EQ(WatcherCount(), 2);
+  EXPECT_EQ(Apply(early_stream, ScreenCopy{}), CopyOf(host::video()));
+  EXPECT_EQ(Apply(Drain(late), ScreenCopy{}), CopyOf(host::video()));
+  close(early);
+  close(late);
+}
+
 TEST_F(WatchSocket, AWatcherThatStopsReadingNeverHoldsTheVisitAndCatchesUpWithTheLatestScreen) {
   const int s = Connect();
   int small = 4096;
