@@ -357,3 +357,46 @@ TEST(WatchVisit, AFolderThatCannotBeCreatedLeavesTheVisitUnwatchedWithOneLine) {
             std::string::npos)
       << n.log();
 }
+
+TEST(WatchVisit, ChatAndTimeFromJpwatchWhileOtherKeysNeverReachTheGame) {
+  Node n;
+  WriteFile(n.dir.path() + "/door32.sys", Door32("Jane Doe", 3));
+  Caller caller(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR32.SYS"}, {"JACKPOTR_WATCH_DIR=" + n.watchDir()});
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  Pane watch(n.dir.path(), "watch",
+             "TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN + " 3; echo EXIT=$?");
+  ASSERT_TRUE(watch.Shows("Command ")) << watch.Screen();
+
+  // Letters outside chat are not the sysop's to type: the menu never sees them.
+  watch.Keys("e Enter");
+  caller.Send("y\r");
+  ASSERT_TRUE(caller.Expect("Total Losses")) << caller.received();
+  EXPECT_EQ(caller.received().find("to return to "), std::string::npos);
+
+  // Five minutes more: the node's status bar shows it.
+  ASSERT_TRUE(watch.Shows("Node:3     60"));
+  watch.Keys("Up");
+  ASSERT_TRUE(watch.Shows("Node:3     65")) << watch.Screen();
+
+  watch.Keys("F7");
+  ASSERT_TRUE(caller.Expect("SysOp CHAT active..."));
+  watch.Keys("-l 'Hi Jane'");
+  ASSERT_TRUE(caller.Expect("Hi Jane")) << caller.received();
+  caller.Send("hello");
+  ASSERT_TRUE(watch.Shows("Hi Janehello")) << watch.Screen();
+  watch.Keys("Escape");
+  ASSERT_TRUE(caller.Expect("SysOp CHAT Deactivated.  Press [ENTER] to continue..."));
+
+  watch.Keys("C-]");  // leaves; the visit goes on
+  ASSERT_TRUE(watch.Shows("EXIT=0")) << watch.Screen();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Command "));
+  caller.Send("e\r");
+  ASSERT_TRUE(caller.Expect("to return to "));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_EQ(Lines(n.log()), 0u) << n.log();
+}
