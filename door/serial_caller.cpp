@@ -49,6 +49,12 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
   }
 }
 
+std::string SerialCaller::SettleCharset(bool callerHasAnsi) {
+  host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
+  if (line == nullptr) return "cp437";
+  return line->SettleCharset(callerHasAnsi) == host::Charset::Utf8 ? "utf8" : "cp437";
+}
+
 void SerialCaller::SetFlowControl(std::string_view mode) {
   ownError_ = 0;
   driver_.SerialSetFlowControl(mode);

@@ -35,6 +35,9 @@ class SerialCaller final : public CallerPort {
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
             std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "");
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
+  // Settles the caller's charset (the line may ask an ANSI caller's
+  // terminal) and names it: "utf8" or "cp437".
+  std::string SettleCharset(bool callerHasAnsi);
   const std::string& problem() const { return problem_; }
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }

@@ -64,6 +64,8 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   door.port = &caller;
   visit.portOpen = true;
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
+  // Before the first screen; only a caller with ANSI is asked.
+  caller.SettleCharset(door.con.ansiMode);
 }
 
 void StartLocal(Door& door) {

@@ -54,7 +54,14 @@ void Channel::ReadAvailable() {
       return;
     }
     if (result == Io::Nothing || got == 0) return;
-    Decode(std::string_view(reinterpret_cast<const char*>(buffer), got), input_);
+    const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
+    if (charset_ != Charset::Utf8 && !probing_ && !late_report_) {
+      Decode(raw, input_);  // the common case: no copy
+      continue;
+    }
+    decoded_.clear();
+    Decode(raw, decoded_);
+    Receive(decoded_);
   }
 }
 
@@ -75,7 +82,10 @@ bool Channel::ReadyToSend() {
 void Channel::SendByte(std::uint8_t byte) {
   if (dead()) return;
   ++step_bytes_;
-  Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
+  if (byte >= 0x80 && charset_ == Charset::Utf8)
+    Encode(Cp437HighByteAsUtf8(byte), output_);
+  else
+    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
   if (output_.size() - output_head_ >= kBurstBytes) WriteSome();
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cp437.h"
 #include "host/wait.h"
 
 namespace host {
@@ -85,6 +86,18 @@ class Channel : public WakeSource {
   int pace() const { return pace_bps_; }
   void SetStyle(const LineStyle& style);
 
+  // The caller's charset. The game's bytes are CP437: on a UTF-8 line each
+  // byte above 127 leaves as the UTF-8 of its character, and the caller's
+  // UTF-8 arrives as CP437. Auto asks an ANSI caller's terminal once, before
+  // the first screen: a two-byte character, then a cursor-position request;
+  // a cursor one column on means UTF-8, two columns or no answer within
+  // probe_ms means CP437. The answer never reaches the game, what the caller
+  // types meanwhile does, and an answer that comes late is dropped. A caller
+  // without ANSI is never asked: CP437.
+  Charset SettleCharset(bool caller_has_ansi, int probe_ms = kProbeMs);
+  Charset charset() const { return charset_; }
+  static constexpr int kProbeMs = 1500;
+
   // WakeSource
   int fd() const override;
   bool HasPending() const override { return listening_ && rts_ && HasInput(); }
@@ -128,6 +141,11 @@ class Channel : public WakeSource {
  private:
   void WriteSome();
   void ReadAvailable();  // Poll without the once-between-waits rule
+  // The caller's bytes after the line's own decoding: cursor reports taken
+  // out, then the charset's decoding, into the input.
+  void Receive(std::string_view bytes);
+  void TakeCursorReports(std::string_view bytes, std::string& rest);
+  void DecodeCharset(std::string_view bytes);
 
   std::string input_;
   std::size_t input_head_ = 0;
@@ -142,6 +160,13 @@ class Channel : public WakeSource {
   std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
   int pace_bps_ = 0;
   Charset charset_ = Charset::Cp437;
+  Utf8ToCp437 utf8_in_;
+  std::string decoded_;         // scratch for Receive
+  bool probing_ = false;        // the charset question waits for its answer
+  bool late_report_ = false;    // an answer that comes late is still dropped
+  std::string report_;          // a cursor report under way
+  std::string typed_;           // the caller's bytes while the question waits
+  int report_column_ = 0;       // the answer's column; 0 before one came
   std::size_t step_bytes_ = 0;     // the game's bytes since the last flush
   std::int64_t held_until_ = 0;   // when a modem would have sent the last flush
 };

@@ -10,6 +10,7 @@ namespace host {
 
 Channel::Io MemoryLine::ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) {
   got = std::min(room, incoming_.size() - incoming_head_);
+  if (read_chunk_ > 0) got = std::min(got, read_chunk_);
   if (got == 0) return closed_ ? Io::Lost : Io::Nothing;
   std::memcpy(into, incoming_.data() + incoming_head_, got);
   incoming_head_ += got;

@@ -22,6 +22,8 @@ class MemoryLine final : public Channel {
   void SetStalled(bool on) { stalled_ = on; }
   // Ends the line as a closed descriptor would (end of file).
   void Close() { closed_ = true; }
+  // Each read takes at most bytes of what was put in (a reply cut between reads).
+  void SetReadChunk(std::size_t bytes) { read_chunk_ = bytes; }
   // A caller who hangs up right after the count-th write reached the line.
   void CloseAfterWrites(int count) { close_after_ = count; }
 
@@ -51,6 +53,7 @@ class MemoryLine final : public Channel {
   std::string sent_;
   int writes_ = 0;
   int close_after_ = -1;
+  std::size_t read_chunk_ = 0;  // 0: all there is
   std::vector<Write> write_log_;
   bool stalled_ = false;
   bool closed_ = false;

@@ -1,7 +1,9 @@
 // host/cp437.cpp: the PC character set and Unicode.
 #include "host/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace host {
 namespace {
@@ -53,6 +55,49 @@ constexpr char kHighStandIns[] =
     "aBGpSsutFOOd8fen"
     "=+><()/~o..vn2# ";
 
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The upper half of the table, ready to send.
+const std::array<std::string, 128>& HighHalfAsUtf8() {
+  static const std::array<std::string, 128> table = [] {
+    std::array<std::string, 128> t;
+    for (int b = 128; b < 256; ++b) t[b - 128] = Utf8Of(kGlyphs[b]);
+    return t;
+  }();
+  return table;
+}
+
+// The upper half by character, for the caller's input.
+const std::array<std::pair<char32_t, std::uint8_t>, 128>& HighHalfByCharacter() {
+  static const std::array<std::pair<char32_t, std::uint8_t>, 128> table = [] {
+    std::array<std::pair<char32_t, std::uint8_t>, 128> t;
+    for (int b = 128; b < 256; ++b) t[b - 128] = {kGlyphs[b], static_cast<std::uint8_t>(b)};
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
+// The CP437 byte above 127 for c; 0 when there is none.
+std::uint8_t HighByteOf(char32_t c) {
+  const auto& table = HighHalfByCharacter();
+  const auto at = std::lower_bound(table.begin(), table.end(), std::pair<char32_t, std::uint8_t>{c, 0});
+  return at != table.end() && at->first == c ? at->second : 0;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t b) { return kGlyphs[b]; }
@@ -72,20 +117,38 @@ char Cp437ToAscii(std::uint8_t b) {
 
 std::string Cp437ToUtf8(const std::string& text) {
   std::string out;
-  for (unsigned char b : text) {
-    char32_t c = kGlyphs[b];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (unsigned char b : text) out += Utf8Of(kGlyphs[b]);
   return out;
+}
+
+std::string_view Cp437HighByteAsUtf8(std::uint8_t b) { return HighHalfAsUtf8()[b & 0x7F]; }
+
+void Utf8ToCp437::Decode(std::string_view utf8, std::string& cp437) {
+  for (const char ch : utf8) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (missing_ > 0) {
+      if ((b & 0xC0) == 0x80) {
+        code_ = (code_ << 6) | (b & 0x3F);
+        if (--missing_ > 0) continue;
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool valid = code_ >= kLeast[length_] && code_ <= 0x10FFFF &&
+                           !(code_ >= 0xD800 && code_ <= 0xDFFF);
+        if (valid)
+          if (const std::uint8_t mapped = HighByteOf(code_); mapped != 0) cp437 += static_cast<char>(mapped);
+        continue;
+      }
+      missing_ = 0;  // cut short: the lead is dropped, this byte starts afresh
+    }
+    if (b < 0x80) {
+      cp437 += ch;
+    } else if (b >= 0xC2 && b <= 0xF4) {
+      length_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      missing_ = length_ - 1;
+      code_ = b & (0x7F >> length_);
+    }
+    // Stray continuation bytes, C0 and C1 (always overlong) and F5 to FF
+    // (beyond Unicode, and the old 5- and 6-byte forms) are dropped.
+  }
 }
 
 }  // namespace host

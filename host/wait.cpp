@@ -135,6 +135,25 @@ bool SleepUntil(std::int64_t deadline_ms) {
   return false;
 }
 
+Woke WaitForDescriptor(int fd, std::int64_t deadline_ms) {
+  FlushAll();
+  std::vector<pollfd> fds;
+  if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+  if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
+  while (!g_hangup) {
+    const std::int64_t now = NowMs();
+    if (clock::IsVirtual()) {
+      if (fd >= 0 && poll(fds.data(), 1, 0) > 0) return Woke::Input;
+      if (deadline_ms > now) clock::Advance(deadline_ms - now);
+      return Woke::Deadline;
+    }
+    if (now >= deadline_ms) return Woke::Deadline;
+    const int n = poll(fds.data(), fds.size(), static_cast<int>(deadline_ms - now));
+    if (n > 0 && fd >= 0 && fds[0].revents != 0) return Woke::Input;
+  }
+  return Woke::Hangup;
+}
+
 void PaceStep() {
   bool paced = false;
   for (auto* s : sources()) paced = paced || s->Paces();

@@ -43,6 +43,11 @@ enum class Woke { Input, Deadline, Hangup };
 // wake it moves the clock to its deadline instead of sleeping.
 Woke WaitUntil(std::int64_t deadline_ms);
 
+// Blocks until fd (-1: none) has input, deadline_ms has passed or a hang-up
+// signal arrived, whatever else is buffered. Under the virtual clock it
+// looks once, then moves the clock to the deadline.
+Woke WaitForDescriptor(int fd, std::int64_t deadline_ms);
+
 // Sleeps until deadline_ms whatever input arrives (clock-tick delays); false
 // when a hang-up signal cut it short.
 bool SleepUntil(std::int64_t deadline_ms);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "host/cp437.h"
 #include "support/ansi_screen.h"
 #include "support/caller.h"
 #include "support/test_support.h"
@@ -130,4 +131,73 @@ TEST(LineStyle, EveryClearLeavesTheCursorAtHome) {
   for (int row = 1; row <= today.rows(); ++row)
     one_row = one_row || today.Row(row).find("Jackpotter! Game Scoreboard") != std::string::npos;
   EXPECT_TRUE(one_row);
+}
+
+namespace {
+
+// The caller's screen at the first bet, with the terminal answering the
+// charset question as reply says (empty: no answer).
+AnsiScreen GameScreenOf(const std::vector<std::string>& env, const std::string& reply, bool utf8,
+                        std::string* received = nullptr) {
+  Node node;
+  Caller caller(node.dir.path(), node.Args(), env);
+  if (!reply.empty()) {
+    EXPECT_TRUE(caller.Expect(kEsc + "[6n"));
+    caller.Send(reply);
+  }
+  ToFirstBet(caller);
+  std::string bytes = caller.received();
+  if (received != nullptr) *received = bytes;
+  if (utf8) {
+    std::string cp437;
+    host::Utf8ToCp437().Decode(bytes, cp437);
+    bytes = cp437;
+  }
+  AnsiScreen screen;
+  screen.Feed(bytes);
+  return screen;
+}
+
+}  // namespace
+
+TEST(LineStyle, AUtf8TerminalGetsTheGameInUtf8CellForCell) {
+  std::string cp437_bytes, utf8_bytes;
+  const AnsiScreen cp437 = GameScreenOf({"JACKPOTR_CHARSET=cp437"}, "", false, &cp437_bytes);
+  const AnsiScreen utf8 = GameScreenOf({"JACKPOTR_CHARSET=auto"}, "\x1b[9;2R", true, &utf8_bytes);
+  int shapes = 0;
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(utf8.At(row, column).ch, cp437.At(row, column).ch) << row << ";" << column;
+      EXPECT_EQ(utf8.At(row, column).color, cp437.At(row, column).color) << row << ";" << column;
+      shapes += cp437.At(row, column).ch >= 128;
+    }
+  }
+  EXPECT_GT(shapes, 300);  // the cabinet is there to compare
+  EXPECT_NE(utf8_bytes.find("\xE2\x96\x92"), std::string::npos);  // medium shade as UTF-8
+  EXPECT_EQ(cp437_bytes.find("\x1b[6n"), std::string::npos);        // cp437 set: no question
+}
+
+TEST(LineStyle, ATerminalThatDoesNotAnswerGetsCp437AfterTheWait) {
+  std::string bytes;
+  GameScreenOf({"JACKPOTR_CHARSET="}, "", false, &bytes);  // auto by default on a socket
+  ASSERT_EQ(bytes.rfind("\r\xC3\xA9\x1b[6n\r  \r", 0), 0u);
+  EXPECT_NE(bytes.find("\xB1"), std::string::npos);  // medium shade as CP437
+}
+
+TEST(LineStyle, SettingsNotUnderstoodAreLoggedAndTheDefaultsHold) {
+  Node node;
+  Caller caller(node.dir.path(), node.Args(), {"JACKPOTR_PACE=fast", "JACKPOTR_CHARSET=ebcdic"});
+  ASSERT_TRUE(caller.Expect(kEsc + "[6n"));  // auto holds
+  caller.Send(kEsc + "[1;3R");
+  ToFirstBet(caller);
+  caller.Send("0\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("n\r");
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::string log = ReadFile(node.dir.path() + "/JackPotr.ERR");
+  EXPECT_NE(log.find("JACKPOTR_PACE='fast'"), std::string::npos) << log;
+  EXPECT_NE(log.find("JACKPOTR_CHARSET='ebcdic'"), std::string::npos) << log;
+  EXPECT_NE(node.ScoreFile().find("\"Tester\""), std::string::npos);  // the visit went on
 }
