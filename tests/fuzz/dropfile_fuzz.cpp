@@ -4,6 +4,7 @@
 // start-up can rely on.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/format.h"
@@ -30,7 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DoorVisit visit;
   visit.dropFilePath = std::string(path);
   const DropFileResult result = ParseDropFile(bytes, visit);
-  Require(result.recognised && result.errorText.empty());
+  // A file that names nobody is refused; any other failure would be a fault.
+  if (!result.errorText.empty()) {
+    Require(result.errorText.find("gives no caller name") != std::string::npos);
+    return 0;
+  }
+  Require(result.recognised);
 
   for (const std::string& line : visit.dropFileLines)
     Require(line.find_first_of("\r\n\x1a") == std::string::npos);
