@@ -19,6 +19,8 @@
 namespace host::watch {
 namespace {
 
+constexpr int kStartingVisitMs = 50;
+
 bool AddressOf(const std::string& path, sockaddr_un& address) {
   address = {};
   address.sun_family = AF_UNIX;
@@ -61,6 +63,7 @@ struct Asking {
 
 std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms) {
   std::vector<Asking> asked;
+  std::vector<std::string> refused;
   if (DIR* d = opendir(directory.c_str()); d != nullptr) {
     while (const dirent* entry = readdir(d)) {
       const int node = NodeOfEntry(entry->d_name);
@@ -70,7 +73,7 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
       if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
       const int s = ConnectTo(path);
       if (s < 0) {
-        if (errno == ECONNREFUSED) unlink(path.c_str());  // its visit is gone
+        if (errno == ECONNREFUSED) refused.push_back(path);
         continue;
       }
       if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
@@ -80,6 +83,14 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
       asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
     }
     closedir(d);
+  }
+  // Refused: its visit is gone, unless it is a visit starting up between
+  // bind and listen, which a moment later answers.
+  if (!refused.empty()) poll(nullptr, 0, kStartingVisitMs);
+  for (const std::string& path : refused) {
+    const int s = ConnectTo(path);
+    if (s >= 0) close(s);
+    if (s < 0 && errno == ECONNREFUSED) unlink(path.c_str());
   }
   // All nodes answer at once; one that is busy (an animation, the shell) is listed without its facts.
   const std::int64_t give_up = NowMs() + answer_within_ms;
