@@ -38,6 +38,9 @@ void MoveTo(Door& door, int row, int column);
 // ---- Input, paging and time limits ----
 void GetInput(Door& door);
 void PressEnter(Door& door);
+// Waits for any key of the caller or the sysop, at most seconds. A lost
+// carrier or a hang-up ends the wait at once; it starts no way out itself.
+void WaitForAnyKey(Door& door, int seconds);
 void MorePrompt(Door& door);
 void CheckTime(Door& door);
 void CheckCarrier(Door& door);

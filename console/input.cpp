@@ -139,6 +139,17 @@ void GetInput(Door& door) {
   host::watch::facts().waitingSinceMs = -1;
 }
 
+void WaitForAnyKey(Door& door, int seconds) {
+  const std::int64_t deadline = host::NowMs() + std::int64_t{seconds} * 1000;
+  for (;;) {
+    if (!TakeKey(door).empty()) return;
+    const bool lost = Remote(door) ? door.port == nullptr || !door.port->CarrierDetect()
+                                   : host::HangupRequested();
+    if (lost || host::NowMs() >= deadline) return;
+    if (host::WaitUntil(deadline) == host::Woke::Hangup) return;
+  }
+}
+
 void PressEnter(Door& door) {
   door.con.lineCount = 0;
   PrintPiece(door, "Press [", 7);

@@ -201,3 +201,33 @@ TEST(LineStyle, SettingsNotUnderstoodAreLoggedAndTheDefaultsHold) {
   EXPECT_NE(log.find("JACKPOTR_CHARSET='ebcdic'"), std::string::npos) << log;
   EXPECT_NE(node.ScoreFile().find("\"Tester\""), std::string::npos);  // the visit went on
 }
+
+TEST(LineStyle, TheRefusalWaitsForAKeyOrAHangUp) {
+  Node node;
+  {
+    Caller first(node.dir.path(), node.Args(), {"JACKPOTR_PACE=off"});
+    ToFirstBet(first);
+    first.Send("0\r");
+    ASSERT_TRUE(first.Expect("] to continue..."));
+    first.Send("\r");
+    ASSERT_TRUE(first.Expect("Game Scoreboard"));
+    first.Send("n\r");
+    ASSERT_EQ(first.Wait(), 0);
+  }
+  const std::string saved = node.ScoreFile();
+  for (const bool hang_up : {false, true}) {
+    SCOPED_TRACE(hang_up ? "hang-up" : "a key");
+    Caller again(node.dir.path(), node.Args(), {});
+    ASSERT_TRUE(again.Expect("Sorry!\r\n"));
+    const auto shown = std::chrono::steady_clock::now();
+    if (hang_up) {
+      again.HangUp();
+    } else {
+      again.Send("x");  // the wait is half a minute; a key ends it
+      EXPECT_TRUE(again.Expect("Closing Door"));
+    }
+    EXPECT_EQ(again.Wait(), 0);
+    if (hang_up) EXPECT_LT(MsBetween(shown, std::chrono::steady_clock::now()), 3000);  // a guard
+    EXPECT_EQ(node.ScoreFile(), saved);
+  }
+}

@@ -100,6 +100,32 @@ TEST(OncePerDay, RefusesACallerWhoSavedToday) {
   EXPECT_NE(sent.find("Closing Door"), std::string::npos);
 }
 
+TEST(OncePerDay, TheRefusalWaitsForAKeyAtMostHalfAMinuteAndIsNeverSaved) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool carrier;
+    std::int64_t waited_ms;
+  };
+  for (const Case& c : {Case{"nobody types", "", true, 30000}, Case{"any key", "x", true, 0},
+                        Case{"a hang-up", "", false, 0}}) {
+    SCOPED_TRACE(c.what);
+    Visit v("Kim Lee", true);
+    const std::string file = Header() + PlayerLine("Kim Lee", 650000, "03-20-1995");
+    WriteFile(kScoreFileName, file);
+    v.Load();
+    int saves = 0;
+    v.door.saveScores = [&](Door&) { ++saves; };
+    v.port.incoming = c.keys;
+    v.port.carrier = c.carrier;
+    const std::int64_t start = host::NowMs();
+    EXPECT_TRUE(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }));
+    EXPECT_EQ(host::NowMs() - start, c.waited_ms);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(v.File(), file);
+  }
+}
+
 TEST(OncePerDay, WhoMayPlay) {
   struct Case {
     const char* what;
