@@ -61,7 +61,7 @@ struct Asking {
 
 }  // namespace
 
-std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms) {
+std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms, std::string* problem) {
   std::vector<Asking> asked;
   std::vector<std::string> refused;
   if (DIR* d = opendir(directory.c_str()); d != nullptr) {
@@ -83,6 +83,8 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
       asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
     }
     closedir(d);
+  } else if (errno != ENOENT && problem != nullptr) {
+    *problem = directory + ": " + std::strerror(errno);
   }
   // Refused: its visit is gone, unless it is a visit starting up between
   // bind and listen, which a moment later answers.

@@ -16,8 +16,10 @@ struct ListedNode {
 };
 
 // The visits with a socket in directory, by node number. A socket nobody
-// listens on any more (its visit was killed) is removed.
-std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms);
+// listens on any more (its visit was killed) is removed. A folder that
+// exists but cannot be read (another user's) leaves its reason in problem.
+std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms,
+                                  std::string* problem = nullptr);
 
 // An attached watcher. Screen updates and status arrive while the program
 // waits (host/wait.h); keys go to the visit at once.

@@ -116,7 +116,9 @@ void Choose(Session& s, int step) {
 }
 
 void Refresh(Session& s) {
-  s.nodes = host::watch::ListNodes(s.directory, kAnswerWithinMs);
+  std::string problem;
+  s.nodes = host::watch::ListNodes(s.directory, kAnswerWithinMs, &problem);
+  if (!problem.empty()) s.message = problem + " (run jpwatch as the door's user)";
   if (s.nodes.size() > static_cast<std::size_t>(kListRows)) s.nodes.resize(kListRows);
   Choose(s, 0);
 }
