@@ -28,7 +28,10 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
   if (port.base != 0 && installedBase_ == 0) {
     const int number = portName.back() - '0';  // COM1 to COM4 here
-    const std::string name = channel.empty() ? host::ChannelNameForPort(number) : channel;
+    const std::string name =
+        host::ChannelNameForPort(number, channel, host::StandardInputIsSocketOrPty());
+    lineUsed_ = name;
+    lineNamed_ = channel.empty() ? host::SerialDeviceOfPort(number) : channel;
     auto line = host::OpenChannel(name, problem_);
     if (!line) {
       ownError_ = serial::kBadArgument;

@@ -25,9 +25,10 @@ class SerialCaller final : public CallerPort {
   ~SerialCaller() override;  // closes the port, then hands the line back as it was
 
   // Puts the UART of portName on its line and opens it (SerialOpen); error()
-  // tells how that went. The line is the one channel names ("stdio",
-  // "socket:N", a device path), or when it is empty the one the environment
-  // gives the port (JACKPOTR_COMn, JACKPOTR_CHANNEL, /dev/ttyS(n-1)). A line
+  // tells how that went. The line is the sysop's (JACKPOTR_COMn,
+  // JACKPOTR_CHANNEL), else the one channel names (a DOOR32.SYS's "stdio" or
+  // "socket:N"), else stdio when standard input is a socket or a
+  // pseudo-terminal, else /dev/ttyS(n-1) (host::ChannelNameForPort). A line
   // that cannot be had fails the open with code 5, as a missing port would.
   // After any failed open problem() says why: the port, the line and the
   // system's reason. The line's charset and pace follow the environment
@@ -39,6 +40,9 @@ class SerialCaller final : public CallerPort {
   // terminal) and names it: "utf8" or "cp437".
   std::string SettleCharset(bool callerHasAnsi);
   const std::string& problem() const { return problem_; }
+  // The line the visit uses, and the one the drop file named.
+  const std::string& lineUsed() const { return lineUsed_; }
+  const std::string& lineNamed() const { return lineNamed_; }
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
@@ -56,4 +60,5 @@ class SerialCaller final : public CallerPort {
   int ownError_ = 0;
   std::string problem_;
   std::vector<std::string> notes_;
+  std::string lineUsed_, lineNamed_;
 };

@@ -65,7 +65,13 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   visit.portOpen = true;
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
-  caller.SettleCharset(door.con.ansiMode);
+  const std::string charset = caller.SettleCharset(door.con.ansiMode);
+  // So that a sysop can see why a visit did not use the line the drop file named.
+  if (caller.lineUsed() != caller.lineNamed()) {
+    const std::string named = channel.empty() ? caller.lineNamed() + " (" + visit.comPortName + ")" : channel;
+    AppendErrorLog("Note: the caller is on " + caller.lineUsed() + ", not on " + named +
+                   " as the drop file says; charset " + charset + OnDateAtTime());
+  }
 }
 
 void StartLocal(Door& door) {

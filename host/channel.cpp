@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,11 +265,25 @@ bool WaitWritable(int fd, int timeout_ms) {
 
 }  // namespace fdio
 
-std::string ChannelNameForPort(int port_number) {
+std::string ChannelNameForPort(int port_number, const std::string& drop_file_line,
+                               bool stdin_is_caller) {
   const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
   if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
   if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
-  return "/dev/ttyS" + std::to_string(port_number - 1);
+  if (!drop_file_line.empty()) return drop_file_line;
+  return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
+}
+
+std::string SerialDeviceOfPort(int port_number) { return "/dev/ttyS" + std::to_string(port_number - 1); }
+
+bool StandardInputIsSocketOrPty() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) != 0) return false;
+  if (S_ISSOCK(st.st_mode)) return true;
+  if (!S_ISCHR(st.st_mode) || !isatty(STDIN_FILENO)) return false;
+  // Pseudo-terminal slaves: the Unix 98 majors 136 to 143, and the old BSD 3.
+  const unsigned int kind = major(st.st_rdev);
+  return (kind >= 136 && kind <= 143) || kind == 3;
 }
 
 std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem) {

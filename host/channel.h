@@ -194,8 +194,18 @@ std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::s
 // "socket:N" a connected telnet socket on descriptor N, anything else the
 // path of a serial device. nullptr, with problem set, when it cannot be had.
 std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem);
-// The name of the line for COM port port_number (1 to 4) in the environment:
-// JACKPOTR_COMn, else JACKPOTR_CHANNEL, else /dev/ttyS(n-1).
-std::string ChannelNameForPort(int port_number);
+// The line a visit on COM port port_number (1 to 4) uses. The sysop's
+// setting wins: JACKPOTR_COMn, else JACKPOTR_CHANNEL. Then the line the drop
+// file names itself (drop_file_line: a DOOR32.SYS's socket, or stdio); then,
+// when standard input is a socket or a pseudo-terminal (stdin_is_caller),
+// "stdio", as BBS packages of today run a door whose drop file says COM1;
+// else the serial device /dev/ttyS(n-1).
+std::string ChannelNameForPort(int port_number, const std::string& drop_file_line = "",
+                               bool stdin_is_caller = false);
+// The serial device of COM port port_number: /dev/ttyS(n-1).
+std::string SerialDeviceOfPort(int port_number);
+// Whether standard input is a socket or a pseudo-terminal (not a serial
+// device, a console or a file).
+bool StandardInputIsSocketOrPty();
 
 }  // namespace host

@@ -231,3 +231,23 @@ TEST(LineStyle, TheRefusalWaitsForAKeyOrAHangUp) {
     EXPECT_EQ(node.ScoreFile(), saved);
   }
 }
+
+TEST(LineStyle, ADoorSysOnAPseudoTerminalNeedsNoChannelSetting) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"));
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR.SYS"}, {}, Caller::Line::Pty);
+  ToFirstBet(caller);  // COM1: in the file, yet the caller on standard I/O plays
+  caller.Send("0\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("n\r");
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::string log = ReadFile(dir.path() + "/JackPotr.ERR");
+  EXPECT_NE(log.find("Note: the caller is on stdio, not on /dev/ttyS0 (COM1) as the drop file says; "
+                     "charset cp437 on 12-15-2026 at "),
+            std::string::npos)
+      << log;
+}

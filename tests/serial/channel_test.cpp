@@ -318,6 +318,48 @@ TEST(OpenChannel, PerPortChoiceWinsOverTheCommonOne) {
   unsetenv("JACKPOTR_CHANNEL");
 }
 
+TEST(OpenChannel, TheSysopsChoiceThenTheDropFilesThenStandardInput) {
+  unsetenv("JACKPOTR_COM1");
+  unsetenv("JACKPOTR_CHANNEL");
+  struct Case {
+    const char* com1;
+    const char* channel;
+    std::string drop_file_line;
+    bool stdin_is_caller;
+    std::string line;
+  } cases[] = {
+      {nullptr, nullptr, "", false, "/dev/ttyS0"},
+      {nullptr, nullptr, "", true, "stdio"},               // a BBS of today: COM1 in the file
+      {nullptr, nullptr, "socket:5", true, "socket:5"},    // a DOOR32.SYS names its own
+      {nullptr, "stdio", "socket:5", false, "stdio"},      // the sysop says otherwise
+      {"/dev/ttyUSB0", "stdio", "socket:5", true, "/dev/ttyUSB0"},
+  };
+  for (const Case& c : cases) {
+    if (c.com1) setenv("JACKPOTR_COM1", c.com1, 1);
+    if (c.channel) setenv("JACKPOTR_CHANNEL", c.channel, 1);
+    EXPECT_EQ(host::ChannelNameForPort(1, c.drop_file_line, c.stdin_is_caller), c.line);
+    unsetenv("JACKPOTR_COM1");
+    unsetenv("JACKPOTR_CHANNEL");
+  }
+}
+
+TEST(OpenChannel, StandardInputOnASocketOrAPseudoTerminalIsTheCaller) {
+  const int saved = dup(STDIN_FILENO);
+  Fds sockets, pipes;
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &sockets.a), 0);
+  ASSERT_EQ(pipe(&pipes.a), 0);
+  Pty pty;
+  const int null = open("/dev/null", O_RDONLY);
+  for (const auto& [fd, expected] : {std::pair{sockets.a, true}, std::pair{pty.slave, true},
+                                     std::pair{pipes.a, false}, std::pair{null, false}}) {
+    dup2(fd, STDIN_FILENO);
+    EXPECT_EQ(host::StandardInputIsSocketOrPty(), expected) << fd;
+  }
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(null);
+}
+
 TEST(SerialDeviceChannel, RawDisciplineKeepsFormatAndNeverHangsUp) {
   Pty pty;
   termios before{};
