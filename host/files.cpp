@@ -111,6 +111,26 @@ bool LockWithWait(int fd, int operation, int wait_ms) {
   return locked;
 }
 
+// A sysop who let the BBS read the old file expects the same of the new one,
+// as far as this user may give it: the owner (root only), the group (a member
+// may), then the permissions. When the group could not be kept, its bits stay
+// within those the new file got from the umask, so that a save never opens the
+// file to a group it was not meant for.
+void TakeOverOwnership(int fd, const struct stat& old) {
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return;
+  if (now.st_uid != old.st_uid) {
+    [[maybe_unused]] const int given = fchown(fd, old.st_uid, static_cast<gid_t>(-1));
+  }
+  if (now.st_gid != old.st_gid) {
+    [[maybe_unused]] const int given = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (fstat(fd, &now) != 0) return;
+  mode_t mode = old.st_mode & 07777;
+  if (now.st_gid != old.st_gid) mode = (mode & ~mode_t{070}) | (mode & now.st_mode & 070);
+  fchmod(fd, mode);
+}
+
 }  // namespace
 
 int DosNumberOfErrno(int err) {
@@ -291,20 +311,14 @@ std::string ReplaceProblem(std::string_view dos_path) {
   return {};
 }
 
-void RenameOver(std::string_view from_path, std::string_view to_path) {
-  const std::string from = ResolvePath(from_path);
+void RenameOver(const File& from, std::string_view to_path) {
   const std::string to = ResolvePath(to_path);
   struct stat old {};
-  if (stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    // Best effort: a sysop who let the BBS read the old file expects the same
-    // of the new one; only root may hand a file to another owner.
-    chmod(from.c_str(), old.st_mode & 07777);
-    [[maybe_unused]] const int given = chown(from.c_str(), old.st_uid, old.st_gid);
-  }
-  if (::rename(from.c_str(), to.c_str()) != 0)
-    throw DosError(DosNumberOfErrno(errno), "cannot rename " + from + " to " + to + ": " + std::strerror(errno));
+  if (stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) TakeOverOwnership(from.fd(), old);
+  if (::rename(from.path().c_str(), to.c_str()) != 0)
+    throw DosError(DosNumberOfErrno(errno),
+                   "cannot rename " + from.path() + " to " + to + ": " + std::strerror(errno));
 }
-
 
 bool FindFirst(std::string_view pattern) {
   const std::string resolved = ResolvePath(pattern);

@@ -85,10 +85,12 @@ std::string ReplacementTarget(std::string_view dos_path);
 // Empty when it would succeed. The text names the directory or the file.
 std::string ReplaceProblem(std::string_view dos_path);
 
-// Gives the file at from_path the name to_path in one step, replacing the file
-// there (a reader sees the old or the new one, never a mix) and taking over
-// its permissions.
-void RenameOver(std::string_view from_path, std::string_view to_path);
+// Gives the open file from the name to_path in one step, replacing the file
+// there (a reader sees the old or the new one, never a mix). The new file
+// takes over the old one's owner, group and permissions as far as this user
+// may set them; where the group cannot be kept, the group's permissions are no
+// more than the umask gave the new file.
+void RenameOver(const File& from, std::string_view to_path);
 
 // DOS find-first: true when a regular file matches the pattern; * and ? in
 // the last component match without regard to case. Directories never match.

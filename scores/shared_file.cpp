@@ -35,7 +35,7 @@ host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flu
   try {
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
-    host::RenameOver(beside, target);
+    host::RenameOver(file, target);
   } catch (const host::DosError&) {
     std::filesystem::remove(beside, ignored);  // the old file stays as it was
     throw;

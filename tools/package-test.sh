@@ -30,9 +30,12 @@ chmod 755 "$work"
 cp "$deb" "$work/" && deb=$work/$(basename "$deb")  # where lintian, run as nobody, can read it
 sysop=jpsysop$$ group=jpbbs$$
 groupadd "$group"
-useradd --no-create-home --home-dir "$work/sysop" --shell /bin/sh --groups "$group" "$sysop"
+useradd --no-create-home --home-dir "$work/$sysop" --shell /bin/sh --groups "$group" "$sysop"
 cleanup() {
-  runuser -u "$sysop" -- tmux -S "$work/sysop/tmux" kill-server 2>/dev/null || true
+  set +e
+  for user in "$sysop" nobody; do
+    runuser -u "$user" -- tmux -S "$work/$user/tmux" kill-server 2>/dev/null || true
+  done
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$'; then
     dpkg -r "$package" >/dev/null || true
   fi
@@ -81,18 +84,21 @@ done
 # set-group-ID, umask 007; the bulletins in a directory of their own.
 door=$work/door bulletins=$work/bulletins node=$work/node1
 install -d -o "$sysop" -g "$group" -m 2770 "$door" "$bulletins"
-install -d -o "$sysop" -m 700 "$work/sysop"
+install -d -o "$sysop" -m 700 "$work/$sysop"
+install -d -o nobody -m 700 "$work/nobody"
 install -d -m 755 "$node"
 cp tests/fixtures/dropfiles/door32.sys "$node/door32.sys"  # as a BBS wrote it: stdio, caller "tester"
 chmod 644 "$node/door32.sys"
 runuser -u "$sysop" -- ln -s /usr/games/jackpotr /usr/games/jpsetup "$door/"
 
-pane() { runuser -u "$sysop" -- tmux -S "$work/sysop/tmux" "$@"; }
-# Starts a command as the sysop in an 80 x 25 pane; its exit status goes to $work/sysop/exit.
+# The terminal of the user the next command runs as ($as, with its own folder).
+as=$sysop
+pane() { runuser -u "$as" -- tmux -S "$work/$as/tmux" "$@"; }
+# Starts a command in a directory as $as in an 80 x 25 pane; its exit status goes to $work/$as/exit.
 start() {
-  rm -f "$work/sysop/exit"
+  rm -f "$work/$as/exit"
   pane new-session -d -x 80 -y 25 \
-    "cd $door && umask 007 && TERM=xterm-256color $1; echo \$? > $work/sysop/exit; sleep 600"
+    "cd $2 && umask 007 && TERM=xterm-256color $1; echo \$? > $work/$as/exit; sleep 600"
 }
 shows() {
   for _ in $(seq 400); do
@@ -103,8 +109,8 @@ shows() {
 }
 ended() {
   for _ in $(seq 400); do
-    if [ -s "$work/sysop/exit" ]; then
-      [ "$(cat "$work/sysop/exit")" = 0 ] || fail "exit status $(cat "$work/sysop/exit")"
+    if [ -s "$work/$as/exit" ]; then
+      [ "$(cat "$work/$as/exit")" = 0 ] || fail "exit status $(cat "$work/$as/exit")"
       pane kill-server
       return 0
     fi
@@ -116,13 +122,13 @@ keys() { pane send-keys "$@"; }
 mode() { stat -c '%a %U %G' "$1"; }
 
 echo "package test: the usage screen"
-start /usr/games/jackpotr
+start /usr/games/jackpotr "$door"
 shows "Pausing for 5 seconds......"
 shows "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'"
 ended
 
 echo "package test: jpsetup writes the configuration"
-start ./jpsetup
+start ./jpsetup "$door"
 shows "JackpotteR! Setup Utility"
 keys -l "Package BBS"
 keys Enter
@@ -143,7 +149,7 @@ done
 chmod 640 "$door/JACKPOTR.SCO"
 
 echo "package test: a caller's visit"
-start "JACKPOTR_CLOCK='2026-12-15 10:00:00' ./jackpotr JACKPOTR.CFG $node/door32.sys"
+start "JACKPOTR_CLOCK='2026-12-15 10:00:00' ./jackpotr JACKPOTR.CFG $node/door32.sys" "$door"
 shows "] to continue..."
 keys Enter
 shows "Command "
@@ -168,6 +174,28 @@ leftover=$(cd "$door" && find . -mindepth 1 | sort | tr '\n' ' ')
 # nodes/: where a visit offers its screen to watchers; empty once it is over.
 [ "$leftover" = "./JACKPOTR.CFG ./JACKPOTR.SCO ./jackpotr ./jpsetup ./nodes " ] ||
   fail "the door directory holds: $leftover"
+
+# Another user may not play in that directory: a clear error at the start,
+# and nothing written. First the directory, then a score file of a group that
+# user is not in, in a directory of the user's own.
+echo "package test: a door of another user"
+as=nobody
+chmod 2755 "$door"
+saved=$(md5sum <"$door/JACKPOTR.SCO")
+start "/usr/games/jackpotr local" "$door"
+shows "JACKPOTR.SCO cannot be saved: the directory '$door' cannot"
+ended
+[ "$(md5sum <"$door/JACKPOTR.SCO")" = "$saved" ] || fail "the score file changed"
+chmod 2770 "$door"
+own=$work/nobody/door
+install -d -o nobody -m 755 "$own"
+install -o "$sysop" -g "$group" -m 660 "$door/JACKPOTR.SCO" "$own/JACKPOTR.SCO"
+start "/usr/games/jackpotr local" "$own"
+ended
+grep -q "^Error: JACKPOTR.SCO cannot be saved: '$own/JACKPOTR.SCO' is read-only" "$own/JackPotr.ERR" ||
+  fail "no start-up error for a score file of another group: $(cat "$own/JackPotr.ERR" 2>&1)"
+cmp -s "$door/JACKPOTR.SCO" "$own/JACKPOTR.SCO" || fail "the score file of another group changed"
+as=$sysop
 
 echo "package test: dpkg -r"
 dpkg -r "$package" >/dev/null
