@@ -19,7 +19,7 @@ fail() {
 }
 
 # One package test at a time on a machine.
-exec 9>/run/lock/jackpotr-package-test
+exec 9>"${TMPDIR:-/tmp}/jackpotr-package-test.lock"
 flock 9
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$'; then
   fail "$package is installed already; remove it first"
