@@ -33,6 +33,9 @@ add_custom_target(man_pages ALL DEPENDS ${jp_man_archives})
 install(FILES ${jp_man_archives} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
 install(FILES docs/INSTALL.md packaging/copyright DESTINATION "${JP_DOCDIR}")
+if(TARGET jpscores)
+  install(FILES docs/JPSCORES.md DESTINATION "${JP_DOCDIR}")  # the install guide points to it
+endif()
 install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
         DESTINATION "${JP_DOCDIR}/examples/door")
 
@@ -72,6 +75,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET jpleague)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "binkd")  # the mailer that carries the league's files
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENTS_ALL Unspecified debian)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
