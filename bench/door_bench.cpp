@@ -82,6 +82,10 @@ Door Start(const std::string& dir, bool traced = false, const char* program = JA
     } else {
       setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
     }
+    // The figures of a line as a modem caller gets it: no charset question,
+    // no pacing (bench_line_bench measures those).
+    setenv("JACKPOTR_CHARSET", "cp437", 1);
+    setenv("JACKPOTR_PACE", "off", 1);
     const std::string drop = dir + "/DOOR32.SYS";
     if (traced)
       execlp("strace", "strace", "-f", "-qq", "--seccomp-bpf", "-e",

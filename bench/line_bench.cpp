@@ -1,0 +1,262 @@
+// bench/line_bench.cpp: what pacing and the UTF-8 line cost and give.
+// Prints, for a spin (lever and five reels) of the real door on a socket at
+// 2400, 9600 and 38400 bps: the time from its first to its last byte as the
+// caller receives them, the door's CPU time for the spin, and its write
+// calls beside the animation's steps; then the UTF-8 translation's cost per
+// byte each way.
+//
+//   bench_line_bench
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "host/channel_memory.h"
+#include "host/cp437.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string PrepareNode() {
+  char tmpl[] = "/tmp/jplinebench.XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  WriteText(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  ConfigRecord record;
+  record.version = kConfigVersion;
+  StoreConfigText(record.bbsName, "Bench BBS");
+  WriteText(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
+  WriteText(dir + "/door32.sys",
+            "2\r\n3\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\nbencher\r\n100\r\n60\r\n1\r\n1\r\n");
+  return dir;
+}
+
+const char* const kTrace = "/tmp/jplinebench.trace";
+
+struct Door {
+  pid_t pid = -1;
+  int socket = -1;
+  std::string got;
+  std::vector<std::pair<Clock::time_point, std::size_t>> arrivals;  // when got reached a size
+
+  // Reads until text has arrived after from; false after 60 s.
+  bool Expect(const std::string& text, std::size_t from = 0) {
+    const auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (got.find(text, from) == std::string::npos) {
+      pollfd p{socket, POLLIN, 0};
+      if (Clock::now() > give_up || poll(&p, 1, 1000) < 0) return false;
+      char buf[65536];
+      if ((p.revents & POLLIN) == 0) continue;
+      const ssize_t n = read(socket, buf, sizeof buf);
+      if (n <= 0) return false;
+      got.append(buf, static_cast<std::size_t>(n));
+      arrivals.push_back({Clock::now(), got.size()});
+    }
+    return true;
+  }
+  Clock::time_point ArrivalOf(std::size_t offset) const {
+    for (const auto& [at, size] : arrivals)
+      if (offset < size) return at;
+    return {};
+  }
+  void Send(const std::string& keys) { [[maybe_unused]] ssize_t n = write(socket, keys.data(), keys.size()); }
+};
+
+Door Start(const std::string& dir, int bps, bool traced) {
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+  Door door;
+  door.pid = fork();
+  if (door.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    dup2(sv[1], 3);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (int fd = 4; fd < 64; ++fd) close(fd);
+    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+    setenv("JACKPOTR_CHARSET", "cp437", 1);
+    setenv("JACKPOTR_PACE", std::to_string(bps).c_str(), 1);
+    const std::string drop = dir + "/DOOR32.SYS";
+    if (traced)
+      execlp("strace", "strace", "-qq", "--seccomp-bpf", "-e", "trace=write,writev,send,sendto,sendmsg", "-o",
+             kTrace, JACKPOTR_BIN, "JACKPOTR.CFG", drop.c_str(), nullptr);
+    execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
+    _exit(127);
+  }
+  close(sv[1]);
+  door.socket = sv[0];
+  return door;
+}
+
+long TraceLines() {
+  std::ifstream in(kTrace);
+  long lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+struct Spin {
+  double first_to_last_ms = 0;
+  long writes = 0;
+};
+
+// One spin from the first bet prompt: the lever's first byte to the last
+// reel's last frame, as the caller receives them.
+bool PlaySpin(Door& door, Spin& spin, bool traced) {
+  const std::size_t from = door.got.size();
+  const long writes_before = traced ? TraceLines() : 0;
+  door.Send("1000\r");
+  if (!door.Expect("Place Your Bet ", from)) return false;
+  const std::string esc = "\x1b";
+  const std::size_t lever = door.got.find(esc + "[9;67H", from);
+  const std::size_t last_reel = door.got.find(esc + "[12;55H", lever);
+  // The reels end where the result starts: a win flash or the message line.
+  const std::size_t result = std::min(door.got.find(esc + "[17;", last_reel), door.got.find(esc + "[7;40H", last_reel));
+  if (lever == std::string::npos || result == std::string::npos) return false;
+  spin.first_to_last_ms = Ms(door.ArrivalOf(result - 1) - door.ArrivalOf(lever));
+  spin.writes = traced ? TraceLines() - writes_before : 0;
+  return true;
+}
+
+bool ToFirstBet(Door& door) {
+  for (const auto& [wait, keys] : std::vector<std::pair<std::string, std::string>>{
+           {"] to continue...", "\r"}, {"Command ", "p\r"}, {"] to continue...", "\r"}}) {
+    if (!door.Expect(wait)) return false;
+    door.got.erase(0, door.got.find(wait) + wait.size());
+    door.arrivals.clear();
+    door.Send(keys);
+  }
+  return door.Expect("Place Your Bet ");
+}
+
+// Ends the door; its whole CPU time in milliseconds.
+double Stop(Door& door) {
+  kill(door.pid, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  wait4(door.pid, &status, 0, &usage);
+  close(door.socket);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+template <class F>
+double NsPerByte(std::size_t bytes, F&& body) {
+  const auto start = Clock::now();
+  body();
+  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / static_cast<double>(bytes);
+}
+
+}  // namespace
+
+int main() {
+  const std::string dir = PrepareNode();
+  const std::string first_scores = dir + "/JACKPOTR.SCO.first";
+  std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);
+  // Steps of a spin: 12 of the lever, 10 frames for each of five reels.
+  std::printf("a spin is 62 animation steps (12 lever, 50 reel frames)\n");
+  for (const int bps : {0, 2400, 9600, 38400}) {
+    const int spins = bps == 2400 ? 1 : 3;
+    double first_to_last = 0, cpu = 0;
+    for (int i = 0; i < spins; ++i) {
+      // The spin's CPU: a visit to the first bet and one spin, less a visit
+      // that stops at the first bet.
+      Door idle = Start(dir, bps, false);
+      if (!ToFirstBet(idle)) return 1;
+      const double before = Stop(idle);
+      Door door = Start(dir, bps, false);
+      Spin spin;
+      if (!ToFirstBet(door) || !PlaySpin(door, spin, false)) {
+        std::printf("%d bps: the spin did not come\n", bps);
+        Stop(door);
+        return 1;
+      }
+      first_to_last += spin.first_to_last_ms;
+      cpu += Stop(door) - before;
+    }
+    std::printf("%9s: first to last byte of a spin %7.1f ms, door CPU for the spin %.2f ms (mean of %d)\n",
+                bps == 0 ? "unpaced" : (std::to_string(bps) + " bps").c_str(), first_to_last / spins, cpu / spins,
+                spins);
+  }
+  {
+    Door door = Start(dir, 38400, true);
+    Spin spin;
+    if (ToFirstBet(door) && PlaySpin(door, spin, true)) {
+      const bool flash = door.got.find("\x1b[7;40H") != std::string::npos;
+      std::printf("write calls for one paced spin and its result: %ld (%d steps%s, then the result)\n",
+                  spin.writes, flash ? 83 - 1 : 62, flash ? " with the win flash's 20 and its colour reset" : "");
+    }
+    // A hang-up ends strace's door too (a kill would end strace alone).
+    close(door.socket);
+    waitpid(door.pid, nullptr, 0);
+    std::remove(kTrace);
+  }
+
+  {
+    // A caller who hangs up while the reels turn at 2400 bps: the visit is
+    // saved and the program gone.
+    std::vector<double> gone;
+    for (int i = 0; i < 5; ++i) {
+      std::filesystem::copy_file(first_scores, dir + "/JACKPOTR.SCO",
+                                 std::filesystem::copy_options::overwrite_existing);  // no refusal
+      Door door = Start(dir, 2400, false);
+      const std::size_t from = door.got.size();
+      if (!ToFirstBet(door) || (door.Send("1000\r"), !door.Expect("\x1b[12;28H", from))) {
+        std::printf("the hang-up visit did not reach its spin: ...%s\n", door.got.substr(door.got.size() > 200 ? door.got.size() - 200 : 0).c_str());
+        return 1;
+      }
+      const auto hung_up = Clock::now();
+      close(door.socket);
+      waitpid(door.pid, nullptr, 0);
+      gone.push_back(Ms(Clock::now() - hung_up));
+    }
+    std::sort(gone.begin(), gone.end());
+    std::printf("hang-up mid-spin at 2400 bps to the program gone (visit saved): median %.1f ms, worst %.1f ms\n",
+                gone[gone.size() / 2], gone.back());
+  }
+
+  // The translation on its own: a megabyte of what the game screen sends.
+  std::string screen;
+  for (int b = 32; b < 256; ++b) screen += static_cast<char>(b == 127 ? ' ' : b);
+  std::string bytes;
+  while (bytes.size() < (1u << 20)) bytes += screen;
+  for (const host::Charset charset : {host::Charset::Cp437, host::Charset::Utf8}) {
+    host::MemoryLine line;
+    line.SetStyle({charset, 0});
+    const double ns = NsPerByte(bytes.size(), [&] {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        line.SendByte(static_cast<std::uint8_t>(bytes[i]));
+        if ((i & 4095) == 4095) line.TakeSent();
+      }
+    });
+    std::printf("sending a byte, %s line: %.1f ns\n", charset == host::Charset::Utf8 ? "UTF-8" : "CP437", ns);
+  }
+  const std::string utf8 = host::Cp437ToUtf8(bytes);
+  std::string back;
+  back.reserve(bytes.size());
+  host::Utf8ToCp437 decoder;
+  const double in_ns = NsPerByte(utf8.size(), [&] { decoder.Decode(utf8, back); });
+  std::printf("reading a caller's UTF-8: %.1f ns a byte (%s)\n", in_ns, back == bytes ? "round trip exact" : "ROUND TRIP WRONG");
+  std::filesystem::remove_all(dir);
+  return 0;
+}
