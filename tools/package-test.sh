@@ -195,6 +195,7 @@ ended
 grep -q "^Error: JACKPOTR.SCO cannot be saved: '$own/JACKPOTR.SCO' is read-only" "$own/JackPotr.ERR" ||
   fail "no start-up error for a score file of another group: $(cat "$own/JackPotr.ERR" 2>&1)"
 cmp -s "$door/JACKPOTR.SCO" "$own/JACKPOTR.SCO" || fail "the score file of another group changed"
+[ "$(mode "$own/JackPotr.ERR")" = "660 nobody $(id -gn nobody)" ] || fail "JackPotr.ERR: $(mode "$own/JackPotr.ERR")"
 as=$sysop
 
 echo "package test: dpkg -r"
