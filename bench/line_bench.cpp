@@ -5,7 +5,7 @@
 // calls beside the animation's steps; then the UTF-8 translation's cost per
 // byte each way.
 //
-//   bench_line_bench
+//   bench_line_bench [bps ...]      (default: 0, 2400, 9600, 38400; 0 is unpaced)
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -169,13 +169,16 @@ double NsPerByte(std::size_t bytes, F&& body) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<int> speeds = {0, 2400, 9600, 38400};
+  if (argc > 1) speeds.clear();
+  for (int i = 1; i < argc; ++i) speeds.push_back(std::atoi(argv[i]));
   const std::string dir = PrepareNode();
   const std::string first_scores = dir + "/JACKPOTR.SCO.first";
   std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);
   // Steps of a spin: 12 of the lever, 10 frames for each of five reels.
   std::printf("a spin is 62 animation steps (12 lever, 50 reel frames)\n");
-  for (const int bps : {0, 2400, 9600, 38400}) {
+  for (const int bps : speeds) {
     const int spins = bps == 2400 ? 1 : 3;
     double first_to_last = 0, cpu = 0;
     for (int i = 0; i < spins; ++i) {
