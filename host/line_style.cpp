@@ -28,7 +28,7 @@ Report MatchReport(std::string_view text, int& column) {
   for (std::size_t i = 2; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
-      ++digits;
+      if (++digits > 5) return Report::Not;  // no screen is that large; nor may the value overflow
       value = value * 10 + (c - '0');
     } else if (c == ';' && numbers == 0 && digits > 0) {
       numbers = 1;
