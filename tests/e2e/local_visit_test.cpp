@@ -2,65 +2,20 @@
 // sysop tries the door: menu items, a few spins, game over, the board.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 
+#include "support/caller.h"
 #include "support/test_support.h"
+#include "support/tmux_pane.h"
 
 using namespace testing_support;
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+// A local visit on the settable clock, in its own pane.
+void StartLocal(TmuxPane& pane, const std::string& date) {
+  pane.Start("TERM=xterm-256color JACKPOTR_CLOCK='" + date + "' " + JACKPOTR_BIN + " local");
 }
-
-class Pane {
- public:
-  // A server of its own per pane: a new session on the socket of a server
-  // that is still shutting down would go down with it.
-  explicit Pane(const std::string& dir)
-      : socket_(dir + "/tmux" + std::to_string(next_number_++) + ".sock"), dir_(dir) {}
-  ~Pane() { Shell("tmux -S " + socket_ + " kill-server 2>/dev/null"); }
-
-  void Start(const std::string& date) {
-    Shell("tmux -S " + socket_ + " new-session -d -x 80 -y 25 \"cd " + dir_ +
-        " && TERM=xterm-256color JACKPOTR_CLOCK='" + date + "' " + JACKPOTR_BIN +
-        " local; echo EXIT=\\$? > exit.txt; sleep 600\"");
-  }
-  const std::string& socket() const { return socket_; }
-  std::string Screen() { return Shell("tmux -S " + socket_ + " capture-pane -p"); }
-  // Waits until text shows on the screen; false after 20 s (a guard only).
-  bool Shows(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void Keys(const std::string& keys) { Shell("tmux -S " + socket_ + " send-keys " + keys); }
-  std::string ExitLine() {
-    for (int i = 0; i < 400; ++i) {
-      const std::string text = ReadFile(dir_ + "/exit.txt");
-      if (!text.empty()) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-  }
-
- private:
-  std::string socket_, dir_;
-  static inline int next_number_ = 0;
-};
 
 }  // namespace
 
@@ -68,8 +23,8 @@ TEST(LocalVisit, TheSysopPlaysAWholeVisitAndMayPlayAgain) {
   ScratchDirectory dir;
   WriteFile(dir.path() + "/jackpotr.sco", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
   {
-    Pane pane(dir.path());
-    pane.Start("2026-12-15 10:00:00");
+    TmuxPane pane(dir.path(), "first");
+    StartLocal(pane, "2026-12-15 10:00:00");
     ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
     const std::string opening = pane.Screen();
     EXPECT_NE(opening.find(std::string(35, ' ') + "Jackpotter!"), std::string::npos) << opening;
@@ -106,46 +61,43 @@ TEST(LocalVisit, TheSysopPlaysAWholeVisitAndMayPlayAgain) {
     ASSERT_TRUE(pane.Shows("Press [ENTER] to return to DOS"));
     EXPECT_NE(pane.Screen().find("    1      12-15-2026    SysOp"), std::string::npos) << pane.Screen();
     pane.Keys("Enter");
-    EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
+    EXPECT_EQ(pane.ExitCode(), 0);
   }
   const std::string file = ReadFile(dir.path() + "/jackpotr.sco");
   EXPECT_NE(file.find("\"SysOp\",\"12-15-2026\","), std::string::npos) << file;
   EXPECT_NE(file.find("\r\n100010000\r\n"), std::string::npos) << file;
 
   // The sysop is never held to once a day.
-  std::remove((dir.path() + "/exit.txt").c_str());
-  Pane again(dir.path());
-  again.Start("2026-12-15 11:00:00");
+  TmuxPane again(dir.path(), "again");
+  StartLocal(again, "2026-12-15 11:00:00");
   ASSERT_TRUE(again.Shows("Press [ENTER] to continue..."));
   again.Keys("Enter");
   ASSERT_TRUE(again.Shows("Command ( P L Y S I E ):")) << again.Screen();
   again.Keys("e Enter");
   ASSERT_TRUE(again.Shows("Press [ENTER] to return to DOS"));
   again.Keys("Enter");
-  EXPECT_EQ(again.ExitLine(), "EXIT=0\n");
+  EXPECT_EQ(again.ExitCode(), 0);
 }
 
 TEST(LocalVisit, UsageScreenOnAnEmptyCommandLine) {
   ScratchDirectory dir;
-  Pane pane(dir.path());
-  Shell("tmux -S " + pane.socket() + " new-session -d -x 80 -y 25 \"cd " + dir.path() + " && " +
-      JACKPOTR_BIN + "; echo EXIT=\\$? > exit.txt; sleep 600\"");
+  TmuxPane pane(dir.path());
+  pane.Start(JACKPOTR_BIN);
   ASSERT_TRUE(pane.Shows("Pausing for 5 seconds......"));
   const std::string screen = pane.Screen();
   EXPECT_EQ(screen.substr(0, 24), "Improper command line!\n\n");
   EXPECT_NE(screen.find("JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'\n\nLocal testing mode"),
             std::string::npos);
-  EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
+  EXPECT_EQ(pane.ExitCode(), 0);
   EXPECT_TRUE(ReadFile(dir.path() + "/JackPotr.ERR").empty());  // nothing logged
 }
 
 TEST(LocalVisit, SysopKeysThroughTheTerminal) {
   ScratchDirectory dir;
-  WriteFile(dir.path() + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
-  Pane pane(dir.path());
-  Shell("tmux -S " + pane.socket() + " new-session -d -x 80 -y 25 \"cd " + dir.path() +
-        " && SHELL=/bin/sh PS1=shell-prompt: TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + JACKPOTR_BIN +
-        " LOCAL; echo EXIT=\\$? > exit.txt; sleep 600\"");
+  WriteFirstScoreFile(dir.path());
+  TmuxPane pane(dir.path());
+  pane.Start("SHELL=/bin/sh PS1=shell-prompt: TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " +
+             std::string(JACKPOTR_BIN) + " LOCAL");
   ASSERT_TRUE(pane.Shows("Press [ENTER] to continue..."));
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):"));
@@ -153,8 +105,7 @@ TEST(LocalVisit, SysopKeysThroughTheTerminal) {
   pane.Keys("Up");  // five more minutes
   ASSERT_TRUE(pane.Shows("Local               1004")) << pane.Screen();
   pane.Keys("F9");  // screen off: blank, status bar and all
-  for (int i = 0; i < 400 && pane.Screen().find("Command") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pane.ShowsNo("Command");  // only a wait: the check follows
   EXPECT_EQ(pane.Screen().find("Jackpotter! 2.5a"), std::string::npos);
   pane.Keys("x");  // any key only turns it on again
   ASSERT_TRUE(pane.Shows("Screen writing is now on")) << pane.Screen();
@@ -166,5 +117,5 @@ TEST(LocalVisit, SysopKeysThroughTheTerminal) {
   pane.Keys("exit Enter");
   ASSERT_TRUE(pane.Shows("SysOp has returned from DOS, You may now resume...")) << pane.Screen();
   pane.Keys("F10");
-  EXPECT_EQ(pane.ExitLine(), "EXIT=0\n");
+  EXPECT_EQ(pane.ExitCode(), 0);
 }

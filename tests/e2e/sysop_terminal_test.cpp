@@ -19,12 +19,13 @@ std::string Repeat(const std::string& piece, int times) {
   return text;
 }
 
-// A local visit waiting at the main menu; before runs first in the pane's
-// shell, environment is added to the door's.
+// A local visit waiting at the main menu, in a UTF-8 locale unless
+// environment names another; before runs first in the pane's shell,
+// environment is added to the door's.
 void StartAtMenu(TmuxPane& pane, const ScratchDirectory& dir, const std::string& environment,
                  const std::string& before = "") {
   WriteFile(dir.path() + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
-  pane.Start(before + "TERM=tmux-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + environment + " " +
+  pane.Start(before + "LC_ALL=C.UTF-8 TERM=tmux-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + environment + " " +
              JACKPOTR_BIN + " LOCAL");
   ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
   pane.Keys("Enter");

@@ -12,68 +12,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "host/watch_client.h"
 #include "support/caller.h"
 #include "support/test_support.h"
+#include "support/tmux_pane.h"
 
 using namespace testing_support;
 using host::watch::Encode;
 using host::watch::Type;
 
 namespace {
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// Polls until done() holds; false after 20 s (a guard only, never a measure).
-template <class F>
-bool Eventually(F&& done) {
-  for (int i = 0; i < 400; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// An 80 x 25 tmux pane on a server of its own.
-class Pane {
- public:
-  Pane(const std::string& dir, const std::string& name, const std::string& command)
-      : socket_(dir + "/tmux-" + name + ".sock") {
-    Shell("tmux -S " + socket_ + " new-session -d -x 80 -y 25 \"cd " + dir + " && " + command + "; sleep 600\"");
-  }
-  ~Pane() { Shell("tmux -S " + socket_ + " kill-server 2>/dev/null"); }
-  std::string Screen(bool with_colours = false) {
-    return Shell("tmux -S " + socket_ + " capture-pane -p" + (with_colours ? " -e" : ""));
-  }
-  std::string Tty() {
-    std::string tty = Shell("tmux -S " + socket_ + " display -p '#{pane_tty}'");
-    return tty.substr(0, tty.find('\n'));
-  }
-  std::string Cursor() { return Shell("tmux -S " + socket_ + " display -p '#{cursor_x},#{cursor_y}'"); }
-  bool Shows(const std::string& text) {
-    return Eventually([&] { return Screen().find(text) != std::string::npos; });
-  }
-  void Keys(const std::string& keys) { Shell("tmux -S " + socket_ + " send-keys " + keys); }
-
- private:
-  std::string socket_;
-};
 
 std::string Door32(const std::string& name, int node) {
   std::string text;
@@ -177,14 +131,15 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   Node n;
   WriteFile(n.dir.path() + "/DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"));
   // The node's own local screen, for comparison: a sysop's console in a pane.
-  Pane console(n.dir.path(), "console", "true");
+  TmuxPane console(n.dir.path(), "console");
+  console.Start("true");
   Caller caller(n.dir.path(), {"JACKPOTR.CFG", n.dir.path() + "/DOOR.SYS"},
                 {"JACKPOTR_CHANNEL=stdio", "JACKPOTR_CONSOLE=" + console.Tty(), "TERM=xterm-256color",
                  "JACKPOTR_WATCH_DIR=" + n.watchDir()},
                 Caller::Line::Pty);
   ASSERT_TRUE(caller.Expect("] to continue..."));
-  Pane watch(n.dir.path(), "watch",
-             "TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN);
+  TmuxPane watch(n.dir.path(), "watch");
+  watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN);
   ASSERT_TRUE(watch.Shows("Test Caller")) << watch.Screen();
   EXPECT_NE(watch.Screen().find("Opening screen"), std::string::npos) << watch.Screen();
 
@@ -202,8 +157,8 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   // of the shell key, which jpwatch does not offer, names the detach key.
   std::string mine, node;
   const bool same = Eventually([&] {
-    mine = watch.Screen(true);
-    node = console.Screen(true);
+    mine = watch.ScreenWithColours();
+    node = console.ScreenWithColours();
     const auto legend = mine.find("[Ctrl-]]=Detach    ");
     if (legend != std::string::npos) mine.replace(legend, 19, "[Alt-D]=Drop to DOS");
     return Cells(mine) == Cells(node) && watch.Cursor() == console.Cursor();
@@ -365,8 +320,8 @@ TEST(WatchVisit, ChatAndTimeFromJpwatchWhileOtherKeysNeverReachTheGame) {
   ASSERT_TRUE(caller.Expect("] to continue..."));
   caller.Send("\r");
   ASSERT_TRUE(caller.Expect("Command "));
-  Pane watch(n.dir.path(), "watch",
-             "TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN + " 3; echo EXIT=$?");
+  TmuxPane watch(n.dir.path(), "watch");
+  watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN + " 3; echo EXIT=$?");
   ASSERT_TRUE(watch.Shows("Command ")) << watch.Screen();
 
   // Letters outside chat are not the sysop's to type: the menu never sees them.

@@ -2,14 +2,7 @@
 // drive it: keys sent to the pane, the screen read back, the files checked.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "support/test_support.h"
 #include "support/tmux_pane.h"
@@ -24,93 +17,22 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-std::string Run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string Repeat(const std::string& piece, int times) {
   std::string text;
   for (int i = 0; i < times; ++i) text += piece;
   return text;
 }
 
-// One tmux server of our own, with one 80 x 25 pane running a command.
-class Pane {
- public:
-  // Each pane gets a server of its own, its socket in the scratch directory:
-  // a killed server may linger a moment.
-  Pane(const std::string& directory, int number)
-      : socket_(directory + "/tmux-" + std::to_string(number)), directory_(directory) {}
-  ~Pane() { Tmux("kill-server"); }
-
-  void Start(const std::string& program) {
-    const std::string inner =
-        "LC_ALL=C.UTF-8 " + ShellQuote(program) + "; echo $? > exit-code; sleep 600";
-    Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(directory_) + " " +
-         ShellQuote(inner));
-  }
-  void Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
-  void Text(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }
-  std::vector<std::string> Screen() { return Lines(Tmux("capture-pane -p -t 0")); }
-
-  // Waits (generously: this is no timing test) until the screen shows text.
-  bool WaitForText(const std::string& text) {
-    return WaitUntil([&] {
-      for (const auto& line : Screen())
-        if (line.find(text) != std::string::npos) return true;
-      return false;
-    });
-  }
-  bool WaitForExit() {
-    return WaitUntil([&] { return std::filesystem::exists(directory_ + "/exit-code"); });
-  }
-
- private:
-  std::string Tmux(const std::string& arguments) {
-    return Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments +
-               " 2>/dev/null");
-  }
-  static bool WaitUntil(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-  }
-
-  std::string socket_;
-  std::string directory_;
-};
-
 TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!testing_support::TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   testing_support::ScratchDirectory dir;
   const std::string bar = "\u2502", dash = "\u2500";
 
   {
-    Pane pane(dir.path(), 1);
-    pane.Start(JPSETUP_BIN);
-    ASSERT_TRUE(pane.WaitForText("JackpotteR! Setup Utility"));
-    const auto screen = pane.Screen();
+    testing_support::TmuxPane pane(dir.path(), "first");
+    pane.Start("LC_ALL=C.UTF-8 " + ShellQuote(JPSETUP_BIN));
+    ASSERT_TRUE(pane.Shows("JackpotteR! Setup Utility"));
+    const auto screen = pane.Rows();
     ASSERT_GE(screen.size(), 22u);
     EXPECT_EQ(screen[0], "\u250C" + Repeat(dash, 78) + "\u2510");
     EXPECT_EQ(screen[3], "\u251C" + Repeat(dash, 78) + "\u2524");
@@ -119,27 +41,27 @@ TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
     EXPECT_EQ(screen[20], bar + "Name of BBS as it will appear on the opening screen." +
                               std::string(26, ' ') + bar);
 
-    pane.Text("Sysop's Haven");
+    pane.Type("Sysop's Haven");
     pane.Keys("Enter");
-    pane.Text("C:\\BBS\\BULL4.SCR");
+    pane.Type("C:\\BBS\\BULL4.SCR");
     pane.Keys("Enter Enter C-y");
-    pane.Text("2F8");
+    pane.Type("2F8");
     pane.Keys("Enter");
-    pane.Text("9");
+    pane.Type("9");
     pane.Keys("Enter");
-    pane.Text("5");
+    pane.Type("5");
     pane.Keys("Down");
-    ASSERT_TRUE(pane.WaitForText("Base Address of COM4"));
+    ASSERT_TRUE(pane.Shows("Base Address of COM4"));
     pane.Keys("Up");
-    ASSERT_TRUE(pane.WaitForText("Hardware Interrupt of COM3"));
+    ASSERT_TRUE(pane.Shows("Hardware Interrupt of COM3"));
     pane.Keys("Escape");
-    ASSERT_TRUE(pane.WaitForText("Save Configuration File (Y/N)?"));
+    ASSERT_TRUE(pane.Shows("Save Configuration File (Y/N)?"));
     pane.Keys("Y");
-    ASSERT_TRUE(pane.WaitForExit());
-    EXPECT_EQ(ReadFile(dir.path() + "/exit-code"), "0\n");
+    ASSERT_TRUE(pane.Ended());
+    EXPECT_EQ(pane.ExitCode(), 0);
     // The last picture stays on the terminal.
     EXPECT_EQ(
-        pane.Screen()[6].substr(0, std::string(bar + "    BBS Name    : Sysop's Haven").size()),
+        pane.Rows()[6].substr(0, std::string(bar + "    BBS Name    : Sysop's Haven").size()),
         bar + "    BBS Name    : Sysop's Haven");
   }
 
@@ -156,17 +78,16 @@ TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
       "728000 \r\n123456789 \r\n\"Ann\",\"03-01-1995\",9000000\r\n\"\",0\r\n\"\",\"\",0\r\n"
       "\"Ann\",\"03-01-1995\",9000000,8600000,100000\r\n";
   testing_support::WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
-  std::filesystem::remove(dir.path() + "/exit-code");
   {
-    Pane pane(dir.path(), 2);
-    pane.Start(JPSETUP_BIN);
-    ASSERT_TRUE(pane.WaitForText("Sysop's Haven"));
-    const auto screen = pane.Screen();
+    testing_support::TmuxPane pane(dir.path(), "again");
+    pane.Start("LC_ALL=C.UTF-8 " + ShellQuote(JPSETUP_BIN));
+    ASSERT_TRUE(pane.Shows("Sysop's Haven"));
+    const auto screen = pane.Rows();
     EXPECT_EQ(screen[13], bar + "    COM3:     02F8h      5" + std::string(52, ' ') + bar);
     pane.Keys("Escape");
-    ASSERT_TRUE(pane.WaitForText("Save Configuration File (Y/N)?"));
+    ASSERT_TRUE(pane.Shows("Save Configuration File (Y/N)?"));
     pane.Keys("y");
-    ASSERT_TRUE(pane.WaitForExit());
+    ASSERT_TRUE(pane.Ended());
   }
   EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO"), scores);
   EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.CFG"), expected);
@@ -181,7 +102,7 @@ TEST(JpsetupInTerminal, KeysTheFormDoesNotUseBeepAndAltIsNotEscape) {
   pane.Type("Haven");
   // Alt-E and Alt-X come as ESC and the letter: neither may end the form.
   pane.Keys("F1 F6 F11 F12 PPage NPage M-e M-x");
-  ASSERT_TRUE(pane.WaitUntil([&] { return pane.Bells() >= 8; })) << pane.Bells();
+  ASSERT_TRUE(testing_support::Eventually([&] { return pane.Bells() >= 8; })) << pane.Bells();
   pane.Keys("Escape");  // a lone ESC still ends it
   ASSERT_TRUE(pane.Shows("Save Configuration File (Y/N)?")) << pane.Screen();
   EXPECT_EQ(pane.Bells(), 8);

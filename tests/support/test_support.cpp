@@ -3,10 +3,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "host/clock.h"
 #include "host/keyboard.h"
@@ -53,6 +55,15 @@ std::string ScreenRow(int row) {
 
 std::uint8_t AttributeAt(int row, int column) {
   return host::video().memory[((row - 1) * host::kScreenColumns + (column - 1)) * 2 + 1];
+}
+
+bool Eventually(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 std::string ReadFile(const std::string& path) {

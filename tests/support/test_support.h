@@ -2,6 +2,7 @@
 // keyboard, virtual clock, a scratch directory, and a Door on a captured line.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ bool EndsVisit(F&& body) {
   }
   return false;
 }
+
+// Polls until done() holds; false after 30 s of real time (a guard for
+// tests on real processes, never a measure).
+bool Eventually(const std::function<bool()>& done);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -1,10 +1,8 @@
 // tests/support/tmux_pane.cpp: the tmux pane the terminal tests drive.
 #include "support/tmux_pane.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "support/test_support.h"
 
@@ -51,21 +49,26 @@ std::string LineDrawing(char c) {
 
 }  // namespace
 
-TmuxPane::TmuxPane(const std::string& dir) : socket_(dir + "/tmux.sock"), dir_(dir) {}
+TmuxPane::TmuxPane(const std::string& dir, const std::string& name)
+    : socket_(dir + "/tmux-" + name + ".sock"),
+      dir_(dir),
+      exit_code_file_(dir + "/" + name + "-exit-code"),
+      output_file_(dir + "/" + name + "-output") {}
 TmuxPane::~TmuxPane() { Tmux("kill-server"); }
 
 bool TmuxPane::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string TmuxPane::Tmux(const std::string& arguments) {
-  return Run("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
+  // The server always keeps its screens in UTF-8; -u has them read back so.
+  return Run("tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxPane::Start(const std::string& command) {
-  const std::string inner = command + "; echo $? > pane-exit-code; sleep 600";
+  const std::string inner = command + "; echo $? > " + ShellQuote(exit_code_file_) + "; sleep 600";
   // No wait after ESC in tmux itself: the program's own escape delay decides.
   Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(dir_) + " " + ShellQuote(inner) +
        " \\; set-option -s escape-time 0 \\; pipe-pane -o " +
-       ShellQuote("cat >> " + ShellQuote(dir_ + "/pane-output")));
+       ShellQuote("cat >> " + ShellQuote(output_file_)));
 }
 
 void TmuxPane::Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
@@ -74,7 +77,7 @@ void TmuxPane::Type(const std::string& text) { Tmux("send-keys -t 0 -l " + Shell
 std::vector<std::string> TmuxPane::Rows() {
   // With -e the alternate set shows as SO ... SI around its letters; colour
   // sequences are dropped.
-  const std::string raw = Tmux("capture-pane -p -e -t 0");
+  const std::string raw = ScreenWithColours();
   std::vector<std::string> rows(1);
   bool line_drawing = false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -98,39 +101,39 @@ std::vector<std::string> TmuxPane::Rows() {
   return rows;
 }
 
+std::string TmuxPane::ScreenWithColours() { return Tmux("capture-pane -p -e -t 0"); }
+
+std::string TmuxPane::Tty() {
+  const std::string tty = Tmux("display -p -t 0 '#{pane_tty}'");
+  return tty.substr(0, tty.find('\n'));
+}
+
+std::string TmuxPane::Cursor() { return Tmux("display -p -t 0 '#{cursor_x},#{cursor_y}'"); }
+
 std::string TmuxPane::Screen() {
   std::string screen;
   for (const auto& row : Rows()) screen += row + "\n";
   return screen;
 }
 
-bool TmuxPane::WaitUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
 bool TmuxPane::Shows(const std::string& text) {
-  return WaitUntil([&] { return Screen().find(text) != std::string::npos; });
+  return Eventually([&] { return Screen().find(text) != std::string::npos; });
 }
 
 bool TmuxPane::ShowsNo(const std::string& text) {
-  return WaitUntil([&] { return Screen().find(text) == std::string::npos; });
+  return Eventually([&] { return Screen().find(text) == std::string::npos; });
 }
 
 int TmuxPane::Bells() {
   int bells = 0;
-  for (char c : ReadFile(dir_ + "/pane-output")) bells += c == '\a';
+  for (char c : ReadFile(output_file_)) bells += c == '\a';
   return bells;
 }
 
-int TmuxPane::ExitCode() {
-  std::string text;
-  WaitUntil([&] { return !(text = ReadFile(dir_ + "/pane-exit-code")).empty(); });
-  return text.empty() ? -1 : std::atoi(text.c_str());
+bool TmuxPane::Ended() {
+  return Eventually([&] { return !ReadFile(exit_code_file_).empty(); });
 }
+
+int TmuxPane::ExitCode() { return Ended() ? std::atoi(ReadFile(exit_code_file_).c_str()) : -1; }
 
 }  // namespace testing_support

@@ -2,7 +2,6 @@
 // 25 pane of a tmux server of the test's own, keys sent by name, the screen
 // read back, the bytes the program wrote counted.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,12 +9,17 @@ namespace testing_support {
 
 class TmuxPane {
  public:
-  // The server's socket and the program's working directory are in dir.
-  explicit TmuxPane(const std::string& dir);
+  // The server's socket and the program's working directory are in dir;
+  // panes that share a directory, or follow one another in it, each need a
+  // name of their own: a new session on the socket of a server that is still
+  // shutting down would go down with it.
+  explicit TmuxPane(const std::string& dir, const std::string& name = "pane");
   ~TmuxPane();
   static bool Available();  // tmux is installed
 
-  // Runs a shell command line in the pane; its exit code goes to a file.
+  // Runs a shell command line in the pane, in the test's own environment
+  // (locale included: name LC_ALL in command for another); its exit code
+  // goes to a file.
   void Start(const std::string& command);
   // Keys by tmux's names ("Enter", "F11", "M-e"), each word one key.
   void Keys(const std::string& keys);
@@ -24,18 +28,23 @@ class TmuxPane {
   // with the terminal's alternate character set come out as Unicode.
   std::vector<std::string> Rows();
   std::string Screen();  // all rows, each ending in a line feed
-  // Waits (generously: a guard, never a measure) until done() holds.
-  static bool WaitUntil(const std::function<bool()>& done);
+  // The screen as tmux captures it, colour sequences included.
+  std::string ScreenWithColours();
+  std::string Tty();     // the pane's terminal device
+  std::string Cursor();  // "column,row\n", counted from 0
+  // Wait (generously: a guard, never a measure) for text to show or go.
   bool Shows(const std::string& text);
   bool ShowsNo(const std::string& text);
   // Bells the program has rung since the pane started.
   int Bells();
+  // Waits until the program has ended; false when it did not.
+  bool Ended();
   // The program's exit code once it has ended; -1 when it did not.
   int ExitCode();
 
  private:
   std::string Tmux(const std::string& arguments);
-  std::string socket_, dir_;
+  std::string socket_, dir_, exit_code_file_, output_file_;
 };
 
 }  // namespace testing_support
