@@ -227,7 +227,9 @@ TEST(LineStyle, TheRefusalWaitsForAKeyOrAHangUp) {
       EXPECT_TRUE(again.Expect("Closing Door"));
     }
     EXPECT_EQ(again.Wait(), 0);
-    if (hang_up) EXPECT_LT(MsBetween(shown, std::chrono::steady_clock::now()), 3000);  // a guard
+    if (hang_up) {
+      EXPECT_LT(MsBetween(shown, std::chrono::steady_clock::now()), 3000);  // a guard
+    }
     EXPECT_EQ(node.ScoreFile(), saved);
   }
 }
