@@ -24,34 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "common/config_record.h"
 #include "pc/pc.h"
+#include "support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// A directory with a score file, a configuration and a DOOR32.SYS whose
-// line 2 names descriptor 3, the socket the caller is on.
-std::string PrepareNode() {
-  char tmpl[] = "/tmp/jpbench.XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  WriteText(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
-  ConfigRecord record;
-  record.version = kConfigVersion;
-  StoreConfigText(record.bbsName, "Bench BBS");
-  StoreConfigText(record.ansiBulletinPath, "");
-  StoreConfigText(record.asciiBulletinPath, "");
-  WriteText(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
-  WriteText(dir + "/door32.sys", "2\r\n3\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\nbencher\r\n100\r\n60\r\n1\r\n1\r\n");
-  return dir;
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
 struct Door {
   pid_t pid = -1;
@@ -190,11 +170,6 @@ StartUp MeasureStartUp(const std::string& dir, const char* program) {
   return figures;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Start-up figures of this build and, when JACKPOTR_BASELINE names another
 // jackpotr, of that one, in interleaved runs (run under taskset -c N).
 void ReportStartUp(const std::string& dir) {
@@ -254,9 +229,9 @@ double DelayTicksCpuPercent() {
 
 int main(int argc, char** argv) {
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  const std::string dir = PrepareNode();
+  const std::string dir = bench::PrepareNode("jpbench", 1);
 
-  ReportStartUp(PrepareNode());  // a node of its own: its real clock may run a weekly reset
+  ReportStartUp(bench::PrepareNode("jpbench", 1));  // a node of its own: its real clock may run a weekly reset
 
   Door traced = Start(dir, true);
   std::size_t bytes = Drain(traced.socket, 1500).size();

@@ -23,39 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "common/config_record.h"
 #include "host/watch.h"
 #include "host/watch_protocol.h"
+#include "support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 namespace watch = host::watch;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string PrepareNode() {
-  char tmpl[] = "/tmp/jpwatchbench.XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  WriteText(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
-  ConfigRecord record;
-  record.version = kConfigVersion;
-  StoreConfigText(record.bbsName, "Bench BBS");
-  StoreConfigText(record.ansiBulletinPath, "");
-  StoreConfigText(record.asciiBulletinPath, "");
-  WriteText(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
-  WriteText(dir + "/door32.sys",
-            "2\r\n3\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\nbencher\r\n100\r\n60\r\n1\r\n9\r\n");
-  return dir;
-}
 
 // Creating the socket and removing it again: what every visit now pays.
 void ReportStartUpCost(const std::string& dir) {
@@ -165,7 +142,7 @@ Burst Send(Door& door, int watcher, watch::Decoder& decoder, const std::string& 
 
 int main(int argc, char** argv) {
   const int spins = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-  const std::string dir = PrepareNode();
+  const std::string dir = bench::PrepareNode("jpwatchbench", 9);
   ReportStartUpCost(dir);
 
   Door door = StartDoor(dir);
