@@ -141,9 +141,6 @@ TEST(SysopConsole, AConsoleThatGoesAwayLeavesTheVisitAsleep) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   // Asleep at the prompt: a spinning door would use about 100 ticks here.
   EXPECT_LT(CpuTicks(caller.pid()) - before, 10);
-  caller.Send("e\r");
-  ASSERT_TRUE(caller.Expect("to return to "));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  ASSERT_NO_FATAL_FAILURE(LeaveFromTheMenu(caller));
   EXPECT_EQ(caller.Wait(), 0);
 }

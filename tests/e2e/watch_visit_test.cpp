@@ -240,10 +240,7 @@ TEST(WatchVisit, AnotherUsersWatcherAndBadWatchersLeaveTheVisitUnharmed) {
   // The caller plays on.
   caller.Send("\r");
   ASSERT_TRUE(caller.Expect("Command "));
-  caller.Send("e\r");
-  ASSERT_TRUE(caller.Expect("to return to "));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  ASSERT_NO_FATAL_FAILURE(LeaveFromTheMenu(caller));
   EXPECT_EQ(caller.Wait(), 0);
   EXPECT_EQ(Lines(n.log()), lines);
   EXPECT_FALSE(Exists(n.socket(5)));
@@ -301,10 +298,7 @@ TEST(WatchVisit, AFolderThatCannotBeCreatedLeavesTheVisitUnwatchedWithOneLine) {
   ASSERT_TRUE(caller.Expect("] to continue..."));
   caller.Send("\r");
   ASSERT_TRUE(caller.Expect("Command "));
-  caller.Send("e\r");
-  ASSERT_TRUE(caller.Expect("to return to "));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  ASSERT_NO_FATAL_FAILURE(LeaveFromTheMenu(caller));
   EXPECT_EQ(caller.Wait(), 0);
   EXPECT_EQ(Lines(n.log()), 1u);
   EXPECT_NE(n.log().find("Watch: node 2: cannot create " + n.dir.path() + "/no/such/folder: No such file or directory; "
@@ -348,10 +342,7 @@ TEST(WatchVisit, ChatAndTimeFromJpwatchWhileOtherKeysNeverReachTheGame) {
   ASSERT_TRUE(watch.Shows("EXIT=0")) << watch.Screen();
   caller.Send("\r");
   ASSERT_TRUE(caller.Expect("Command "));
-  caller.Send("e\r");
-  ASSERT_TRUE(caller.Expect("to return to "));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+  ASSERT_NO_FATAL_FAILURE(LeaveFromTheMenu(caller));
   EXPECT_EQ(caller.Wait(), 0);
   EXPECT_EQ(Lines(n.log()), 0u) << n.log();
 }

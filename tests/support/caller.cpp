@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +117,13 @@ int Caller::Wait() {
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void LeaveFromTheMenu(Caller& caller) {
+  caller.Send("e\r");
+  ASSERT_TRUE(caller.Expect("to return to "));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
 }
 
 void WriteFirstScoreFile(const std::string& dir) {

@@ -53,6 +53,10 @@ class Caller {
   std::size_t consumed_ = 0;
 };
 
+// From the main menu to the goodbye: E, then ENTER under the scoreboard.
+// Its checks are fatal to the calling test under ASSERT_NO_FATAL_FAILURE.
+void LeaveFromTheMenu(Caller& caller);
+
 // A node directory's files: the first score file, a configuration, and the
 // drop files of every format for one caller.
 void WriteFirstScoreFile(const std::string& dir);
