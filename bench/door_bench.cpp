@@ -33,30 +33,14 @@ using bench::Clock;
 using bench::Median;
 using bench::Ms;
 
-struct Door {
-  pid_t pid = -1;
-  int socket = -1;
-  Clock::time_point started;
-};
+using bench::Door;
 
 const char* const kTrace = "/tmp/jpbench.trace";
 
 // With traced, the door runs under strace counting its write calls.
 Door Start(const std::string& dir, bool traced = false, const char* program = JACKPOTR_BIN,
            bool real_clock = false) {
-  int sv[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-  Door door;
-  door.started = Clock::now();
-  door.pid = fork();
-  if (door.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(2);
-    dup2(sv[1], 3);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (int fd = 4; fd < 64; ++fd) close(fd);
+  return bench::StartOnSocket(dir, [&] {
     if (real_clock) {
       unsetenv("JACKPOTR_CLOCK");
     } else {
@@ -72,11 +56,7 @@ Door Start(const std::string& dir, bool traced = false, const char* program = JA
              "trace=write,writev,pwrite64,send,sendto,sendmsg,poll,ppoll", "-o", kTrace, JACKPOTR_BIN,
              "JACKPOTR.CFG", drop.c_str(), nullptr);
     execl(program, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
-    _exit(127);
-  }
-  close(sv[1]);
-  door.socket = sv[0];
-  return door;
+  });
 }
 
 // Reads what arrives until the line has been quiet for quiet_ms.

@@ -25,6 +25,7 @@
 #include "common/config_record.h"
 #include "host/channel_memory.h"
 #include "host/cp437.h"
+#include "support/bench_support.h"
 
 namespace {
 
@@ -81,18 +82,8 @@ struct Door {
 };
 
 Door Start(const std::string& dir, int bps, bool traced) {
-  int sv[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   Door door;
-  door.pid = fork();
-  if (door.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(2);
-    dup2(sv[1], 3);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (int fd = 4; fd < 64; ++fd) close(fd);
+  const bench::Door started = bench::StartOnSocket(dir, [&] {
     setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
     setenv("JACKPOTR_CHARSET", "cp437", 1);
     setenv("JACKPOTR_PACE", std::to_string(bps).c_str(), 1);
@@ -101,10 +92,9 @@ Door Start(const std::string& dir, int bps, bool traced) {
       execlp("strace", "strace", "-qq", "--seccomp-bpf", "-e", "trace=write,writev,send,sendto,sendmsg", "-o",
              kTrace, JACKPOTR_BIN, "JACKPOTR.CFG", drop.c_str(), nullptr);
     execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
-    _exit(127);
-  }
-  close(sv[1]);
-  door.socket = sv[0];
+  });
+  door.pid = started.pid;
+  door.socket = started.socket;
   return door;
 }
 

@@ -49,32 +49,14 @@ void ReportStartUpCost(const std::string& dir) {
               Median(runs));
 }
 
-struct Door {
-  pid_t pid = -1;
-  int caller = -1;
-};
+using bench::Door;
 
 Door StartDoor(const std::string& dir) {
-  int sv[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
-  Door door;
-  door.pid = fork();
-  if (door.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(2);
-    dup2(sv[1], 3);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (int fd = 4; fd < 64; ++fd) close(fd);
+  return bench::StartOnSocket(dir, [&] {
     setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
     setenv("JACKPOTR_WATCH_DIR", (dir + "/nodes").c_str(), 1);
     execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", (dir + "/DOOR32.SYS").c_str(), nullptr);
-    _exit(127);
-  }
-  close(sv[1]);
-  door.caller = sv[0];
-  return door;
+  });
 }
 
 int Attach(const std::string& dir) {
@@ -103,17 +85,17 @@ struct Burst {
 
 Burst Send(Door& door, int watcher, watch::Decoder& decoder, const std::string& keys, const std::string& until) {
   Burst b;
-  if (write(door.caller, keys.data(), keys.size()) < 0) return b;
+  if (write(door.socket, keys.data(), keys.size()) < 0) return b;
   Clock::time_point caller_first{}, caller_last{}, watcher_first{}, watcher_last{};
   std::string caller_text;
   char buffer[65536];
   for (;;) {
-    pollfd fds[2] = {{door.caller, POLLIN, 0}, {watcher, POLLIN, 0}};
+    pollfd fds[2] = {{door.socket, POLLIN, 0}, {watcher, POLLIN, 0}};
     const bool done = caller_text.find(until) != std::string::npos;
     if (poll(fds, 2, done ? 300 : 5000) <= 0) break;
     const auto now = Clock::now();
     if (fds[0].revents) {
-      const ssize_t n = read(door.caller, buffer, sizeof buffer);
+      const ssize_t n = read(door.socket, buffer, sizeof buffer);
       if (n <= 0) break;
       if (b.callerBytes == 0) caller_first = now;
       caller_last = now;
@@ -177,7 +159,7 @@ int main(int argc, char** argv) {
   kill(door.pid, SIGKILL);
   waitpid(door.pid, nullptr, 0);
   close(watcher);
-  close(door.caller);
+  close(door.socket);
   std::filesystem::remove_all(dir);
   return 0;
 }
