@@ -10,12 +10,7 @@
 namespace {
 
 using testing_support::ReadFile;
-
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing_support::ShellQuote;
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;

@@ -7,6 +7,9 @@
 
 namespace testing_support {
 
+// text as one word of a shell command line, for Start.
+std::string ShellQuote(const std::string& text);
+
 class TmuxPane {
  public:
   // The server's socket and the program's working directory are in dir;
