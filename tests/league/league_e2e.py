@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """A league of three boards over real binkd on 127.0.0.1: two members that
-play and a hub. Score files are written as the door writes them after its
-visits; jpleague exports, binkd carries, the hub takes in and sends back, the
-members import. Every process is bounded in time and stopped at the end.
+play and a hub. Each board starts from a seeded score file and a caller then
+plays a real visit on it with the door; jpleague exports, binkd carries, the
+hub takes in and sends back, the members import. Every process is bounded in
+time and stopped at the end.
 
-usage: league_e2e.py JPLEAGUE BINKD"""
+usage: league_e2e.py JPLEAGUE BINKD JACKPOTR"""
+import csv
 import datetime
 import fcntl
 import os
+import select
 import shutil
 import socket
 import struct
@@ -16,8 +19,10 @@ import sys
 import tempfile
 import time
 
-JPLEAGUE, BINKD = sys.argv[1], sys.argv[2]
+JPLEAGUE, BINKD, JACKPOTR = sys.argv[1], sys.argv[2], sys.argv[3]
 STEP_TIMEOUT = 30
+PROMPT_TIMEOUT = 10
+DOOR32 = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "dropfiles", "door32.sys")
 HUB, A, B, STRANGER = "1:100/1", "1:100/2", "1:100/3", "1:100/9"
 KEYS = {A: "alpha-secret-0123456789", B: "bravo-secret-0123456789", HUB: "hub-secret-0123456789",
         STRANGER: "other-secret-0123456789"}
@@ -32,6 +37,10 @@ def day_number(d):  # the game's day count: 01-01-0001 is day 366
 
 def mdy(d):
     return d.strftime("%m-%d-%Y")
+
+
+def money(score):
+    return "${:,}".format(score)
 
 
 def free_port():
@@ -91,6 +100,49 @@ class Board:
         with open(os.path.join(self.door, "JACKPOTR.SCO"), "wb") as f:
             f.write(("\r\n".join(lines) + "\r\n").encode())
 
+    def visit(self, alias, bets):
+        """A caller plays the door on a pseudo-terminal: into the game, the given
+        bets, then out through the scoreboard question."""
+        lines = open(DOOR32, "rb").read().split(b"\r\n")
+        lines[6] = alias.encode()
+        with open(os.path.join(self.door, "DOOR32.SYS"), "wb") as f:
+            f.write(b"\r\n".join(lines))
+        env = dict(os.environ, JACKPOTR_CHANNEL="stdio", JACKPOTR_CHARSET="cp437", JACKPOTR_PACE="off",
+                   JACKPOTR_CLOCK="%s 20:00:00" % self.day.isoformat())
+        env.pop("JACKPOTR_CONSOLE", None)
+        master, slave = os.openpty()
+        door = subprocess.Popen([JACKPOTR, "JACKPOTR.CFG", os.path.join(self.door, "DOOR32.SYS")], cwd=self.door,
+                                env=env, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        os.close(slave)
+        screen = Screen(master, self.name)
+        try:
+            for prompt, answer in (("] to continue...", "\r"), ("Command ", "p\r"), ("] to continue...", "\r")):
+                screen.answer(prompt, answer)  # the opening, the menu, a newcomer's stake
+            for bet in list(bets) + ["0"]:
+                while screen.expect("Place Your Bet ", "] to continue...") != "Place Your Bet ":
+                    screen.send("\r")  # whatever a spin asks to be seen
+                screen.send(bet + "\r")
+            screen.answer("] to continue...", "\r")
+            screen.answer("Game Scoreboard", "n\r")
+            screen.expect("Closing Door and Returning to ")
+            assert door.wait(timeout=PROMPT_TIMEOUT) == 0, "%s: the door ended badly" % self.name
+        finally:
+            if door.poll() is None:
+                door.kill()
+                door.wait()
+            os.close(master)
+
+    def standings(self):
+        """The score file as the door left it: the all-time high, last week's
+        winner and the players, leader first."""
+        with open(os.path.join(self.door, "JACKPOTR.SCO"), encoding="cp437", newline="") as f:
+            rows = list(csv.reader(l.strip() for l in f.read().split("\r\n") if l.strip()))
+        all_time = (rows[2][0], rows[2][1], int(rows[2][2]))
+        last_week = (rows[3][0], int(rows[3][1]))
+        players = [(r[0], r[1], int(r[2])) for r in rows[5:]]
+        return all_time, last_week, players
+
     def run(self, command, expect=0, day=None):
         day = day or self.day
         env = dict(os.environ, JACKPOTR_CLOCK="%s 21:00:00" % day.isoformat())
@@ -121,6 +173,39 @@ class Board:
         return open(path).read().splitlines() if os.path.exists(path) else []
 
 
+class Screen:
+    """What a caller sees on the door's line, read as it comes; each wait is bounded."""
+
+    def __init__(self, fd, who):
+        self.fd, self.who, self.seen, self.at = fd, who, b"", 0
+
+    def expect(self, *prompts):
+        deadline = time.monotonic() + PROMPT_TIMEOUT
+        while True:
+            hits = [(self.seen.find(p.encode(), self.at), p) for p in prompts]
+            hits = sorted((i, p) for i, p in hits if i >= 0)
+            if hits:
+                i, prompt = hits[0]
+                self.at = i + len(prompt)
+                return prompt
+            left = deadline - time.monotonic()
+            data = b""
+            if left > 0 and select.select([self.fd], [], [], left)[0]:
+                try:
+                    data = os.read(self.fd, 8192)
+                except OSError:  # the door closed the line
+                    pass
+            assert data, "%s: no %s; the screen ended with %r" % (self.who, prompts, self.seen[-300:])
+            self.seen += data
+
+    def send(self, keys):
+        os.write(self.fd, keys.encode())
+
+    def answer(self, prompt, keys):
+        self.expect(prompt)
+        self.send(keys)
+
+
 class Hub(Board):
     def start(self):
         self.server = subprocess.Popen([BINKD, "-s", self.binkd_cfg], stdout=subprocess.DEVNULL,
@@ -143,6 +228,16 @@ class Hub(Board):
                 self.server.kill()
                 self.server.wait()
         self.server = None
+
+
+def expected_from(standings):
+    """The bulletin's rows (best leader first), last week's winner and the all-time
+    high, as the boards' score files give them."""
+    rows = sorted(((bbs, players[0][0], money(players[0][2]), len(players), "12-09-2026")
+                   for bbs, (_, _, players) in standings.items()), key=lambda r: -standings[r[0]][2][0][2])
+    week = max((s[1][1], s[1][0], bbs) for bbs, s in standings.items() if s[1][0])
+    best = max((s[0][2], s[0][0], bbs) for bbs, s in standings.items() if s[0][0])
+    return rows, (week[1], week[2], money(week[0])), (best[1], best[2], money(best[0]))
 
 
 def expected_text(rows, last_week, all_time):
@@ -179,6 +274,13 @@ def main():
                      ("Zed", "11-30-2026", 1500000))
         b.write_door(("Yan", 700000), [("Bob", 1200000), ("Bea", 500000)], ("Bob", mdy(b.day), 1200000))
         hub.write_door(("", 0), [("Hank", 700000)], ("Hank", mdy(hub.day), 700000))
+        # A caller on each board plays: a newcomer's spin joins the week's players.
+        for board, caller in ((a, "Vera"), (b, "Victor"), (hub, "Hugo")):
+            before = board.standings()[2]
+            board.visit(caller, ["1000"])
+            after = board.standings()[2]
+            assert len(after) == len(before) + 1 and (caller, mdy(board.day)) in [p[:2] for p in after], after
+        standings = {board.name: board.standings() for board in (a, b, hub)}
 
         # While another run holds the board's directory, an export does nothing and says so.
         with open(os.path.join(a.door, "JPLEAGUE.RUN"), "a") as held:
@@ -206,10 +308,7 @@ def main():
             board.poll()
             assert "1 league boards taken, 0 refused" in board.run("import")
 
-        want = expected_text([("Board Bravo", "Bob", "$1,200,000", 2, "12-09-2026"),
-                              ("Board Alpha", "Alice", "$912,500", 3, "12-09-2026"),
-                              ("League Hub", "Hank", "$700,000", 1, "12-09-2026")],
-                             ("Zed", "Board Alpha", "$1,500,000"), ("Zed", "Board Alpha", "$1,500,000"))
+        want = expected_text(*expected_from(standings))
         assert hub.bulletins()[1] == want, hub.bulletins()[1].decode("cp437")
         assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
         assert hub.log() == [] and a.log() == [] and b.log() == []
@@ -250,6 +349,7 @@ def main():
         os.remove(a.queued()[0][1:])
         a.write_door(("Zed", 1500000), [("Alice", 1010000), ("Al", 5)], ("Zed", "11-30-2026", 1500000))
         a.run("export")
+        standings[a.name] = a.standings()  # what the bulletin shows for A from here on
         a.poll()
         hub.run("hub")
 
@@ -287,10 +387,12 @@ def main():
         for board in (a, b):
             board.poll()
             board.run("import")
-        want = expected_text([("Board Alpha", "Alice", "$1,010,000", 2, "12-09-2026"),
-                              ("League Hub", "Hank", "$700,000", 1, "12-09-2026"),
-                              ("Board Bravo", "", "", 0, "12-12-2026")],
-                             ("Zed", "Board Alpha", "$1,500,000"), ("Zed", "Board Alpha", "$1,500,000"))
+        rows, last_week, all_time = expected_from(standings)
+        rows = [r for r in rows if r[0] != b.name] + [(b.name, "", "", 0, "12-12-2026")]  # B's new week: empty
+        bravo_leader = standings[b.name][2][0]  # B's week that ran: its leader is last week's
+        if bravo_leader[2] > int(last_week[2][1:].replace(",", "")):
+            last_week = (bravo_leader[0], b.name, money(bravo_leader[2]))
+        want = expected_text(rows, last_week, all_time)
         got = hub.bulletins()[1]
         assert got == want, got.decode("cp437")
         assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
