@@ -32,16 +32,6 @@ struct Node {
   std::string ScoreFile() const { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
 };
 
-void ToFirstBet(Caller& caller) {
-  ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
-  caller.Send("p\r");
-  ASSERT_TRUE(caller.Expect("] to continue..."));  // the stake
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Place Your Bet "));
-}
-
 double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -190,11 +180,7 @@ TEST(LineStyle, SettingsNotUnderstoodAreLoggedAndTheDefaultsHold) {
   ASSERT_TRUE(caller.Expect(kEsc + "[6n"));  // auto holds
   caller.Send(kEsc + "[1;3R");
   ToFirstBet(caller);
-  caller.Send("0\r");
-  ASSERT_TRUE(caller.Expect("] to continue..."));
-  caller.Send("\r");
-  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
-  caller.Send("n\r");
+  QuitAtTheBet(caller);
   EXPECT_EQ(caller.Wait(), 0);
   const std::string log = ReadFile(node.dir.path() + "/JackPotr.ERR");
   EXPECT_NE(log.find("JACKPOTR_PACE='fast'"), std::string::npos) << log;
@@ -206,12 +192,7 @@ TEST(LineStyle, TheRefusalWaitsForAKeyOrAHangUp) {
   Node node;
   {
     Caller first(node.dir.path(), node.Args(), {"JACKPOTR_PACE=off"});
-    ToFirstBet(first);
-    first.Send("0\r");
-    ASSERT_TRUE(first.Expect("] to continue..."));
-    first.Send("\r");
-    ASSERT_TRUE(first.Expect("Game Scoreboard"));
-    first.Send("n\r");
+    ASSERT_NO_FATAL_FAILURE(PlayShortVisit(first));
     ASSERT_EQ(first.Wait(), 0);
   }
   const std::string saved = node.ScoreFile();

@@ -70,36 +70,6 @@ std::vector<Format> Formats() {
   };
 }
 
-// From the opening screen through the menu to the first bet prompt.
-void ToFirstBet(Caller& caller, bool text_mode = false, bool newcomer = true) {
-  ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
-  caller.Send("\r");
-  if (text_mode) {
-    ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3): "));
-    caller.Send("3\r");
-  }
-  ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
-  caller.Send("p\r");
-  if (newcomer) {
-    ASSERT_TRUE(caller.Expect("] to continue..."));  // the stake
-    caller.Send("\r");
-  }
-  ASSERT_TRUE(caller.Expect("Place Your Bet "));
-}
-
-// From the opening screen to the goodbye, quitting at the first bet.
-void PlayShortVisit(Caller& caller, bool text_mode) {
-  ToFirstBet(caller, text_mode);
-  caller.Send("0\r");
-  if (!text_mode) {
-    ASSERT_TRUE(caller.Expect("] to continue..."));
-    caller.Send("\r");
-  }
-  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
-  caller.Send("n\r");
-  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
-}
-
 std::string ScoreFileIn(const ScratchDirectory& dir) { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
 
 }  // namespace

@@ -119,6 +119,38 @@ int Caller::Wait() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ToFirstBet(Caller& caller, bool text_mode, bool newcomer) {
+  ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
+  caller.Send("\r");
+  if (text_mode) {
+    ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3): "));
+    caller.Send("3\r");
+  }
+  ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
+  caller.Send("p\r");
+  if (newcomer) {
+    ASSERT_TRUE(caller.Expect("] to continue..."));  // the stake
+    caller.Send("\r");
+  }
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));
+}
+
+void QuitAtTheBet(Caller& caller, bool text_mode) {
+  caller.Send("0\r");
+  if (!text_mode) {
+    ASSERT_TRUE(caller.Expect("] to continue..."));
+    caller.Send("\r");
+  }
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("n\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to "));
+}
+
+void PlayShortVisit(Caller& caller, bool text_mode) {
+  ToFirstBet(caller, text_mode);
+  QuitAtTheBet(caller, text_mode);
+}
+
 void LeaveFromTheMenu(Caller& caller) {
   caller.Send("e\r");
   ASSERT_TRUE(caller.Expect("to return to "));

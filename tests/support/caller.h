@@ -53,6 +53,14 @@ class Caller {
   std::size_t consumed_ = 0;
 };
 
+// From the opening screen through the menu to the first bet prompt; a
+// text-mode caller picks mode 3, a newcomer passes the stake screen.
+void ToFirstBet(Caller& caller, bool text_mode = false, bool newcomer = true);
+// From a bet prompt to the goodbye: bet 0, no scoreboard.
+void QuitAtTheBet(Caller& caller, bool text_mode = false);
+// From the opening screen to the goodbye, quitting at the first bet.
+void PlayShortVisit(Caller& caller, bool text_mode = false);
+
 // From the main menu to the goodbye: E, then ENTER under the scoreboard.
 // Its checks are fatal to the calling test under ASSERT_NO_FATAL_FAILURE.
 void LeaveFromTheMenu(Caller& caller);
