@@ -93,7 +93,9 @@ runuser -u "$sysop" -- ln -s /usr/games/jackpotr /usr/games/jpsetup "$door/"
 
 # The terminal of the user the next command runs as ($as, with its own folder).
 as=$sysop
-pane() { runuser -u "$as" -- tmux -S "$work/$as/tmux" "$@"; }
+# SHELL names the shell tmux runs the command with; left to itself it takes the
+# user's login shell, and nobody's refuses to run anything.
+pane() { runuser -u "$as" -- env SHELL=/bin/sh tmux -S "$work/$as/tmux" "$@"; }
 # Starts a command in a directory as $as in an 80 x 25 pane; its exit status goes to $work/$as/exit.
 start() {
   rm -f "$work/$as/exit"

@@ -60,7 +60,8 @@ bool TmuxPane::Available() { return std::system("command -v tmux >/dev/null 2>&1
 
 std::string TmuxPane::Tmux(const std::string& arguments) {
   // The server always keeps its screens in UTF-8; -u has them read back so.
-  return Run("tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
+  // The pane's command runs in sh whatever the caller's login shell is.
+  return Run("SHELL=/bin/sh tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxPane::Start(const std::string& command) {
