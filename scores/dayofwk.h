@@ -1,6 +1,6 @@
 // scores/dayofwk.h: the day count the weeks and the once-a-day rule rest on.
-// Day 1 is 01-01-0001 of the Gregorian calendar carried back; consecutive
-// dates have consecutive numbers.
+// Day 366 is 01-01-0001 of the Gregorian calendar carried back; consecutive
+// dates from then on have consecutive numbers.
 #pragma once
 #include <cstdint>
 #include <string_view>
