@@ -1,9 +1,10 @@
 // bench/line_bench.cpp: what pacing and the UTF-8 line cost and give.
 // Prints, for a spin (lever and five reels) of the real door on a socket at
 // 2400, 9600 and 38400 bps: the time from its first to its last byte as the
-// caller receives them, the door's CPU time for the spin, and its write
-// calls beside the animation's steps; then the UTF-8 translation's cost per
-// byte each way.
+// caller receives them, the door's CPU time for the spin beside what 62 bare
+// sleeps and writes cost on this machine (the floor for any paced spin), and
+// its write calls beside the animation's steps; then the UTF-8 translation's
+// cost per byte each way.
 //
 //   bench_line_bench [bps ...]      (default: 0, 2400, 9600, 38400; 0 is unpaced)
 #include <fcntl.h>
@@ -105,8 +106,19 @@ long TraceLines() {
   return lines;
 }
 
+// The door's time on a CPU so far, in milliseconds, from the scheduler's
+// own count (nanoseconds, unlike rusage's sampled split).
+double RunMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns / 1e6;
+}
+
 struct Spin {
   double first_to_last_ms = 0;
+  double cpu_ms = 0;
+  int steps = 0;  // paced steps: 62, or 82 with a win's flash
   long writes = 0;
 };
 
@@ -115,8 +127,10 @@ struct Spin {
 bool PlaySpin(Door& door, Spin& spin, bool traced) {
   const std::size_t from = door.got.size();
   const long writes_before = traced ? TraceLines() : 0;
+  const double cpu_before = RunMs(door.pid);
   door.Send("1000\r");
   if (!door.Expect("Place Your Bet ", from)) return false;
+  spin.cpu_ms = RunMs(door.pid) - cpu_before;
   const std::string esc = "\x1b";
   const std::size_t lever = door.got.find(esc + "[9;67H", from);
   const std::size_t last_reel = door.got.find(esc + "[12;55H", lever);
@@ -124,6 +138,7 @@ bool PlaySpin(Door& door, Spin& spin, bool traced) {
   const std::size_t result = std::min(door.got.find(esc + "[17;", last_reel), door.got.find(esc + "[7;40H", last_reel));
   if (lever == std::string::npos || result == std::string::npos) return false;
   spin.first_to_last_ms = Ms(door.ArrivalOf(result - 1) - door.ArrivalOf(lever));
+  spin.steps = door.got.find(esc + "[7;40H", last_reel) != std::string::npos ? 82 : 62;
   spin.writes = traced ? TraceLines() - writes_before : 0;
   return true;
 }
@@ -139,13 +154,37 @@ bool ToFirstBet(Door& door) {
   return door.Expect("Place Your Bet ");
 }
 
-// Ends the door; its whole CPU time in milliseconds.
-double Stop(Door& door) {
+void Stop(Door& door) {
   kill(door.pid, SIGKILL);
-  int status = 0;
-  rusage usage{};
-  wait4(door.pid, &status, 0, &usage);
+  waitpid(door.pid, nullptr, 0);
   close(door.socket);
+}
+
+// What 62 timed sleeps cost on this machine whatever the program: a child
+// that writes 24 bytes to a socket 62 times, each time sleeping in poll()
+// as long as the pace says, as a paced spin does. Its CPU time in ms.
+double SleepFloorMs(int bps) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pair[1]);
+    const char step[24] = {};
+    for (int i = 0; i < 62; ++i) {
+      [[maybe_unused]] ssize_t n = write(pair[0], step, sizeof step);
+      pollfd p{pair[0], POLLIN, 0};
+      poll(&p, 1, static_cast<int>(sizeof step * 10 * 1000 / static_cast<unsigned>(bps)));
+    }
+    _exit(0);
+  }
+  close(pair[0]);
+  char sink[256];
+  while (read(pair[1], sink, sizeof sink) > 0) {
+  }
+  close(pair[1]);
+  rusage usage{};
+  int status = 0;
+  wait4(child, &status, 0, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
@@ -170,13 +209,8 @@ int main(int argc, char** argv) {
   std::printf("a spin is 62 animation steps (12 lever, 50 reel frames)\n");
   for (const int bps : speeds) {
     const int spins = bps == 2400 ? 1 : 3;
-    double first_to_last = 0, cpu = 0;
+    double first_to_last = 0, cpu = 0, steps = 0;
     for (int i = 0; i < spins; ++i) {
-      // The spin's CPU: a visit to the first bet and one spin, less a visit
-      // that stops at the first bet.
-      Door idle = Start(dir, bps, false);
-      if (!ToFirstBet(idle)) return 1;
-      const double before = Stop(idle);
       Door door = Start(dir, bps, false);
       Spin spin;
       if (!ToFirstBet(door) || !PlaySpin(door, spin, false)) {
@@ -185,11 +219,16 @@ int main(int argc, char** argv) {
         return 1;
       }
       first_to_last += spin.first_to_last_ms;
-      cpu += Stop(door) - before;
+      cpu += spin.cpu_ms;
+      steps += spin.steps;
+      Stop(door);
     }
-    std::printf("%9s: first to last byte of a spin %7.1f ms, door CPU for the spin %.2f ms (mean of %d)\n",
+    std::printf("%9s: first to last byte of a spin %7.1f ms, door CPU for the spin and its result %.2f ms (mean of %d)\n",
                 bps == 0 ? "unpaced" : (std::to_string(bps) + " bps").c_str(), first_to_last / spins, cpu / spins,
                 spins);
+    if (bps > 0)
+      std::printf("           per paced step: door %.1f us, a bare write and sleep at that pace %.1f us\n",
+                  cpu * 1e3 / steps, SleepFloorMs(bps) * 1e3 / 62);
   }
   {
     Door door = Start(dir, 38400, true);
