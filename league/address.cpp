@@ -1,10 +1,13 @@
 // league/address.cpp: FTN addresses and league file names.
 #include "league/address.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+
+#include "host/clock.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ std::optional<int> Number(std::string_view text, int low, int high) {
 }
 
 constexpr const char* kDigits36 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::int64_t kSequenceEpochMs = 1735689600000;  // 01-01-2025 00:00
 constexpr std::uint64_t kSequencesPerBoard = std::uint64_t{kLastSequence} + 1;
 
 char KindLetter(FileKind kind) { return kind == FileKind::Results ? 'R' : 'L'; }
@@ -47,6 +51,11 @@ std::string OutboundBaseName(FtnAddress a) {
   char text[9];
   std::snprintf(text, sizeof text, "%04x%04x", static_cast<unsigned>(a.net), static_cast<unsigned>(a.node));
   return text;
+}
+
+std::uint32_t LeastSequenceNow() {
+  const std::int64_t hours = (host::NowMs() - kSequenceEpochMs) / 3600000;
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(hours, 0, kLastSequence));
 }
 
 std::string LeagueFileName(FileKind kind, FtnAddress board, std::uint32_t seq) {

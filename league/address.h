@@ -27,6 +27,10 @@ enum class FileKind { Results, LeagueBoard };
 
 // The highest sequence number a file name can carry.
 constexpr std::uint32_t kLastSequence = 851264;
+// The least sequence number a new file may carry: the hours since 2025 began
+// by this machine's clock, so the numbers never start again when the file
+// that kept the last one is lost.
+std::uint32_t LeastSequenceNow();
 
 // The kind's letter and ten base-36 digits of (net, node, sequence), as
 // "RXXXXXXX.XXX"; seq must not exceed kLastSequence.

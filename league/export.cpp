@@ -17,16 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A sequence number grows by one each export and never falls below the hours
-// since 2025 began, so a lost JPLEAGUE.SEQ does not make it start again.
-constexpr std::int64_t kSequenceEpochMs = 1735689600000;  // 01-01-2025 00:00
-
+// A sequence number grows by one each export and never falls below
+// LeastSequenceNow(), so a lost JPLEAGUE.SEQ does not make it start again.
 std::uint32_t NextSequence() {
   std::int64_t last = 0;
   std::ifstream in(kSequenceFileName);
   if (in) in >> last;
-  const std::int64_t hours = std::max<std::int64_t>(0, (host::NowMs() - kSequenceEpochMs) / 3600000);
-  const std::int64_t next = std::max(last + 1, hours);
+  const std::int64_t next = std::max<std::int64_t>(last + 1, LeastSequenceNow());
   if (next > kLastSequence) throw LeagueError("no sequence numbers are left for this board's file names");
   return static_cast<std::uint32_t>(next);
 }

@@ -201,7 +201,9 @@ HubOutcome RunHub(const LeagueSettings& s) {
   }
   Prune(store, WeekStart(today));
   if (store.lastSequence >= kLastSequence) throw LeagueError("no sequence numbers are left for the hub's file names");
-  ++store.lastSequence;
+  // Never below the clock's floor: after a store moved aside, members would
+  // refuse boards numbered afresh as old, and the mailer would see old names.
+  store.lastSequence = std::max(store.lastSequence + 1, LeastSequenceNow());
   ReplaceFileWhole(kHubStoreFileName, HubStoreText(store));
 
   LeagueBoard board = BoardOf(s, store, today);

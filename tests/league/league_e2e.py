@@ -397,6 +397,13 @@ def main():
         assert got == want, got.decode("cp437")
         assert a.bulletins() == hub.bulletins() == b.bulletins(), "the boards' bulletins differ"
         assert len(hub.log()) == 5 and a.log() == [] and b.log() == [], (hub.log(), a.log(), b.log())
+
+        # The hub's store moved aside a day later (as its message for a damaged one says): its
+        # next league board still counts as newer at the members.
+        os.rename(os.path.join(hub.door, "JPLEAGUE.HUB"), os.path.join(hub.dir, "JPLEAGUE.HUB.old"))
+        hub.run("hub", day=hub_saturday + datetime.timedelta(days=1))
+        a.poll()
+        assert "1 league boards taken, 0 refused" in a.run("import"), a.log()
         print("league end to end: OK")
     finally:
         hub.stop()
