@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr std::int64_t kHelloWithinMs = 3000;
 constexpr int kMostWatchers = 16;
 constexpr std::size_t kReadLimit = 4096;  // per wake-up, so a flood cannot hold the visit
+constexpr std::size_t kMostWaitingKeys = 256;  // typed ahead of the visit; more are lost
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -42,6 +44,7 @@ class Watcher final : public WakeSource {
  private:
   // Each returns false once the watcher has been dropped (and deleted).
   bool Handle(const Message& m);
+  void PassKeys();
   bool Send();
   bool Drop(const std::string& reason);
 
@@ -51,6 +54,7 @@ class Watcher final : public WakeSource {
   bool attached_ = false;
   Decoder in_{kMaxWatcherPayload};
   std::string out_;
+  std::deque<std::string> keys_;  // not yet judged
   ScreenCopy shown_;
   bool screenSent_ = false;
   std::string statusSent_;
@@ -149,6 +153,7 @@ void Watcher::OnReady() {
       return;
     }
   }
+  PassKeys();
   if (!out_.empty()) Send();
 }
 
@@ -165,8 +170,19 @@ bool Watcher::Handle(const Message& m) {
     return true;
   }
   if (m.type != Type::Key) return Drop("sent a message only a visit sends");
-  if (KeyAllowedFromWatcher(m.payload, facts().where)) keyboard::Push(m.payload);
+  if (keys_.size() < kMostWaitingKeys) keys_.push_back(m.payload);
   return true;
+}
+
+// A key is judged only once the visit has taken every key before it: the
+// ESC that ends a chat must have ended it before the next letter is
+// judged, or that letter would reach the game as the sysop's typing.
+void Watcher::PassKeys() {
+  while (!keys_.empty() && !keyboard::KeyWaiting()) {
+    const std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    if (KeyAllowedFromWatcher(key, facts().where)) keyboard::Push(key);
+  }
 }
 
 void Watcher::Flush() {
@@ -174,6 +190,7 @@ void Watcher::Flush() {
     if (NowMs() >= greetBy_) Drop("never said hello");
     return;
   }
+  PassKeys();
   if (!out_.empty() && (!Send() || !out_.empty())) return;  // behind: diff again once it catches up
   const ScreenCopy now = CopyOf(video());
   std::string message;

@@ -269,6 +269,27 @@ TEST_F(WatchSocket, AttachedWatcherSeesTheScreenAndTypesOnlySysopKeys) {
   close(s);
 }
 
+// Keys typed ahead in one burst are judged as the visit reaches them: chat
+// letters before the ESC are typed, the letters after it are not the game's.
+TEST_F(WatchSocket, KeysTypedAheadAreJudgedAfterTheVisitTookTheOnesBefore) {
+  const int s = Connect();
+  send(s, Encode(Type::Hello, "A").data(), 7, 0);
+  NodePass();
+  facts().where = Where::Chat;
+  std::string keys;
+  for (const char* key : {"h", "i", "\x1b", "e", "\r"}) keys += Encode(Type::Key, key);
+  send(s, keys.data(), keys.size(), 0);
+  std::string typed;
+  for (int pass = 0; pass < 6; ++pass) {
+    NodePass();
+    const std::string key = host::keyboard::ReadKey();
+    typed += key;
+    if (key == "\x1b") facts().where = Where::Menu;  // the visit leaves chat
+  }
+  EXPECT_EQ(typed, "hi\x1b");
+  close(s);
+}
+
 TEST_F(WatchSocket, SeveralWatchersSeeTheSameScreenWhenEverTheyCame) {
   const int early = Connect();
   send(early, Encode(Type::Hello, "A").data(), 7, 0);
