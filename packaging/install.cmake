@@ -4,7 +4,8 @@ include(GNUInstallDirs)
 
 set(JP_INSTALL_GAMESDIR "games" CACHE STRING "Where the programs go, under the prefix")
 set(JP_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/jackpotr")
-# Packages need 0755 directories whatever the builder's umask.
+# 0755 folders also under a wider umask (002); a narrower one still narrows
+# them, so tools/package.sh builds the package under umask 022.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 

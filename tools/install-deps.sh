@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libtelnet-dev
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libtelnet-dev zlib1g-dev
           tmux faketime clang libclang-rt-14-dev python3)
 packages+=(chromium)  # jpscores' page is checked in a real headless browser
 packages+=(libsodium-dev binkd)  # jpleague's signatures; the mailer in its end-to-end test

@@ -19,7 +19,8 @@ fail() {
 }
 
 # One package test at a time on a machine.
-exec 9>"${TMPDIR:-/tmp}/jackpotr-package-test.lock"
+# /tmp, not TMPDIR: every run on the machine must see the same lock.
+exec 9>/tmp/jackpotr-package-test.lock
 flock 9
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$'; then
   fail "$package is installed already; remove it first"
@@ -28,6 +29,7 @@ fi
 work=$(mktemp -d /tmp/jp.XXXXXX)  # short: a bulletin path holds 40 characters
 chmod 755 "$work"
 cp "$deb" "$work/" && deb=$work/$(basename "$deb")  # where lintian, run as nobody, can read it
+chmod 644 "$deb"  # whatever the builder's umask
 sysop=jpsysop$$ group=jpbbs$$
 groupadd "$group"
 useradd --no-create-home --home-dir "$work/$sysop" --shell /bin/sh --groups "$group" "$sysop"
@@ -55,6 +57,16 @@ snapshot() {
 echo "package test: the package's control files"
 members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr '\n' ' ')
 [ "$members" = "./control ./md5sums " ] || fail "maintainer scripts or more in the package: $members"
+
+echo "package test: lintian"
+# Before dpkg -i, so that a package with faults never reaches the machine.
+# In $work, which nobody may enter: lintian will not start in a folder it
+# cannot enter (a clone under /root, say), and only its exit status tells that
+# from a clean report.
+status=0
+report=$(cd "$work" && runuser -u nobody -- lintian --fail-on error,warning --show-overrides "$deb" 2>&1) || status=$?
+echo "$report"
+[ "$status" = 0 ] || fail "lintian has errors or warnings, or did not run (exit status $status)"
 
 echo "package test: dpkg -i"
 before=$(snapshot)
@@ -209,8 +221,4 @@ done
 status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
 [ -z "$status" ] || [ "${status##* }" = not-installed ] || fail "dpkg still has $package: $status"
 
-echo "package test: lintian"
-report=$(runuser -u nobody -- lintian --show-overrides "$deb" 2>&1 || true)
-echo "$report"
-! grep -q '^[EW]:' <<<"$report" || fail "lintian has errors or warnings"
 echo "package test: passed"

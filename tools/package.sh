@@ -4,6 +4,9 @@
 # (default build-package; the test command reuses its own build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The package's folders must be 0755 whatever the builder's umask: mkdir narrows
+# the mode CMake asks for, CPack's staging folders included.
+umask 022
 tools/install-deps.sh >&2
 dir=${JP_PACKAGE_BUILD_DIR:-build-package}
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
