@@ -60,11 +60,11 @@ members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr '\n' ' ')
 
 echo "package test: lintian"
 # Before dpkg -i, so that a package with faults never reaches the machine.
-# In $work, which nobody may enter: lintian will not start in a folder it
+# In $work, which the user nobody may enter: lintian will not start in a folder it
 # cannot enter (a clone under /root, say), and only its exit status tells that
-# from a clean report.
+# from a clean report (it counts overridden tags too once they are shown).
 status=0
-report=$(cd "$work" && runuser -u nobody -- lintian --fail-on error,warning --show-overrides "$deb" 2>&1) || status=$?
+report=$(cd "$work" && runuser -u nobody -- lintian --fail-on error,warning "$deb" 2>&1) || status=$?
 echo "$report"
 [ "$status" = 0 ] || fail "lintian has errors or warnings, or did not run (exit status $status)"
 
