@@ -8,9 +8,25 @@
 
 #include "host/clock.h"
 #include "host/files.h"
+#include "league/results.h"
 #include "scores/dayofwk.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file that cannot be opened counts as the league's, so that reading it
+// reports the failure.
+bool StartsAsLeagueFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  std::string start(kLeagueFileStart.size(), '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  return start == kLeagueFileStart;
+}
+
+}  // namespace
 
 std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind) {
   std::vector<InboundFile> files;
@@ -18,7 +34,8 @@ std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind
   for (const auto& entry : fs::directory_iterator(inbound, error)) {
     const std::string name = entry.path().filename().string();
     std::error_code ignored;
-    if (entry.is_regular_file(ignored) && IsLeagueFileName(name, kind)) files.push_back({name, entry.path().string()});
+    if (entry.is_regular_file(ignored) && IsLeagueFileName(name, kind) && StartsAsLeagueFile(entry.path()))
+      files.push_back({name, entry.path().string()});
   }
   if (error) throw std::runtime_error("cannot read the inbound " + inbound + ": " + error.message());
   std::sort(files.begin(), files.end(), [](const InboundFile& a, const InboundFile& b) { return a.name < b.name; });

@@ -20,7 +20,8 @@ struct InboundFile {
   std::string path;
 };
 
-// The league files of one kind in the inbound, in name order.
+// The league files of one kind in the inbound, in name order: a name of that
+// kind and the league's first bytes; files of other programs stay untouched.
 std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind);
 // The file's bytes, or nothing when it is larger than most_bytes.
 std::optional<std::string> ReadAtMost(const std::string& path, std::size_t most_bytes);

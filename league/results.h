@@ -12,6 +12,10 @@
 
 #include "league/address.h"
 
+// Every league file begins so; a file in the inbound whose name only looks
+// like a league file's belongs to another of the mailer's users.
+constexpr std::string_view kLeagueFileStart = "\"JPLEAGUE ";
+
 // Largest files read; anything bigger is refused unread.
 constexpr std::size_t kMostResultsBytes = 16 * 1024;
 constexpr std::size_t kMostLeagueBoardBytes = 1024 * 1024;

@@ -287,8 +287,12 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
   deliver(BoardFor(kB, 8, "Bob"), kKeyA);           // made for another member
   deliver(from_elsewhere, kKeyA);
   deliver(BoardFor(kA, 7, "Mal"), kKeyB);           // not signed with our key
-  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 10), std::string(2 << 20, 'x'));
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 10),
+            std::string(kLeagueFileStart) + std::string(2 << 20, 'x'));
   WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 11) + ".new", "half a file");
+  // Another program's files with names of the league's form, for the mailer's other users.
+  WriteFile(s.inbound + "/LOGO2024.ZIP", "PK\x03\x04");
+  WriteFile(s.inbound + "/LISTS123.TXT", "");
 
   EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 5 refused; bulletins of sequence 5 written");
   EXPECT_NE(ReadFile(s.textBulletin).find("Kim"), std::string::npos);
@@ -298,11 +302,13 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
                              "the signature does not match the key", "larger than"})
     EXPECT_NE(log.find(reason), std::string::npos) << reason << "\n" << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
-  // Only the file still being written is left; the rest were moved aside.
+  // Only the file still being written and the other program's are left; the rest were moved aside.
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(s.inbound))
     if (e.is_regular_file()) left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{LeagueFileName(FileKind::LeagueBoard, kA, 11) + ".new"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{LeagueFileName(FileKind::LeagueBoard, kA, 11) + ".new",
+                                            "LISTS123.TXT", "LOGO2024.ZIP"}));
 
   // The next run keeps what it took: an older board arriving late is refused, a newer one wins.
   deliver(BoardFor(kA, 3, "Older"), kKeyA);

@@ -367,9 +367,9 @@ def main():
         os.makedirs(os.path.dirname(foreign))
         shutil.move(stranger.queued()[0][1:], foreign)
         a.queue(foreign)
-        huge = os.path.join(a.outb, "R0000000.001")  # a league file's name, far too big
+        huge = os.path.join(a.outb, "R0000000.001")  # a league file's name and start, far too big
         with open(huge, "wb") as f:
-            f.write(b"x" * 100000)
+            f.write(b'"JPLEAGUE RESULTS",1\r\n' + b"x" * 100000)
         a.queue(huge)
         a.poll()
         assert "0 results taken, 3 refused" in hub.run("hub")
