@@ -1,5 +1,9 @@
 # Installation where a Debian system keeps games, and the .deb built from it.
 # Included at the end of the top CMakeLists.txt, so that every program is known.
+# A Debian system keeps games in /usr/games: /usr unless a prefix is given.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX "/usr" CACHE PATH "Install prefix" FORCE)
+endif()
 include(GNUInstallDirs)
 
 set(JP_INSTALL_GAMESDIR "games" CACHE STRING "Where the programs go, under the prefix")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a prefix with a blank in it, under a DESTDIR, twice
 # (the second over the first): exactly the programs, the compressed manual
-# pages and the documentation arrive, and the installed programs run.
+# pages and the documentation arrive, and the installed programs run; and the
+# default prefix is /usr.
 # Usage: install_rules.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1") source=$(realpath "$2")
@@ -46,3 +47,8 @@ for page in "$source"/man/*.6; do
 done
 
 "$top/games/jackpotr" --version | grep -qx 'jackpotr 2\.5a.*' || fail "the installed jackpotr does not run"
+
+# Without a prefix, a fresh build tree installs where a Debian system keeps games.
+cmake -S "$source" -B "$scratch/fresh" -DJP_TESTS=OFF >/dev/null
+default=$(cmake -N -L "$scratch/fresh" | sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p')
+[ "$default" = /usr ] || fail "the default prefix is '$default', not /usr"
