@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "host/clock.h"
@@ -58,5 +59,16 @@ PlayerTable TableOf(const ScoreFileContents& contents) {
 }
 
 void ReplaceFileWhole(std::string_view path, std::string_view bytes) {
+  // Runs from cron and from a web hook may replace the same file at once, and
+  // they share its one name beside it: they take turns on its directory. When
+  // no turn can be had (an unreadable directory, a run stuck for long) the
+  // file is replaced all the same.
+  const std::filesystem::path folder = std::filesystem::path(host::ReplacementTarget(path)).parent_path();
+  std::optional<host::File> turn;
+  try {
+    turn = host::File::Open(folder.empty() ? "." : folder.string(), host::Access::Read,
+                            host::Sharing::DenyReadWrite, kLockWaitMs);
+  } catch (const host::DosError&) {
+  }
   ReplaceWhole(path, bytes, Flush::No).Close();
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "host/files.h"
 #include "league/bulletins.h"
 #include "scores/scores_support.h"
 #include "webscores_support.h"
@@ -121,6 +122,22 @@ TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
   EXPECT_TRUE(version.out.starts_with("jpscores 2.5a")) << version.out;
 }
 
+TEST(Jpscores, ReadsBesideOtherReadersButWaitsOutASave) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
+  {
+    const host::File loading_node = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyWrite);
+    const ProgramRun run = RunJpscoresProgram("json");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "Kim Lee"));
+  }
+  const host::File saving_node = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite);
+  const ProgramRun run = RunJpscoresProgram("html -o page.html");  // gives up after the door's wait
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process)")) << run.err;
+  EXPECT_FALSE(std::filesystem::exists("page.html"));
+}
+
 TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
   ScratchDirectory dir;
   const std::string file = Header() + PlayerLine("Kim Lee", 650000);
@@ -141,6 +158,23 @@ TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
   for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"JACKPOTR.SCO", "page.html", "scores.json"}));
+}
+
+TEST(Jpscores, RunsAtOnceReplaceTheSameFileInTurn) {
+  ScratchDirectory dir;
+  std::string players;
+  for (int i = 1; i <= 500; ++i) players += PlayerLine("P" + std::to_string(i), 1000000 - i);
+  WriteFile(kScoreFileName, Header() + players);
+  // Cron and a web hook at the same moment: each run succeeds and the page is
+  // always one whole page.
+  const std::string runs = "{ for i in 1 2 3 4 5 6 7 8; do (" + std::string(JPSCORES_BIN) +
+                           " html -o page.html || echo failed) & done; wait; } >runs.txt 2>&1";
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(std::system(runs.c_str()), 0);
+    EXPECT_EQ(ReadFile("runs.txt"), "");
+  }
+  EXPECT_EQ(ReadFile("page.html"), RunJpscoresProgram("html").out);
+  EXPECT_FALSE(std::filesystem::exists("page.html.new"));
 }
 
 TEST(Jpscores, TheLeagueBulletinFollowsInTheSameStyle) {
