@@ -65,7 +65,7 @@ echo "package test: lintian"
 # from a clean report (it counts overridden tags too once they are shown).
 status=0
 report=$(cd "$work" && runuser -u nobody -- lintian --fail-on error,warning "$deb" 2>&1) || status=$?
-echo "$report"
+[ -z "$report" ] || echo "$report"
 [ "$status" = 0 ] || fail "lintian has errors or warnings, or did not run (exit status $status)"
 
 echo "package test: dpkg -i"
@@ -84,8 +84,10 @@ for name in jackpotr jpsetup; do
   runuser -u nobody -- "/usr/games/$name" --help >/dev/null || fail "$name --help"
 done
 for program in $(dpkg -L "$package" | grep '^/usr/games/'); do  # each runs, as a user
-  usage=$(runuser -u nobody -- "$program" --help 2>&1 || true)
-  grep -qi "$(basename "$program")" <<<"$usage" || fail "$program does not run: $usage"
+  # Its usage on standard output: runuser's own complaint names the program too.
+  usage=$(runuser -u nobody -- "$program" --help) || fail "$program --help: exit status $?"
+  grep -qi "$(basename "$program")" <<<"$usage" || fail "$program --help: $usage"
+  [ -f "/usr/share/man/man6/$(basename "$program").6.gz" ] || fail "$program has no manual page"
 done
 for page in $(dpkg -L "$package" | grep '/man6/.*\.6\.gz$'); do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
