@@ -50,8 +50,11 @@ void AskDisplayMode(Door& door) {
   } while (con.inputText.empty());
   if (con.inputText == "1") SetColorMode(door);
   if (con.inputText == "2") SetMonoAnsiMode(door);
-  // The caller's screen is cleared the text-only way, whatever was chosen.
+  // The caller's screen is cleared the text-only way, whatever was chosen;
+  // a terminal that now gets ANSI is also cleared and homed the ANSI way,
+  // since most leave the cursor where it was on a form feed.
   con.pendingPrefix = door.visit.formFeed;
+  if (con.ansiMode) con.pendingPrefix += con.escPrefix + "[2J" + con.escPrefix + "[H";
   con.noLineEnd = 1;
   PrintLine(door);
   if (door.visit.localScreenOn) pc::ClearLocalScreen();

@@ -256,15 +256,18 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
     bool mono_local;
     std::string then;  // what follows the form feed after the answer
   };
+  // An ANSI choice also clears and homes the ANSI way: a form feed leaves
+  // the cursor where it was on most terminals of today.
+  const std::string ansi_clear = ESC + "[2J" + ESC + "[H";
   const Case cases[] = {
       {"1\r", question + "1", true, false,
-       ESC + "[1;31;40m" + blanks30 + "ALL TIME HIGH SCORER\r\n" + ESC + "[1;37;40m" + blanks30 +
-           Rule(20) + "\r\n"},
+       ansi_clear + ESC + "[1;31;40m" + blanks30 + "ALL TIME HIGH SCORER\r\n" + ESC + "[1;37;40m" +
+           blanks30 + Rule(20) + "\r\n"},
       {"2\r", question + "2", true, true,
-       blanks30 + "ALL TIME HIGH SCORER\r\n" + blanks30 + Rule(20) + "\r\n"},
+       ansi_clear + blanks30 + "ALL TIME HIGH SCORER\r\n" + blanks30 + Rule(20) + "\r\n"},
       {"3\r", question + "3", false, true, text_announcements},
       {"12\r", question + "12", false, true, text_announcements},
-      {"\r1\r", question + question + "1", true, false, ESC + "[1;31;40m" + blanks30},
+      {"\r1\r", question + question + "1", true, false, ansi_clear + ESC + "[1;31;40m" + blanks30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("keys " + c.keys);
