@@ -68,6 +68,7 @@ class Server final : public WakeSource {
   dev_t device = 0;
   Log log;
   std::vector<std::unique_ptr<Watcher>> watchers;
+  std::vector<uid_t> refusedUsers;
 
   // At exit without Stop (the wait list may be gone already): only the file.
   ~Server() override {
@@ -98,7 +99,11 @@ class Server final : public WakeSource {
       socklen_t length = sizeof peer;
       if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
           (peer.uid != geteuid() && peer.uid != 0)) {
-        Say("refused a watcher of user " + std::to_string(peer.uid));
+        // Once per user: someone who keeps trying must not fill the error log.
+        if (std::find(refusedUsers.begin(), refusedUsers.end(), peer.uid) == refusedUsers.end()) {
+          refusedUsers.push_back(peer.uid);
+          Say("refused a watcher of user " + std::to_string(peer.uid));
+        }
         close(s);
         continue;
       }

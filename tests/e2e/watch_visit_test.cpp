@@ -193,18 +193,23 @@ TEST(WatchVisit, AnotherUsersWatcherAndBadWatchersLeaveTheVisitUnharmed) {
   std::size_t lines = 0;
   if (geteuid() == 0) {
     // Open the folder and the socket to everyone, as a careless sysop might:
-    // the user check on accept still turns "nobody" away.
+    // the user check on accept still turns "nobody" away, every time, with
+    // one line in the log however often it tries.
     chmod(n.dir.path().c_str(), 0755);
     chmod(n.watchDir().c_str(), 0755);
     chmod(n.socket(5).c_str(), 0666);
     const pid_t child = fork();
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-      const int s = ConnectTo(n.socket(5));
-      if (s < 0) _exit(3);
-      const std::string hello = Encode(Type::Hello, "L");
-      send(s, hello.data(), hello.size(), MSG_NOSIGNAL);
-      _exit(ClosedWithoutAWord(s) ? 0 : 4);
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        const int s = ConnectTo(n.socket(5));
+        if (s < 0) _exit(3);
+        const std::string hello = Encode(Type::Hello, "L");
+        send(s, hello.data(), hello.size(), MSG_NOSIGNAL);
+        if (!ClosedWithoutAWord(s)) _exit(4);
+        close(s);
+      }
+      _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
