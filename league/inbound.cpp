@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A file that cannot be opened counts as the league's, so that reading it
-// reports the failure.
+// reports the failure; so does one cut short before its first bytes end.
 bool StartsAsLeagueFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return true;
   std::string start(kLeagueFileStart.size(), '\0');
   in.read(start.data(), static_cast<std::streamsize>(start.size()));
   start.resize(static_cast<std::size_t>(in.gcount()));
-  return start == kLeagueFileStart;
+  return kLeagueFileStart.starts_with(start);
 }
 
 }  // namespace

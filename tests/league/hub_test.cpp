@@ -292,16 +292,17 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
   WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 11) + ".new", "half a file");
   // Another program's files with names of the league's form, for the mailer's other users.
   WriteFile(s.inbound + "/LOGO2024.ZIP", "PK\x03\x04");
-  WriteFile(s.inbound + "/LISTS123.TXT", "");
+  WriteFile(s.inbound + "/LISTS123.TXT", "Lists of the week\r\n");
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 12), "");  // cut to nothing
 
-  EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 5 refused; bulletins of sequence 5 written");
+  EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 6 refused; bulletins of sequence 5 written");
   EXPECT_NE(ReadFile(s.textBulletin).find("Kim"), std::string::npos);
   const std::string log = ReadFile(kLogFileName);
   for (const char* reason : {"not newer than sequence 5 (this is 5)",
                              "made for 2:250/13, not for this board", "from 2:250/99, not from the hub",
-                             "the signature does not match the key", "larger than"})
+                             "the signature does not match the key", "larger than", "garbled: "})
     EXPECT_NE(log.find(reason), std::string::npos) << reason << "\n" << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6);
   // Only the file still being written and the other program's are left; the rest were moved aside.
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(s.inbound))
