@@ -63,11 +63,12 @@ void ReplaceFileWhole(std::string_view path, std::string_view bytes) {
   // they share its one name beside it: they take turns on its directory. When
   // no turn can be had (an unreadable directory, a run stuck for long) the
   // file is replaced all the same.
+  constexpr int kTurnWaitMs = 10000;  // runs take milliseconds; cron and hooks can wait
   const std::filesystem::path folder = std::filesystem::path(host::ReplacementTarget(path)).parent_path();
   std::optional<host::File> turn;
   try {
     turn = host::File::Open(folder.empty() ? "." : folder.string(), host::Access::Read,
-                            host::Sharing::DenyReadWrite, kLockWaitMs);
+                            host::Sharing::DenyReadWrite, kTurnWaitMs);
   } catch (const host::DosError&) {
   }
   ReplaceWhole(path, bytes, Flush::No).Close();
