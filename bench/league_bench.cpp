@@ -23,6 +23,7 @@
 #include "league/hub.h"
 #include "league/import.h"
 #include "league/inbound.h"
+#include "league/outbound.h"
 #include "league/results.h"
 #include "scores/dayofwk.h"
 
@@ -137,11 +138,10 @@ int main(int argc, char** argv) {
   }
 
   // A member importing the league board of 50 boards the hub made for it.
+  // The one the hub queued for it: "^<path>" in its hold flow file.
   std::string board_file;
-  for (const auto& e : fs::directory_iterator(hub.outbound))
-    if (e.path().filename().string()[0] == 'L' &&
-        e.path().filename().string() == LeagueFileName(FileKind::LeagueBoard, Board(0), 1))
-      board_file = e.path().string();
+  std::getline(std::ifstream(FlowFilePath(hub.outbound, Board(0), Flavour::Hold)), board_file);
+  board_file.erase(0, 1);
   std::ifstream in(board_file, std::ios::binary);
   const std::string board_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   host::ChangeDirectoryPath(root.string());
