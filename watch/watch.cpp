@@ -74,6 +74,7 @@ struct Session {
   std::string directory;
   std::vector<ListedNode> nodes;
   int chosenNode = -1;
+  std::size_t firstShown = 0;  // the list scrolls when more nodes are in play than it has rows
   std::string message;
 };
 
@@ -93,12 +94,18 @@ void DrawList(const Session& s) {
   for (int i = 0; i < kListRows; ++i) {
     const int row = kFirstListRow + i;
     pc::WriteAt(Framed(""), row, 1, kFormAttribute);
-    if (i >= static_cast<int>(s.nodes.size())) continue;
-    const auto& node = s.nodes[static_cast<std::size_t>(i)];
+    const std::size_t index = s.firstShown + static_cast<std::size_t>(i);
+    if (index >= s.nodes.size()) continue;
+    const auto& node = s.nodes[index];
     pc::WriteAt(NodeLine(node), row, 2, node.node == s.chosenNode ? kChosenAttribute : kFormAttribute);
   }
   if (s.nodes.empty()) pc::WriteAt("  No visit is running.", kFirstListRow, 2, kFormAttribute);
-  pc::WriteAt(Framed(""), kFirstListRow + kListRows, 1, kFormAttribute);
+  const std::size_t below = s.nodes.size() - std::min(s.nodes.size(), s.firstShown + kListRows);
+  std::string more;
+  if (s.firstShown > 0) more += std::to_string(s.firstShown) + " more above";
+  if (s.firstShown > 0 && below > 0) more += ", ";
+  if (below > 0) more += std::to_string(below) + " more below";
+  pc::WriteAt(Framed(more.empty() ? "" : "  (" + more + ")"), kFirstListRow + kListRows, 1, kFormAttribute);
   pc::WriteAt(Framed("  " + s.message), kMessageRow, 1, kFormAttribute);
   pc::WriteAt(Rule(kTeeRight, kTeeLeft), kMessageRow + 1, 1, kFormAttribute);
   pc::WriteAt(Framed("  Up/Down choose a node   ENTER watch it   ESC leave   (" + s.directory + ")"), kHelpRow, 1,
@@ -113,13 +120,16 @@ void Choose(Session& s, int step) {
   int index = at == s.nodes.end() ? 0 : static_cast<int>(at - s.nodes.begin()) + step;
   index = std::clamp(index, 0, static_cast<int>(s.nodes.size()) - 1);
   s.chosenNode = s.nodes[static_cast<std::size_t>(index)].node;
+  const auto chosen = static_cast<std::size_t>(index);
+  if (chosen < s.firstShown) s.firstShown = chosen;
+  if (chosen >= s.firstShown + kListRows) s.firstShown = chosen + 1 - kListRows;
 }
 
 void Refresh(Session& s) {
   std::string problem;
   s.nodes = host::watch::ListNodes(s.directory, kAnswerWithinMs, &problem);
   if (!problem.empty()) s.message = problem + " (run jpwatch as the door's user)";
-  if (s.nodes.size() > static_cast<std::size_t>(kListRows)) s.nodes.resize(kListRows);
+  s.firstShown = std::min(s.firstShown, s.nodes.size() - std::min(s.nodes.size(), std::size_t{kListRows}));
   Choose(s, 0);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "host/watch_client.h"
 #include "support/caller.h"
@@ -124,6 +125,57 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
 }
 
 std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Visits as jpwatch's list sees them: sockets that answer a listing with
+// their status, served by a thread of the test.
+class ListedVisits {
+ public:
+  ListedVisits(const std::string& dir, int count) {
+    mkdir(dir.c_str(), 0700);
+    for (int node = 1; node <= count; ++node) {
+      const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      std::snprintf(a.sun_path, sizeof a.sun_path, "%s/%d", dir.c_str(), node);
+      EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      listen(s, 8);
+      listeners_.push_back(s);
+    }
+    EXPECT_EQ(pipe(stop_), 0);
+    server_ = std::thread([this] { Serve(); });
+  }
+  ~ListedVisits() {
+    EXPECT_EQ(write(stop_[1], "x", 1), 1);
+    server_.join();
+    for (int s : listeners_) close(s);
+    close(stop_[0]);
+    close(stop_[1]);
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      std::vector<pollfd> fds;
+      for (int s : listeners_) fds.push_back({s, POLLIN, 0});
+      fds.push_back({stop_[0], POLLIN, 0});
+      if (poll(fds.data(), fds.size(), -1) < 0 || fds.back().revents != 0) return;
+      for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        if (fds[i].revents == 0) continue;
+        const int c = accept(listeners_[i], nullptr, nullptr);
+        char hello[7];
+        recv(c, hello, sizeof hello, MSG_WAITALL);
+        const int node = static_cast<int>(i) + 1;
+        const std::string name = std::string("Caller ") + (node < 10 ? "0" : "") + std::to_string(node);
+        const std::string status = Encode(Type::Status, host::watch::EncodeStatus({name, node, 30}));
+        send(c, status.data(), status.size(), MSG_NOSIGNAL);
+        close(c);
+      }
+    }
+  }
+  std::vector<int> listeners_;
+  int stop_[2] = {-1, -1};
+  std::thread server_;
+};
 
 }  // namespace
 
@@ -350,4 +402,23 @@ TEST(WatchVisit, ChatAndTimeFromJpwatchWhileOtherKeysNeverReachTheGame) {
   ASSERT_NO_FATAL_FAILURE(LeaveFromTheMenu(caller));
   EXPECT_EQ(caller.Wait(), 0);
   EXPECT_EQ(Lines(n.log()), 0u) << n.log();
+}
+
+TEST(WatchVisit, TheListScrollsWhenMoreNodesAreInPlayThanItHasRows) {
+  ScratchDirectory dir;
+  ListedVisits visits(dir.path() + "/nodes", 14);
+  TmuxPane watch(dir.path(), "watch");
+  watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + dir.path() + "/nodes " + JPWATCH_BIN);
+  ASSERT_TRUE(watch.Shows("(3 more below)")) << watch.Screen();
+  EXPECT_NE(watch.Screen().find("Caller 11"), std::string::npos) << watch.Screen();
+  EXPECT_EQ(watch.Screen().find("Caller 12"), std::string::npos) << watch.Screen();
+
+  watch.Keys("Down Down Down Down Down Down Down Down Down Down Down Down Down Down");  // past the last
+  ASSERT_TRUE(watch.Shows("(3 more above)")) << watch.Screen();
+  EXPECT_NE(watch.Screen().find("Caller 14"), std::string::npos) << watch.Screen();
+  EXPECT_EQ(watch.Screen().find("Caller 03"), std::string::npos) << watch.Screen();
+  watch.Keys("Up Up Up Up Up Up Up Up Up Up Up Up");
+  ASSERT_TRUE(watch.Shows("(1 more above, 2 more below)")) << watch.Screen();
+  watch.Keys("Escape");
+  EXPECT_TRUE(watch.Ended());
 }
