@@ -308,6 +308,14 @@ std::string ReplaceProblem(std::string_view dos_path) {
   const int writable = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (writable < 0) return "'" + target.string() + "' is read-only (" + std::strerror(errno) + ")";
   ::close(writable);
+  // A sticky directory lets only the file's or the directory's owner rename
+  // over the file, however writable both are (root may always).
+  struct stat dir_st {};
+  const uid_t me = geteuid();
+  if (stat(dir.c_str(), &dir_st) == 0 && (dir_st.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
+      dir_st.st_uid != me)
+    return "'" + target.string() + "' belongs to another user, and the directory '" + dir +
+           "' (sticky) lets only its owner replace it";
   return {};
 }
 

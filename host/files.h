@@ -80,8 +80,9 @@ class File {
 std::string ReplacementTarget(std::string_view dos_path);
 
 // Why replacing the file at dos_path whole (a new file beside it, renamed
-// over it) would fail: its directory cannot take a new file, or the file is
-// read-only (no write permission for anyone, or none for this process).
+// over it) would fail: its directory cannot take a new file, the file is
+// read-only (no write permission for anyone, or none for this process), or
+// it is another user's in a sticky directory.
 // Empty when it would succeed. The text names the directory or the file.
 std::string ReplaceProblem(std::string_view dos_path);
 

@@ -205,6 +205,29 @@ TEST(LoadPlayerTable, MissingFileEndsTheVisitWithItsMessage) {
   EXPECT_FALSE(pc::FileExists(kScoreFileName));
 }
 
+// The error text of the visit's load as user nobody when run as root (as
+// this user otherwise), from a child process.
+static std::string LoadErrorAsNobody(Visit& v) {
+  int result[2];
+  if (pipe(result) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    testing_support::EndsVisit([&] { v.Load(); });
+    const std::string& text = v.door.visit.errorText;
+    _exit(write(result[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(result[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  return text;
+}
+
 // A visit whose save could not replace the score file never starts: the
 // sysop learns why before a caller's result is lost.
 TEST(LoadPlayerTable, ASaveThatCouldNotSucceedEndsTheVisitBeforeThePlay) {
@@ -222,25 +245,21 @@ TEST(LoadPlayerTable, ASaveThatCouldNotSucceedEndsTheVisitBeforeThePlay) {
     Visit v;
     WriteFile(kScoreFileName, Header());
     ASSERT_EQ(chmod(".", 0755), 0);
-    int result[2];
-    ASSERT_EQ(pipe(result), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-      testing_support::EndsVisit([&] { v.Load(); });
-      const std::string& text = v.door.visit.errorText;
-      _exit(write(result[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    close(result[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(result[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(text, "Error: JACKPOTR.SCO cannot be saved: the directory '" + v.dir.path() +
-                        "' cannot take a new file (Permission denied)" + when);
+    EXPECT_EQ(LoadErrorAsNobody(v), "Error: JACKPOTR.SCO cannot be saved: the directory '" + v.dir.path() +
+                                        "' cannot take a new file (Permission denied)" + when);
+    ASSERT_EQ(chmod(".", 0700), 0);
+  }
+  if (geteuid() != 0) return;  // the next case needs a second user
+  {  // a sticky directory anyone may write in: only the score file's owner may replace it
+    Visit v;
+    WriteFile(kScoreFileName, Header());
+    ASSERT_EQ(chmod(kScoreFileName, 0666), 0);
+    ASSERT_EQ(chmod(".", 01777), 0);
+    EXPECT_EQ(LoadErrorAsNobody(v), "Error: JACKPOTR.SCO cannot be saved: '" + v.dir.path() +
+                                        "/JACKPOTR.SCO' belongs to another user, and the directory '" +
+                                        v.dir.path() + "' (sticky) lets only its owner replace it" + when);
+    ASSERT_EQ(chown(kScoreFileName, 65534, 65534), 0);
+    EXPECT_EQ(LoadErrorAsNobody(v), "");  // nobody's own file
     ASSERT_EQ(chmod(".", 0700), 0);
   }
 }
