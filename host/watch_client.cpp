@@ -138,7 +138,9 @@ Connection::~Connection() { Close(); }
 bool Connection::Open(const std::string& directory, int node) {
   Close();
   ended_ = false;
+  heard_ = false;
   hasScreen_ = false;
+  node_ = node;
   problem_.clear();
   in_ = Decoder(kMaxPayload);
   const std::string path = SocketPath(directory, node);
@@ -181,11 +183,14 @@ void Connection::OnReady() {
   char buffer[16384];
   for (;;) {
     const ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n == 0) return Fail("the visit on node " + std::to_string(status_.node) + " ended");
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
-      return Fail(std::string("lost the visit: ") + std::strerror(errno));
-    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    // Closed before a word: the visit serves only its own user and root.
+    if (!heard_ && (n == 0 || (n < 0 && errno == ECONNRESET)))
+      return Fail("node " + std::to_string(node_) +
+                  " turned this watcher away (not the door's user or root, or too many watchers)");
+    if (n == 0) return Fail("the visit on node " + std::to_string(node_) + " ended");
+    if (n < 0) return Fail(std::string("lost the visit: ") + std::strerror(errno));
+    heard_ = true;
     in_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     while (auto m = in_.Next()) {
       if (m->type == Type::Screen) {

@@ -51,6 +51,8 @@ class Connection final : public WakeSource {
  private:
   void Fail(const std::string& problem);
   int socket_ = -1;
+  int node_ = -1;
+  bool heard_ = false;  // the visit has sent something
   bool ended_ = false;
   bool changed_ = false;
   bool hasScreen_ = false;

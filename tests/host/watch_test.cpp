@@ -367,6 +367,39 @@ TEST_F(WatchSocket, BadWatchersAreDroppedWithOneLineEach) {
   close(silent);
 }
 
+// jpwatch's side: a visit that closes before a word turned the watcher away
+// (another user, one watcher too many); one that closes later has ended.
+TEST(WatchConnection, SaysByNodeWhetherTheVisitTurnedItAwayOrEnded) {
+  ResetHost();
+  ScratchDirectory dir;
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/6", dir.path().c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(listener, 2);
+  for (const bool speaks : {false, true}) {
+    Connection c;
+    ASSERT_TRUE(c.Open(dir.path(), 6));
+    const int visit = accept(listener, nullptr, nullptr);
+    if (speaks) {
+      char hello[7];
+      ASSERT_EQ(recv(visit, hello, sizeof hello, MSG_WAITALL), 7);
+      NodeStatus status;
+      status.node = 6;
+      const std::string bytes = Encode(Type::Status, EncodeStatus(status));
+      send(visit, bytes.data(), bytes.size(), 0);
+    }
+    close(visit);
+    for (int i = 0; i < 100 && !c.ended(); ++i) host::WaitUntil(host::NowMs() + 100);
+    ASSERT_TRUE(c.ended());
+    EXPECT_EQ(c.problem(), speaks ? "the visit on node 6 ended"
+                                  : "node 6 turned this watcher away (not the door's user or root, or "
+                                    "too many watchers)");
+  }
+  close(listener);
+}
+
 TEST(WatchStart, AFolderThatCannotServeLeavesTheVisitUnwatched) {
   ScratchDirectory dir;
   testing_support::WriteFile(dir.path() + "/plain-file", "");
