@@ -38,7 +38,8 @@ void MoveTo(Door& door, int row, int column);
 // ---- Input, paging and time limits ----
 void GetInput(Door& door);
 void PressEnter(Door& door);
-// Waits for any key of the caller or the sysop, at most seconds. A lost
+// Waits for any key of the caller or the sysop, at most seconds; the LF or
+// NUL that ends a telnet Enter is not one. A lost
 // carrier or a hang-up ends the wait at once; it starts no way out itself.
 void WaitForAnyKey(Door& door, int seconds);
 void MorePrompt(Door& door);

@@ -142,7 +142,11 @@ void GetInput(Door& door) {
 void WaitForAnyKey(Door& door, int seconds) {
   const std::int64_t deadline = host::NowMs() + std::int64_t{seconds} * 1000;
   for (;;) {
-    if (!TakeKey(door).empty()) return;
+    // LF or NUL is the tail of the Enter that started the door (CR LF, CR NUL),
+    // left over by the BBS; it is no key pressed after reading.
+    const std::string key = TakeKey(door);
+    if (!key.empty() && key != "\n" && key != std::string(1, '\0')) return;
+    if (!key.empty()) continue;
     const bool lost = Remote(door) ? door.port == nullptr || !door.port->CarrierDetect()
                                    : host::HangupRequested();
     if (lost || host::NowMs() >= deadline) return;

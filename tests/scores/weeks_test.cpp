@@ -108,6 +108,9 @@ TEST(OncePerDay, TheRefusalWaitsForAKeyAtMostHalfAMinuteAndIsNeverSaved) {
     std::int64_t waited_ms;
   };
   for (const Case& c : {Case{"nobody types", "", true, 30000}, Case{"any key", "x", true, 0},
+                        Case{"the LF left of the Enter that started the door", "\n", true, 30000},
+                        Case{"the NUL left of a telnet Enter", std::string(1, '\0'), true, 30000},
+                        Case{"a key after that tail", std::string("\0\nx", 3), true, 0},
                         Case{"a hang-up", "", false, 0}}) {
     SCOPED_TRACE(c.what);
     Visit v("Kim Lee", true);
