@@ -2,12 +2,14 @@
 // watcher receives. Prints: the time the socket adds to start-up (creating
 // and removing it, in this process), the bytes and messages a watcher gets
 // for the game screen and per spin, and the delay from the caller's burst to
-// the watcher's update. The door's idle figures with the socket in place
-// come from bench_door_bench.
+// the watcher's update, and to the screen of jpwatch itself, attached on a
+// terminal of its own. The door's idle figures with the socket in place come
+// from bench_door_bench.
 //
 //   bench_watch_bench [spins]      (default 20)
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -76,24 +78,56 @@ int Attach(const std::string& dir) {
   return -1;
 }
 
-// What one key brings: on the caller's line and on the watcher's socket.
+// jpwatch attached to the node on a terminal of 80 x 25: what the sysop sees.
+struct Jpwatch {
+  pid_t pid = -1;
+  int terminal = -1;  // the master side, where its screen arrives
+};
+
+Jpwatch StartJpwatch(const std::string& dir) {
+  Jpwatch j;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  j.pid = forkpty(&j.terminal, nullptr, nullptr, &size);
+  if (j.pid == 0) {
+    setenv("TERM", "xterm", 1);
+    setenv("JACKPOTR_WATCH_DIR", (dir + "/nodes").c_str(), 1);
+    execl(JPWATCH_BIN, "jpwatch", "9", nullptr);
+    _exit(127);
+  }
+  return j;
+}
+
+// What one key brings: on the caller's line, on the watcher's socket and on
+// jpwatch's terminal.
 struct Burst {
   std::size_t callerBytes = 0, watcherBytes = 0;
   int watcherMessages = 0;  // one per flush the node sent this watcher
   double firstDelayMs = -1, lastDelayMs = -1;
+  double screenFirstMs = -1, screenLastMs = -1;
 };
 
-Burst Send(Door& door, int watcher, watch::Decoder& decoder, const std::string& keys, const std::string& until) {
+Burst Send(Door& door, int watcher, watch::Decoder& decoder, int screen, const std::string& keys,
+           const std::string& until) {
   Burst b;
   if (write(door.socket, keys.data(), keys.size()) < 0) return b;
-  Clock::time_point caller_first{}, caller_last{}, watcher_first{}, watcher_last{};
+  Clock::time_point caller_first{}, caller_last{}, watcher_first{}, watcher_last{}, screen_first{}, screen_last{};
+  std::size_t screen_bytes = 0;
   std::string caller_text;
   char buffer[65536];
   for (;;) {
-    pollfd fds[2] = {{door.socket, POLLIN, 0}, {watcher, POLLIN, 0}};
+    pollfd fds[3] = {{door.socket, POLLIN, 0}, {watcher, POLLIN, 0}, {screen, POLLIN, 0}};
     const bool done = caller_text.find(until) != std::string::npos;
-    if (poll(fds, 2, done ? 300 : 5000) <= 0) break;
+    if (poll(fds, 3, done ? 300 : 5000) <= 0) break;
     const auto now = Clock::now();
+    if (fds[2].revents) {
+      const ssize_t n = read(screen, buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (screen_bytes == 0) screen_first = now;
+      screen_last = now;
+      screen_bytes += static_cast<std::size_t>(n);
+    }
     if (fds[0].revents) {
       const ssize_t n = read(door.socket, buffer, sizeof buffer);
       if (n <= 0) break;
@@ -117,6 +151,10 @@ Burst Send(Door& door, int watcher, watch::Decoder& decoder, const std::string& 
     b.firstDelayMs = Ms(watcher_first - caller_first);
     b.lastDelayMs = Ms(watcher_last - caller_last);
   }
+  if (b.callerBytes && screen_bytes) {
+    b.screenFirstMs = Ms(screen_first - caller_first);
+    b.screenLastMs = Ms(screen_last - caller_last);
+  }
   return b;
 }
 
@@ -133,29 +171,38 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no watch socket\n");
     return 1;
   }
+  const Jpwatch jpwatch = StartJpwatch(dir);
   watch::Decoder decoder(watch::kMaxPayload);
-  const Burst opening = Send(door, watcher, decoder, "", "] to continue...");
+  const Burst opening = Send(door, watcher, decoder, jpwatch.terminal, "", "] to continue...");
   std::printf("attach (whole screen): %zu bytes in %d messages\n", opening.watcherBytes, opening.watcherMessages);
-  Send(door, watcher, decoder, "\r", "Command ");
-  Send(door, watcher, decoder, "p\r", "] to continue...");
-  const Burst screen = Send(door, watcher, decoder, "\r", "Place Your Bet ");
+  Send(door, watcher, decoder, jpwatch.terminal, "\r", "Command ");
+  Send(door, watcher, decoder, jpwatch.terminal, "p\r", "] to continue...");
+  const Burst screen = Send(door, watcher, decoder, jpwatch.terminal, "\r", "Place Your Bet ");
   std::printf("game screen: caller %zu bytes; watcher %zu bytes in %d messages (flushes)\n", screen.callerBytes,
               screen.watcherBytes, screen.watcherMessages);
-  std::vector<double> bytes, messages, caller, first, last;
+  std::vector<double> bytes, messages, caller, first, last, screen_first, screen_last;
   for (int i = 0; i < spins; ++i) {
-    const Burst spin = Send(door, watcher, decoder, i == 0 ? "1000\r" : "\r", "Place Your Bet ");
+    const Burst spin = Send(door, watcher, decoder, jpwatch.terminal, i == 0 ? "1000\r" : "\r", "Place Your Bet ");
     bytes.push_back(static_cast<double>(spin.watcherBytes));
     messages.push_back(spin.watcherMessages);
     caller.push_back(static_cast<double>(spin.callerBytes));
     first.push_back(spin.firstDelayMs);
     last.push_back(spin.lastDelayMs);
+    screen_first.push_back(spin.screenFirstMs);
+    screen_last.push_back(spin.screenLastMs);
   }
   std::printf("per spin (median of %d): caller %.0f bytes; watcher %.0f bytes in %.0f messages (flushes)\n", spins,
               Median(caller), Median(bytes), Median(messages));
   std::printf("delay caller's burst -> watcher's update: first bytes median %.3f ms, last bytes median %.3f ms, "
               "worst last %.3f ms\n",
               Median(first), Median(last), *std::max_element(last.begin(), last.end()));
+  std::printf("delay caller's burst -> jpwatch's screen: first bytes median %.3f ms, last bytes median %.3f ms, "
+              "worst last %.3f ms\n",
+              Median(screen_first), Median(screen_last), *std::max_element(screen_last.begin(), screen_last.end()));
   if (!decoder.error().empty()) std::printf("watcher stream error: %s\n", decoder.error().c_str());
+  kill(jpwatch.pid, SIGKILL);
+  waitpid(jpwatch.pid, nullptr, 0);
+  close(jpwatch.terminal);
   kill(door.pid, SIGKILL);
   waitpid(door.pid, nullptr, 0);
   close(watcher);
