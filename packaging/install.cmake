@@ -14,13 +14,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The programs, the door and those the sysop runs beside it.
-set(jp_programs)
-foreach(program jackpotr jpsetup jpwatch jpleague jpscores)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION "${JP_INSTALL_GAMESDIR}")
-    list(APPEND jp_programs ${program})
-  endif()
-endforeach()
+install(TARGETS ${jp_programs} RUNTIME DESTINATION "${JP_INSTALL_GAMESDIR}")
 
 # Manual pages: every man/*.6, compressed as Debian keeps them.
 file(GLOB jp_man_pages CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/man/*.6")
@@ -37,10 +31,8 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${jp_man_archives})
 install(FILES ${jp_man_archives} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
-install(FILES docs/INSTALL.md packaging/copyright DESTINATION "${JP_DOCDIR}")
-if(TARGET jpscores)
-  install(FILES docs/JPSCORES.md DESTINATION "${JP_DOCDIR}")  # the install guide points to it
-endif()
+# The install guide points to JPSCORES.md.
+install(FILES docs/INSTALL.md docs/JPSCORES.md packaging/copyright DESTINATION "${JP_DOCDIR}")
 install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
         DESTINATION "${JP_DOCDIR}/examples/door")
 
@@ -80,9 +72,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-if(TARGET jpleague)
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "binkd")  # the mailer that carries the league's files
-endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "binkd")  # the mailer that carries jpleague's files
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENTS_ALL Unspecified debian)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
