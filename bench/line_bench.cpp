@@ -23,33 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "common/config_record.h"
 #include "host/channel_memory.h"
 #include "host/cp437.h"
 #include "support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string PrepareNode() {
-  char tmpl[] = "/tmp/jplinebench.XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  WriteText(dir + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
-  ConfigRecord record;
-  record.version = kConfigVersion;
-  StoreConfigText(record.bbsName, "Bench BBS");
-  WriteText(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
-  WriteText(dir + "/door32.sys",
-            "2\r\n3\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\nbencher\r\n100\r\n60\r\n1\r\n1\r\n");
-  return dir;
-}
+using bench::Clock;
+using bench::Ms;
 
 const char* const kTrace = "/tmp/jplinebench.trace";
 
@@ -202,7 +183,7 @@ int main(int argc, char** argv) {
   std::vector<int> speeds = {0, 2400, 9600, 38400};
   if (argc > 1) speeds.clear();
   for (int i = 1; i < argc; ++i) speeds.push_back(std::atoi(argv[i]));
-  const std::string dir = PrepareNode();
+  const std::string dir = bench::PrepareNode("jplinebench", 1);
   const std::string first_scores = dir + "/JACKPOTR.SCO.first";
   std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);
   // Steps of a spin: 12 of the lever, 10 frames for each of five reels.
