@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/caller.h"
 #include "support/test_support.h"
 #include "support/tmux_pane.h"
 
@@ -24,7 +25,7 @@ std::string Repeat(const std::string& piece, int times) {
 // environment is added to the door's.
 void StartAtMenu(TmuxPane& pane, const ScratchDirectory& dir, const std::string& environment,
                  const std::string& before = "") {
-  WriteFile(dir.path() + "/JACKPOTR.SCO", "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  WriteFirstScoreFile(dir.path());
   pane.Start(before + "LC_ALL=C.UTF-8 TERM=tmux-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + environment + " " +
              JACKPOTR_BIN + " LOCAL");
   ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
