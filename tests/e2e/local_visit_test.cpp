@@ -96,11 +96,7 @@ TEST(LocalVisit, SysopKeysThroughTheTerminal) {
   ScratchDirectory dir;
   WriteFirstScoreFile(dir.path());
   TmuxPane pane(dir.path());
-  pane.Start("SHELL=/bin/sh PS1=shell-prompt: TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " +
-             std::string(JACKPOTR_BIN) + " LOCAL");
-  ASSERT_TRUE(pane.Shows("Press [ENTER] to continue..."));
-  pane.Keys("Enter");
-  ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):"));
+  ASSERT_NO_FATAL_FAILURE(StartLocalVisitAtMenu(pane, "SHELL=/bin/sh PS1=shell-prompt: TERM=xterm-256color"));
 
   pane.Keys("Up");  // five more minutes
   ASSERT_TRUE(pane.Shows("Local               1004")) << pane.Screen();

@@ -26,11 +26,7 @@ std::string Repeat(const std::string& piece, int times) {
 void StartAtMenu(TmuxPane& pane, const ScratchDirectory& dir, const std::string& environment,
                  const std::string& before = "") {
   WriteFirstScoreFile(dir.path());
-  pane.Start(before + "LC_ALL=C.UTF-8 TERM=tmux-256color JACKPOTR_CLOCK='2026-12-15 10:00:00' " + environment + " " +
-             JACKPOTR_BIN + " LOCAL");
-  ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
-  pane.Keys("Enter");
-  ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):")) << pane.Screen();
+  StartLocalVisitAtMenu(pane, before + "LC_ALL=C.UTF-8 TERM=tmux-256color " + environment);
 }
 
 }  // namespace
@@ -39,7 +35,7 @@ TEST(SysopTerminal, AltLettersAreNotTypedAndEveryKeyWakesADarkScreen) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDirectory dir;
   TmuxPane pane(dir.path());
-  StartAtMenu(pane, dir, "");
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu(pane, dir, ""));
   // Alt-E comes as ESC and e: typed as "e" it would leave the door.
   pane.Keys("M-e s Enter");
   ASSERT_TRUE(pane.Shows("Press [ENTER] to return to Menu")) << pane.Screen();
@@ -62,7 +58,7 @@ TEST(SysopTerminal, TheShellRunsInTheForegroundWithJobControlAndDefaultSignals) 
   ScratchDirectory dir;
   TmuxPane pane(dir.path());
   // A BBS that starts the door in the background leaves these ignored.
-  StartAtMenu(pane, dir, "SHELL=/bin/sh PS1=shell-prompt:", "trap '' INT QUIT TSTP; ");
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu(pane, dir, "SHELL=/bin/sh PS1=shell-prompt:", "trap '' INT QUIT TSTP; "));
   pane.Keys("M-d");
   ASSERT_TRUE(pane.Shows("shell-prompt:")) << pane.Screen();
   const auto rows = pane.Rows();
@@ -101,7 +97,7 @@ TEST(SysopTerminal, ATerminalThatIsNotUtf8GetsLineDrawing) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchDirectory dir;
   TmuxPane pane(dir.path());
-  StartAtMenu(pane, dir, "LC_ALL=C LANG=C");
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu(pane, dir, "LC_ALL=C LANG=C"));
   EXPECT_TRUE(pane.Shows("Jackpotter! Menu\n" + Repeat("\u2500", 29) + "\n")) << pane.Screen();
   pane.Keys("p Enter");
   ASSERT_TRUE(pane.Shows("The House will stake you $500,000."));

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "support/test_support.h"
 
 namespace testing_support {
@@ -136,5 +138,12 @@ bool TmuxPane::Ended() {
 }
 
 int TmuxPane::ExitCode() { return Ended() ? std::atoi(ReadFile(exit_code_file_).c_str()) : -1; }
+
+void StartLocalVisitAtMenu(TmuxPane& pane, const std::string& before) {
+  pane.Start(before + " JACKPOTR_CLOCK='2026-12-15 10:00:00' " + JACKPOTR_BIN + " LOCAL");
+  ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):")) << pane.Screen();
+}
 
 }  // namespace testing_support

@@ -50,4 +50,10 @@ class TmuxPane {
   std::string socket_, dir_, exit_code_file_, output_file_;
 };
 
+// A local visit of jackpotr in the pane on the settable clock, led to the
+// main menu; before goes in front of the program's name (environment, or
+// shell commands ending in ';'). Its checks are fatal to the calling test
+// under ASSERT_NO_FATAL_FAILURE.
+void StartLocalVisitAtMenu(TmuxPane& pane, const std::string& before);
+
 }  // namespace testing_support
