@@ -83,7 +83,6 @@ class Channel : public WakeSource {
   // program as long as a modem of bps bits per second (10 bits a byte) would
   // take to send them. 0: no pacing, the whole animation leaves at once.
   void SetPace(int bps) { pace_bps_ = bps; }
-  int pace() const { return pace_bps_; }
   void SetStyle(const LineStyle& style);
 
   // The caller's charset. The game's bytes are CP437: on a UTF-8 line each
