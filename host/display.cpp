@@ -137,16 +137,19 @@ char AcsStandIn(std::uint8_t b) {
   return table[b];
 }
 
+// A CP437 glyph as the current locale encodes it; empty when it cannot.
+std::string InLocale(std::uint8_t b) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(b)), &state);
+  return n == static_cast<std::size_t>(-1) ? std::string() : std::string(bytes, n);
+}
+
 // Which glyphs the current locale can encode: a terminal that is not UTF-8
 // gets line-drawing characters or ASCII for the rest.
 std::array<bool, 256> ShowableGlyphs() {
   std::array<bool, 256> showable{};
-  for (int b = 0; b < 256; ++b) {
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    showable[b] = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(b))),
-                               &state) != static_cast<std::size_t>(-1);
-  }
+  for (int b = 0; b < 256; ++b) showable[b] = !InLocale(static_cast<std::uint8_t>(b)).empty();
   return showable;
 }
 
@@ -363,12 +366,8 @@ namespace {
 
 // A CP437 glyph as the terminal's locale writes it, or its ASCII stand-in.
 std::string GlyphBytes(std::uint8_t b) {
-  if (terminal().showable[b]) {
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(Cp437ToUnicode(b)), &state);
-    if (n != static_cast<std::size_t>(-1)) return std::string(bytes, n);
-  }
+  if (terminal().showable[b])
+    if (std::string bytes = InLocale(b); !bytes.empty()) return bytes;
   return std::string(1, Cp437ToAscii(b));
 }
 
