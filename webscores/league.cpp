@@ -57,15 +57,15 @@ LeagueBulletin ReadLeagueBulletin() {
     return league;
   }
   league.configured = true;
-  league.path = AnsiBulletinSetting(config);
-  if (league.path.empty()) {
+  const std::string path = AnsiBulletinSetting(config);
+  if (path.empty()) {
     league.problem = std::string(kLeagueConfigName) + " names no ansi_bulletin";
     return league;
   }
   try {
-    league.bytes = ReadWhole(league.path, kLargestBulletin);
+    league.bytes = ReadWhole(path, kLargestBulletin);
   } catch (const host::DosError& e) {
-    league.problem = "league bulletin " + league.path + ": " + e.what();
+    league.problem = "league bulletin " + path + ": " + e.what();
   }
   return league;
 }

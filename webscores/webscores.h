@@ -57,7 +57,6 @@ class AnsiGrid {
 // names one with its ansi_bulletin key.
 struct LeagueBulletin {
   bool configured = false;  // JPLEAGUE.CFG is there
-  std::string path;         // its ansi_bulletin, "" when none
   std::optional<std::string> bytes;  // the bulletin, when it could be read
   std::string problem;      // why not, for a note on the page
 };
