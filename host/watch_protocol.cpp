@@ -1,9 +1,9 @@
 // host/watch_protocol.cpp: message framing, the status record and screen diffs.
 #include "host/watch_protocol.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
+
+#include "host/files.h"
 
 namespace host::watch {
 namespace {
@@ -193,9 +193,8 @@ bool ApplyScreenUpdate(std::string_view payload, ScreenCopy& screen) {
 
 std::string WatchDirectory() {
   if (const char* dir = std::getenv("JACKPOTR_WATCH_DIR"); dir != nullptr && *dir) return dir;
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return "nodes";
-  return std::string(cwd) + "/nodes";
+  const std::string cwd = CurrentDirectoryPath();
+  return cwd.empty() ? "nodes" : cwd + "/nodes";
 }
 
 std::string SocketPath(const std::string& directory, int node) {
