@@ -1,6 +1,7 @@
 // common/format.cpp: text and money helpers.
 #include "common/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -89,3 +90,13 @@ double NumericPrefix(std::string_view text) {
   const double value = std::strtod(number.c_str(), nullptr);
   return std::fmax(-2147483647.0, std::fmin(2147483647.0, value));
 }
+
+namespace frame {
+
+std::string Rule(char left, char right) { return left + std::string(kInnerWidth, kHorizontal) + right; }
+
+std::string Framed(std::string_view inner) {
+  return kVertical + PadRight(inner.substr(0, std::min(inner.size(), kInnerWidth)), kInnerWidth) + kVertical;
+}
+
+}  // namespace frame

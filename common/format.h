@@ -23,3 +23,15 @@ std::string SignedNumberText(double number);
 // digits with an optional decimal point up to the first other character;
 // 0 when there is no such prefix.
 double NumericPrefix(std::string_view text);
+
+// The frame of the sysop's full-screen forms (jpsetup, jpwatch), so both look
+// alike: code page 437 single-line box characters around 78 columns.
+namespace frame {
+constexpr std::size_t kInnerWidth = 78;
+constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
+constexpr char kTeeRight = '\xC3', kTeeLeft = '\xB4', kHorizontal = '\xC4', kVertical = '\xB3';
+// A horizontal line of the frame between two corners or tees.
+std::string Rule(char left, char right);
+// A line of text between the frame's sides, cut or padded to fit.
+std::string Framed(std::string_view inner);
+}  // namespace frame

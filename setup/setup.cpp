@@ -17,12 +17,9 @@ namespace {
 
 constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
-constexpr std::size_t kInnerWidth = 78;  // between the two frame columns
 constexpr int kHelpRow = 21;
 
-// Code page 437 single-line box characters.
-constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
-constexpr char kTeeRight = '\xC3', kTeeLeft = '\xB4', kHorizontal = '\xC4', kVertical = '\xB3';
+using namespace frame;
 
 constexpr const char* kTitle = "JackpotteR! Setup Utility";
 constexpr const char* kCredits = "Five-reel slot machine door  -  sysop configuration";
@@ -46,15 +43,6 @@ constexpr std::array<Field, 7> kFields = {{
     {15, 16, 4, false, "If installed, enter Base Address of COM4, in Hex."},
     {15, 27, 1, true, "If installed, enter Hardware Interrupt of COM4 (2 - 7)."},
 }};
-
-std::string Rule(char left, char right) {
-  return left + std::string(kInnerWidth, kHorizontal) + right;
-}
-
-std::string Framed(std::string_view inner) {
-  return kVertical + PadRight(inner.substr(0, std::min(inner.size(), kInnerWidth)), kInnerWidth) +
-         kVertical;
-}
 
 // Upper-case hexadecimal with leading zeros, kept to the field's width.
 std::string HexText(unsigned value, int width) {

@@ -18,11 +18,11 @@ namespace {
 using host::watch::ListedNode;
 using host::watch::NodeStatus;
 using host::watch::Where;
+using namespace frame;
 
 constexpr std::uint8_t kFormAttribute = 0x1F;    // bright white on blue, as jpsetup's form
 constexpr std::uint8_t kChosenAttribute = 0x70;  // black on light grey
 constexpr std::uint8_t kBarAttribute = 0x70;
-constexpr std::size_t kInnerWidth = 78;
 constexpr int kFirstListRow = 8;
 constexpr int kListRows = 11;
 constexpr int kMessageRow = 20;
@@ -30,9 +30,6 @@ constexpr int kHelpRow = 22;
 constexpr std::int64_t kRefreshMs = 1000;
 constexpr std::int64_t kAnswerWithinMs = 300;
 constexpr std::int64_t kNoticeMs = 4000;
-
-constexpr char kTopLeft = '\xDA', kTopRight = '\xBF', kBottomLeft = '\xC0', kBottomRight = '\xD9';
-constexpr char kTeeRight = '\xC3', kTeeLeft = '\xB4', kHorizontal = '\xC4', kVertical = '\xB3';
 
 constexpr const char* kTitle = "Jackpotter! Watch";
 constexpr const char* kSubtitle = "The visits in play on this system's nodes";
@@ -42,12 +39,6 @@ constexpr const char* kNoShellNotice = "Alt-D: the sysop's shell is only offered
 
 // Ended by a hang-up of jpwatch's terminal.
 struct TerminalGone {};
-
-std::string Rule(char left, char right) { return left + std::string(kInnerWidth, kHorizontal) + right; }
-
-std::string Framed(std::string_view inner) {
-  return kVertical + PadRight(inner.substr(0, std::min(inner.size(), kInnerWidth)), kInnerWidth) + kVertical;
-}
 
 std::string Centred(std::string_view text) {
   return std::string((kInnerWidth - std::min(text.size(), kInnerWidth)) / 2, ' ') + std::string(text);
