@@ -28,15 +28,11 @@ void PutU64(std::string& out, std::uint64_t v) {
 class Reader {
  public:
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t Get(int width) {
-    if (bytes_.size() - pos_ < static_cast<std::size_t>(width) || pos_ > bytes_.size()) {
-      ok_ = false;
-      pos_ = bytes_.size();
-      return 0;
-    }
+  std::uint64_t Get(std::size_t width) {
+    const std::string_view piece = Take(width);
     std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= std::uint64_t{static_cast<std::uint8_t>(bytes_[pos_ + i])} << (8 * i);
-    pos_ += static_cast<std::size_t>(width);
+    for (std::size_t i = 0; i < piece.size(); ++i)
+      v |= std::uint64_t{static_cast<std::uint8_t>(piece[i])} << (8 * i);
     return v;
   }
   std::string_view Take(std::size_t n) {
