@@ -79,6 +79,6 @@ std::string DateOfDay(std::int32_t day_number) {
   return text(year, month, 1 + day_number - DayNumber(text(year, month, 1)));
 }
 
-std::int32_t WeekStart(std::int32_t day_number) { return day_number - (((day_number - 2) % 7) + 7) % 7; }
+std::int32_t WeekStart(std::int32_t day_number) { return NextResetDay(day_number) - 7; }
 
 std::int32_t Today() { return DayNumber(host::DateText()); }
