@@ -2,6 +2,7 @@
 #include "league/inbound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,17 +67,13 @@ void LogLine(const std::string& text) {
 }
 
 std::string DateOfDay(std::int32_t day_number) {
-  auto text = [](int y, int m, int d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", m, d, y);
-    return std::string(buf);
-  };
-  int year = std::max(1, static_cast<int>(day_number / 365.2425));
-  while (year > 1 && DayNumber(text(year, 1, 1)) > day_number) --year;
-  while (DayNumber(text(year + 1, 1, 1)) <= day_number) ++year;
-  int month = 1;
-  while (month < 12 && DayNumber(text(year, month + 1, 1)) <= day_number) ++month;
-  return text(year, month, 1 + day_number - DayNumber(text(year, month, 1)));
+  using namespace std::chrono;
+  constexpr std::int32_t kFirstOfYearOne = 366;  // DayNumber("01-01-0001")
+  const year_month_day date{sys_days{year{1} / January / 1} + days{day_number - kFirstOfYearOne}};
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(date.year()));
+  return text;
 }
 
 std::int32_t WeekStart(std::int32_t day_number) { return NextResetDay(day_number) - 7; }

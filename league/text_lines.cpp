@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 
 #include "common/format.h"
@@ -23,15 +24,14 @@ int Digits(std::string_view text) {
   return value;
 }
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 bool RealDate(std::string_view d) {
   if (d.size() != 10 || d[2] != '-' || d[5] != '-') return false;
   if (!AllDigits(d.substr(0, 2)) || !AllDigits(d.substr(3, 2)) || !AllDigits(d.substr(6, 4))) return false;
-  const int month = Digits(d.substr(0, 2)), day = Digits(d.substr(3, 2)), year = Digits(d.substr(6, 4));
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-  return day <= kDays[month - 1] + ((month == 2 && LeapYear(year)) ? 1 : 0);
+  const int year = Digits(d.substr(6, 4));
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(Digits(d.substr(0, 2)))},
+                                         std::chrono::day{static_cast<unsigned>(Digits(d.substr(3, 2)))}};
+  return year >= 1 && date.ok();
 }
 
 }  // namespace
