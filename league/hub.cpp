@@ -49,8 +49,9 @@ void Prune(HubStore& store, std::int32_t league_week) {
   }
 }
 
-BoardRow RowOf(const LeagueSettings& s, const HubStore& store, FtnAddress board, std::int32_t today) {
-  const auto entries = EntriesOf(store, board);
+// entries: the board's, oldest week first, at least one.
+BoardRow RowOf(const LeagueSettings& s, const std::vector<const HubEntry*>& entries, FtnAddress board,
+               std::int32_t today) {
   const HubEntry& latest = *entries.back();
   BoardRow row;
   row.board = board;
@@ -140,8 +141,9 @@ LeagueBoard BoardOf(const LeagueSettings& s, const HubStore& store, std::int32_t
   const std::int32_t league_week = WeekStart(today);
   b.week = DateOfDay(league_week);
   for (const LeagueMember& m : s.members) {  // in the order of the settings
-    if (EntriesOf(store, m.address).empty()) continue;
-    b.rows.push_back(RowOf(s, store, m.address, today));
+    const auto entries = EntriesOf(store, m.address);
+    if (entries.empty()) continue;
+    b.rows.push_back(RowOf(s, entries, m.address, today));
     // Last week's final leader: the reset keeps it once a board's new week
     // began; until then it is the leader of the board's last week.
     Standing final_leader;
@@ -152,7 +154,7 @@ LeagueBoard BoardOf(const LeagueSettings& s, const HubStore& store, std::int32_t
       b.lastWeekWinner = final_leader;
       b.lastWeekWinnerBbs = bbs;
     }
-    const BoardResults& latest = EntriesOf(store, m.address).back()->results;
+    const BoardResults& latest = entries.back()->results;
     if (!latest.allTimeName.empty() && (b.allTimeName.empty() || latest.allTimeScore > b.allTimeScore)) {
       b.allTimeName = latest.allTimeName;
       b.allTimeDate = latest.allTimeDate;
