@@ -39,11 +39,13 @@ char AskCommand(Door& door) {
   con.maxInputLength = 1;
   con.allowedKeys = "PpLlYySsIiEe";
   GetInput(door);
+  // Taken before the line ends: on a short page they bring a More prompt,
+  // whose own answer would take its place.
+  const char command =
+      con.inputText.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(con.inputText[0])));
   PrintEmptyLine(door);
   PrintEmptyLine(door);
-  return con.inputText.empty()
-             ? '\0'
-             : static_cast<char>(std::toupper(static_cast<unsigned char>(con.inputText[0])));
+  return command;
 }
 
 void ShowLastWeeksHighScorer(Door& door) {

@@ -268,3 +268,57 @@ TEST(RemoteVisit, TheClockFollowsFaketime) {
   EXPECT_NE(ScoreFileIn(dir).find(std::string("\"Tester\",\"") + date + "\""), std::string::npos)
       << ScoreFileIn(dir);
 }
+
+// At page length 3 every second line brings a More prompt, the line ends after
+// an answer included: each command and question still takes the caller's
+// answer, not the More prompt's.
+TEST(RemoteVisit, EveryAnswerCountsAtPageLengthThree) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/CALLINFO.BBS", Lines({{1, "Jane Doe"}, {2, "3"}, {5, "60"}, {6, "COLOR"}, {23, "3"},
+                                                 {28, "REMOTE"}, {29, "COM1"}, {35, "2"}}));
+  Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/CALLINFO.BBS"}, {"JACKPOTR_CHANNEL=socket:3"});
+  int more_prompts = 0;
+  // Continues at each More prompt until text arrives; false when `instead`
+  // (where a lost answer leads) comes first.
+  auto reach = [&](const std::string& text, const std::string& instead = "Command ") {
+    std::vector<std::string> texts = {"]onstop", text};
+    if (!instead.empty()) texts.push_back(instead);
+    for (;;) {
+      const int got = caller.ExpectFirst(texts);
+      if (got != 0) return got == 1;
+      ++more_prompts;
+      caller.Send("c\r");
+    }
+  };
+  ASSERT_TRUE(reach("] to continue...")) << caller.received();
+  caller.Send("\r");
+  struct Step {
+    const char* answer;
+    const char* shows;
+  };
+  for (const Step& step : {Step{"l\r", "Last Week's High Scorer"}, Step{"y\r", "Total Winnings"},
+                           Step{"s\r", "to return to "}, Step{"i\r", "ODDS Table"}}) {
+    ASSERT_TRUE(reach("Command ")) << step.answer;
+    caller.Send(step.answer);
+    ASSERT_TRUE(reach(step.shows)) << step.answer << caller.received().substr(caller.received().size() - 300);
+    if (std::string(step.shows) == "to return to ") caller.Send("\r");
+    if (std::string(step.shows) == "ODDS Table") caller.Send("n\r");
+  }
+  ASSERT_TRUE(reach("Command "));
+  caller.Send("p\r");
+  ASSERT_TRUE(reach("] to continue..."));  // the stake
+  caller.Send("\r");
+  ASSERT_TRUE(reach("Place Your Bet "));
+  caller.Send("0\r");
+  ASSERT_TRUE(reach("] to continue...", "Game Over!"));
+  caller.Send("\r");
+  ASSERT_TRUE(reach("Game Scoreboard", "Closing Door"));
+  caller.Send("y\r");
+  ASSERT_TRUE(reach("to return to ", "Closing Door"));
+  caller.Send("\r");
+  ASSERT_TRUE(reach("Closing Door and Returning to ", ""));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_GT(more_prompts, 10);  // the page really was 3 lines
+}

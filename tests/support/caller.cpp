@@ -74,22 +74,32 @@ Caller::~Caller() {
   if (slave_ >= 0) close(slave_);
 }
 
-bool Caller::Expect(const std::string& text) {
+bool Caller::Expect(const std::string& text) { return ExpectFirst({text}) == 0; }
+
+int Caller::ExpectFirst(const std::vector<std::string>& texts) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   for (;;) {
-    const auto at = received_.find(text, consumed_);
-    if (at != std::string::npos) {
-      consumed_ = at + text.size();
-      return true;
+    int first = -1;
+    std::size_t first_at = std::string::npos;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const auto at = received_.find(texts[i], consumed_);
+      if (at < first_at) {
+        first = static_cast<int>(i);
+        first_at = at;
+      }
+    }
+    if (first >= 0) {
+      consumed_ = first_at + texts[static_cast<std::size_t>(first)].size();
+      return first;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || fd_ < 0) return false;
+    if (left.count() <= 0 || fd_ < 0) return -1;
     pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return -1;
     char buf[8192];
     const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
+    if (n <= 0) return -1;
     received_.append(buf, static_cast<std::size_t>(n));
     arrivals_.push_back({std::chrono::steady_clock::now(), received_.size()});
   }

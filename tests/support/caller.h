@@ -24,6 +24,9 @@ class Caller {
   // Reads until text has arrived after what earlier calls consumed; false
   // after 20 s without it (a guard only, never a measure) or at end of file.
   bool Expect(const std::string& text);
+  // The same for several texts: the index of the one that arrives first, -1
+  // when none does.
+  int ExpectFirst(const std::vector<std::string>& texts);
   void Send(const std::string& keys);
   void HangUp();                  // closes the caller's end
   void Signal(int signal_number);
