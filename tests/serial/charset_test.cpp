@@ -1,8 +1,11 @@
 // The caller's charset on the line: CP437 out as UTF-8, UTF-8 in as CP437,
-// and the question that finds out which one the caller's terminal shows.
+// the question that finds out which one the caller's terminal shows, and the
+// sysop's settings for the charset and the pace.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/channel_memory.h"
 #include "host/clock.h"
@@ -39,6 +42,13 @@ struct Probe {
     line.SetStyle({style, 0});
   }
 };
+
+void Set(const char* name, const char* value) {
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
 
 }  // namespace
 
@@ -139,4 +149,42 @@ TEST(CharsetQuestion, AHangUpEndsTheWait) {
   const std::int64_t start = host::NowMs();
   EXPECT_EQ(p.line.SettleCharset(true), Charset::Cp437);
   EXPECT_EQ(host::NowMs(), start);
+}
+
+TEST(LineStyleSettings, AModemLineIsNeverPacedAndWordsIgnoreCase) {
+  struct Case {
+    bool modem;
+    const char* charset;  // nullptr: unset
+    const char* pace;
+    Charset want_charset;
+    int want_bps;
+    bool problem;
+  } cases[] = {
+      {false, nullptr, nullptr, Charset::Auto, 9600, false},
+      {true, nullptr, nullptr, Charset::Cp437, 0, false},
+      {false, nullptr, "2400", Charset::Auto, 2400, false},
+      {true, nullptr, "2400", Charset::Cp437, 0, false},  // the modem paces its own line
+      {true, "UTF-8", "OFF", Charset::Utf8, 0, false},
+      {false, "Auto", "Off", Charset::Auto, 0, false},
+      {false, "CP437", "0", Charset::Cp437, 0, false},
+      {false, nullptr, "100000000", Charset::Auto, 100000000, false},
+      {false, nullptr, "100000001", Charset::Auto, 9600, true},
+      {false, nullptr, "-1", Charset::Auto, 9600, true},
+      {false, nullptr, " 1200", Charset::Auto, 9600, true},
+      {false, nullptr, "1200bps", Charset::Auto, 9600, true},
+      {true, "ebcdic", nullptr, Charset::Cp437, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.modem ? "modem, " : "no modem, ") + (c.charset ? c.charset : "-") + ", " +
+                 (c.pace ? c.pace : "-"));
+    Set("JACKPOTR_CHARSET", c.charset);
+    Set("JACKPOTR_PACE", c.pace);
+    std::vector<std::string> problems;
+    const host::LineStyle style = host::LineStyleFromEnvironment(c.modem, problems);
+    EXPECT_EQ(style.charset, c.want_charset);
+    EXPECT_EQ(style.paceBps, c.want_bps);
+    EXPECT_EQ(problems.size(), c.problem ? 1u : 0u);
+  }
+  Set("JACKPOTR_CHARSET", nullptr);
+  Set("JACKPOTR_PACE", nullptr);
 }
