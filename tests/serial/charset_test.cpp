@@ -66,6 +66,8 @@ TEST(Utf8FromTheCaller, CharactersCp437HasBecomeItsBytesEverythingElseIsDropped)
       {"the control pictures are no keys", "\xE2\x98\xBA\xE2\x8C\x82", ""},
       {"stray continuation bytes", "\x80" "a\xBF", "a"},
       {"overlong forms", "\xC0\x80\xC1\xBF\xE0\x80\xAF\xF0\x80\x80\xAF" "b", "b"},
+      // e-acute in three and four bytes, light shade in four: each would map
+      {"overlong forms of CP437's characters", "\xE0\x83\xA9\xF0\x80\x83\xA9\xF0\x82\x96\x91" "b", "b"},
       {"surrogates", "\xED\xA0\x80\xED\xBF\xBF" "c", "c"},
       {"beyond Unicode", "\xF4\x90\x80\x80\xF5\x80" "d", "d"},
       {"5- and 6-byte forms", "\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80" "e", "e"},
