@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # cmake --install into a prefix with a blank in it, under a DESTDIR, twice
 # (the second over the first): exactly the programs, the compressed manual
-# pages and the documentation arrive, and the installed programs run; and the
-# default prefix is /usr.
+# pages and the documentation arrive with the modes a system's files have
+# whatever the umask, and the installed programs run; and the default prefix
+# is /usr.
 # Usage: install_rules.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1") source=$(realpath "$2")
@@ -13,8 +14,11 @@ root="$scratch/stage dir"
 
 fail() { echo "install rules: $*" >&2; exit 1; }
 
+# Under a umask that would let the group write: the install still gives
+# 0755 folders and programs, 0644 pages and documents.
 for round in first again; do
-  DESTDIR="$root" cmake --install "$build" --prefix "$prefix" >/dev/null || fail "the $round install failed"
+  (umask 002 && DESTDIR="$root" cmake --install "$build" --prefix "$prefix" >/dev/null) ||
+    fail "the $round install failed"
 done
 
 top="$root$prefix"
@@ -45,6 +49,21 @@ for page in "$source"/man/*.6; do
   # -n: no name or time stamp, so the same page always gives the same bytes.
   [ "$(od -An -tx1 -j4 -N4 "$gz" | tr -d ' ')" = 00000000 ] || fail "$gz carries a time stamp"
 done
+
+# What is installed under DESTDIR $1 with other modes than folders $2,
+# programs 755 and the rest 644, as "mode path" lines.
+wrong_modes() {
+  find "$1" -type d ! -perm "$2" -printf '%m %p\n'
+  find "$1$prefix/games" -type f ! -perm 755 -printf '%m %p\n'
+  find "$1$prefix/share" -type f ! -perm 644 -printf '%m %p\n'
+}
+wrong=$(wrong_modes "$root" 755)
+[ -z "$wrong" ] || fail "installed with the wrong modes under umask 002:"$'\n'"$wrong"
+# A narrower umask narrows the folders it creates, never the files' modes.
+(umask 077 && DESTDIR="$scratch/narrow" cmake --install "$build" --prefix "$prefix" >/dev/null) ||
+  fail "the install under umask 077 failed"
+wrong=$(wrong_modes "$scratch/narrow" 700)
+[ -z "$wrong" ] || fail "installed with the wrong modes under umask 077:"$'\n'"$wrong"
 
 "$top/games/jackpotr" --version | grep -qx 'jackpotr 2\.5a.*' || fail "the installed jackpotr does not run"
 
