@@ -11,6 +11,7 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJP_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure --no-tests=error -j"$jobs")
+tools/test-as-user.sh build  # the same tests without root: one that needs it must skip itself
 
 # The Debian package from that build: installed, played with and removed (as root).
 deb=$(JP_PACKAGE_BUILD_DIR=build tools/package.sh)

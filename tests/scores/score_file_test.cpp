@@ -205,14 +205,14 @@ TEST(LoadPlayerTable, MissingFileEndsTheVisitWithItsMessage) {
   EXPECT_FALSE(pc::FileExists(kScoreFileName));
 }
 
-// The error text of the visit's load as user nobody when run as root (as
-// this user otherwise), from a child process.
+// The error text of the visit's load as user nobody, from a child process
+// (the caller makes sure it runs as root).
 static std::string LoadErrorAsNobody(Visit& v) {
   int result[2];
   if (pipe(result) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
     testing_support::EndsVisit([&] { v.Load(); });
     const std::string& text = v.door.visit.errorText;
     _exit(write(result[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
@@ -230,17 +230,20 @@ static std::string LoadErrorAsNobody(Visit& v) {
 
 // A visit whose save could not replace the score file never starts: the
 // sysop learns why before a caller's result is lost.
-TEST(LoadPlayerTable, ASaveThatCouldNotSucceedEndsTheVisitBeforeThePlay) {
+TEST(LoadPlayerTable, AReadOnlyScoreFileEndsTheVisitBeforeThePlay) {
+  // A read-only score file in a writable directory: the sysop meant it.
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  ASSERT_EQ(chmod(kScoreFileName, 0444), 0);
+  EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
+  EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: '" + v.dir.path() + "/JACKPOTR.SCO' is read-only" +
+                              " on 03-20-1995 at 14:05:09\r\n");
+  EXPECT_EQ(v.File(), Header());
+}
+
+TEST(LoadPlayerTable, AnotherUsersDirectoryOrFileEndsTheVisitBeforeThePlay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to load as a second user (nobody)";
   const std::string when = " on 03-20-1995 at 14:05:09";
-  {  // a read-only score file in a writable directory: the sysop meant it
-    Visit v;
-    WriteFile(kScoreFileName, Header());
-    ASSERT_EQ(chmod(kScoreFileName, 0444), 0);
-    EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
-    EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: '" + v.dir.path() + "/JACKPOTR.SCO' is read-only" +
-                                when + "\r\n");
-    EXPECT_EQ(v.File(), Header());
-  }
   {  // a door directory of another user: this process cannot create a file there
     Visit v;
     WriteFile(kScoreFileName, Header());
@@ -249,7 +252,6 @@ TEST(LoadPlayerTable, ASaveThatCouldNotSucceedEndsTheVisitBeforeThePlay) {
                                         "' cannot take a new file (Permission denied)" + when);
     ASSERT_EQ(chmod(".", 0700), 0);
   }
-  if (geteuid() != 0) return;  // the next case needs a second user
   {  // a sticky directory anyone may write in: only the score file's owner may replace it
     Visit v;
     WriteFile(kScoreFileName, Header());
