@@ -2,7 +2,7 @@
 # Builds the game and plays a local visit as the sysop in demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
+tools/install-deps.sh --build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJP_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target jackpotr jpsetup
 mkdir -p demo

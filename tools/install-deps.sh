@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages that are missing: with --build only those the
+# programs need to build and run (the demo), otherwise those and everything
+# the tests need.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libtelnet-dev zlib1g-dev
-          tmux faketime clang libclang-rt-14-dev python3)
-packages+=(chromium)  # jpscores' page is checked in a real headless browser
-packages+=(libsodium-dev binkd)  # jpleague's signatures; the mailer in its end-to-end test
-packages+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks
+packages=(cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libsodium-dev)
+if [ "${1:-}" != --build ]; then
+  packages+=(libgtest-dev libgmock-dev tmux faketime clang libclang-rt-14-dev python3)
+  packages+=(chromium)  # jpscores' page is checked in a real headless browser
+  packages+=(binkd)  # the mailer in jpleague's end-to-end test
+  packages+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if ((${#missing[@]})); then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+SUDO=()
+[ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+"${SUDO[@]}" apt-get update -qq
+# Through env: sudo resets the environment, and a package's question would
+# otherwise wait for an answer nobody gives.
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# binkd's package starts its daemon and turns it on at boot; the tests run
+# their own on loopback, so a mailer this script brought stays off.
+if [[ " ${missing[*]} " == *" binkd "* ]]; then
+  if [ -d /run/systemd/system ]; then
+    "${SUDO[@]}" systemctl disable --now binkd.service >/dev/null 2>&1 || true
+  elif [ -x /etc/init.d/binkd ]; then
+    "${SUDO[@]}" /etc/init.d/binkd stop >/dev/null 2>&1 || true
+    "${SUDO[@]}" update-rc.d binkd disable >/dev/null 2>&1 || true
+  fi
+  echo "install-deps: binkd was installed for the tests; its service is stopped and off at boot" >&2
 fi
