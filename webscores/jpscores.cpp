@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// rw-r--r--
+constexpr auto kPublicFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 
 constexpr const char* kUsage =
     "usage: jpscores html [-o FILE]   the scoreboard as a web page\n"
@@ -109,6 +112,15 @@ int RunJpscores(const std::vector<std::string>& args) {
     ReplaceFileWhole(request->output, bytes);
   } catch (const host::DosError& e) {
     std::cerr << "jpscores: cannot write " << request->output << ": " << e.what() << "\n";
+    return kExitFailure;
+  }
+  // The page and the JSON are for everyone: a web server of another user and
+  // group reads them, whatever the umask of the BBS and the old file's mode.
+  std::error_code error;
+  std::filesystem::permissions(host::ReplacementTarget(request->output), kPublicFileMode,
+                               std::filesystem::perm_options::replace, error);
+  if (error) {
+    std::cerr << "jpscores: cannot make " << request->output << " readable by all: " << error.message() << "\n";
     return kExitFailure;
   }
   return 0;

@@ -160,6 +160,34 @@ TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
   EXPECT_EQ(names, (std::vector<std::string>{"JACKPOTR.SCO", "page.html", "scores.json"}));
 }
 
+// The page and the JSON are public: a web server of another user reads them
+// whatever the BBS's umask, and a page once made private is opened again.
+TEST(Jpscores, OutputIsReadableByAllWhateverTheUmaskAndTheOldMode) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
+  WriteFile("old.html", "old page");
+  std::filesystem::permissions("old.html", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_write);
+  std::filesystem::create_directory("web");
+  WriteFile("web/linked.json", "{}");
+  std::filesystem::permissions("web/linked.json", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("web/linked.json", "link.json");
+  for (const char* args : {"html -o new.html", "html -o old.html", "json -o new.json", "json -o link.json"}) {
+    SCOPED_TRACE(args);
+    const std::string command = std::string("umask 077; ") + JPSCORES_BIN + " " + args + " 2>run.err";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile("run.err");
+  }
+  for (const char* file : {"new.html", "old.html", "new.json", "web/linked.json"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink("link.json"));
+}
+
 TEST(Jpscores, RunsAtOnceReplaceTheSameFileInTurn) {
   ScratchDirectory dir;
   std::string players;
