@@ -18,7 +18,8 @@ std::string VersionLine(std::string_view program, std::string_view package_versi
 
 Option OptionOf(std::string_view command_tail) {
   if (command_tail == "--version") return Option::Version;
-  if (command_tail == "--help") return Option::Help;
+  // -h too: a sysop tries it first, and no configuration file is named so.
+  if (command_tail == "--help" || command_tail == "-h") return Option::Help;
   return Option::None;
 }
 

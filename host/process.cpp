@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "host/files.h"
@@ -28,6 +32,44 @@ bool CreateExclusive(std::string_view path, std::string_view bytes) {
     throw DosError(DosNumberOfErrno(err), "cannot write " + name);
   }
   return true;
+}
+
+std::string OwnProgramDirectory() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : self.parent_path().string();
+}
+
+// The group's number from /etc/group, or the number itself. Read here, not
+// through the C library: a static program's name service would need the
+// shared libraries of the glibc it was built with.
+static std::optional<gid_t> GroupNumber(const std::string& group) {
+  if (!group.empty() && group.find_first_not_of("0123456789") == std::string::npos)
+    return static_cast<gid_t>(std::stoul(group));
+  std::ifstream file("/etc/group");
+  for (std::string line; std::getline(file, line);) {
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos || line.compare(0, first, group) != 0 ||
+        first != group.size())
+      continue;
+    try {
+      return static_cast<gid_t>(std::stoul(line.substr(second + 1)));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+void ChangeGroup(std::string_view path, std::string_view group) {
+  const std::string name(path), group_name(group);
+  const std::optional<gid_t> number = GroupNumber(group_name);
+  if (!number) throw DosError(kFileNotFound, "no group named '" + group_name + "' in /etc/group");
+  if (chown(name.c_str(), static_cast<uid_t>(-1), *number) != 0) {
+    const int why = errno;
+    throw DosError(DosNumberOfErrno(why),
+                   "cannot give " + name + " to the group '" + group_name + "' (" + strerror(why) + ")");
+  }
 }
 
 }  // namespace host

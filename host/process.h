@@ -1,7 +1,9 @@
 // host/process.h: what the programs beside the door ask of the process and of
 // other processes' marker files: our process id, and a file created only if
-// no file of that name exists yet (the mailers' busy flags are made so).
+// no file of that name exists yet (the mailers' busy flags are made so); the
+// folder our program lies in and a file's group, for setting a door up.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -12,5 +14,12 @@ int ProcessId();
 // one step (no "does it exist?" then "create" that two processes could both
 // pass). False when it exists; throws DosError on any other failure.
 bool CreateExclusive(std::string_view path, std::string_view bytes);
+
+// The directory of the running program's file ("" when it cannot be told).
+std::string OwnProgramDirectory();
+
+// Gives the file or directory at path to the group of that name. Throws
+// DosError naming the group when there is no such group or it may not be given.
+void ChangeGroup(std::string_view path, std::string_view group);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "common/format.h"
@@ -23,6 +24,8 @@ using namespace frame;
 
 constexpr const char* kTitle = "JackpotteR! Setup Utility";
 constexpr const char* kCredits = "Five-reel slot machine door  -  sysop configuration";
+// Under the two path fields: a longer path typed there wraps over its start.
+constexpr const char* kPathHint = "    Paths hold 40 characters at most: relative to this directory, or a link.";
 
 struct Field {
   int row;
@@ -95,7 +98,7 @@ std::array<std::string, 22> FormRows(const SetupState& s) {
           ConfigTextBytes(r.ansiBulletinPath) + " " + kVertical,
       kVertical + std::string("    Full Pathname of ASCII Bulletin: ") +
           ConfigTextBytes(r.asciiBulletinPath) + " " + kVertical,
-      Framed(""),
+      Framed(kPathHint),
       Framed("          Base Address  IRQ"),
       Framed("          ------------  ---"),
       ComLine("COM3:", s.com3BaseText, s.com3IrqText),
@@ -218,15 +221,17 @@ void SaveAndEnd(SetupState& s) {
   pc::PlaceCursor(kHelpRow, 33);
   ShowStartupCursor(s);
   const std::string answer = AskYesNo();
+  s.answered = true;
   if (answer == "Y" || answer == "y") {
     try {
       WriteConfigFile(s.fileName, s.record);
+      s.configSaved = true;
     } catch (const host::DosError& e) {
       ReportProblem(s, "Not saved (DOS error " + std::to_string(e.number()) + "): " + e.what());
     }
   }
   try {
-    CreateScoreFileIfMissing();
+    s.scoreFileCreated = CreateScoreFileIfMissing();
   } catch (const host::DosError& e) {
     ReportProblem(s, std::string(kScoreFileName) + " not created (DOS error " +
                          std::to_string(e.number()) + "): " + e.what());
@@ -279,7 +284,9 @@ int RunSetup(std::string_view command_tail) {
     case Option::Version: PrintToStandardOutput({VersionLine("jpsetup")}); return 0;
     case Option::Help:
       PrintToStandardOutput({"Setup utility command line", "JPSETUP ['Configuration file name']",
-                             "(JACKPOTR.CFG in the current directory when none is given)"});
+                             "(JACKPOTR.CFG in the current directory when none is given)", "",
+                             "A new door directory for several nodes",
+                             "JPSETUP --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]"});
       return 0;
     case Option::None: break;
   }
@@ -297,5 +304,16 @@ int RunSetup(std::string_view command_tail) {
   host::display::Detach();
   for (const std::string& problem : s.problems)
     std::fprintf(stderr, "jpsetup: %s\n", problem.c_str());
+  // Below the form's last row, where the cursor was left.
+  if (s.answered) std::printf("\n%s\n", SaveSummary(s).c_str());
   return 0;
+}
+
+std::string SaveSummary(const SetupState& s) {
+  std::error_code error;
+  auto where = [&](const std::string& name) { return std::filesystem::absolute(name, error).string(); };
+  std::string text = s.configSaved ? "jpsetup: configuration saved in " + where(s.fileName)
+                                   : std::string("jpsetup: configuration not saved");
+  if (s.scoreFileCreated) text += "; score file created: " + where(kScoreFileName);
+  return text;
 }

@@ -24,6 +24,9 @@ struct SetupState {
   std::string com3BaseText, com3IrqText, com4BaseText, com4IrqText;
   std::uint16_t startShape = 0;       // cursor shape at start-up: start line high, end line low
   bool inputEnded = false;            // the keyboard went away (hang-up) before the end
+  bool answered = false;              // the save question was answered
+  bool configSaved = false;
+  bool scoreFileCreated = false;
   std::vector<std::string> problems;  // files that could not be read or written
 };
 
@@ -40,12 +43,24 @@ int RunSetup(std::string_view command_tail);
 // and keyboard, whatever shows them.
 SetupState RunSetupForm(std::string_view command_tail);
 
+// The line the program ends with once the save question is answered: what
+// was written, with full paths.
+std::string SaveSummary(const SetupState& s);
+
 // Edits text in place at the cursor's position; its length is the field's
 // width and never changes. Returns kEditUp, kEditNext or kEditEscape.
 int EditField(std::string& text, bool digits_only, std::uint16_t start_shape);
 // Waits for Y, y, N or n, echoes it at the cursor in the form colours and
 // returns it; every other key is ignored.
 std::string AskYesNo();
+
+// jpsetup --init DIR ...: a new door directory for several nodes. True for
+// a command line (the program's words) that asks for it; RunInit returns the
+// exit code: 0 done, 1 refused (a directory that is not empty, ...), 2 usage.
+bool IsInitCommand(const std::vector<std::string>& args);
+int RunInit(const std::vector<std::string>& args);
+// The start script --init writes, the same as the example door directory's.
+extern const char* const kStartScript;
 
 // The five lines a new score file holds (40 bytes).
 std::string InitialScoreFile();

@@ -63,6 +63,8 @@ TEST(Options, VersionAndHelpOnStandardOutput) {
            Case{JACKPOTR_BIN, "--version", R"(jackpotr 2\.5a( \(package 2\.5a-\S+\))?\n)"},
            Case{JPSETUP_BIN, "--version", R"(jpsetup 2\.5a( \(package 2\.5a-\S+\))?\n)"},
            Case{JACKPOTR_BIN, "--help", std::regex_replace(kGameHelp, std::regex(R"([.()'])"), R"(\$&)")},
+           Case{JACKPOTR_BIN, "-h", std::regex_replace(kGameHelp, std::regex(R"([.()'])"), R"(\$&)")},
+           Case{JPSETUP_BIN, "-h", R"(Setup utility command line\nJPSETUP .*\n(.*\n)*)"},
            Case{JPSETUP_BIN, "--help", R"(Setup utility command line\nJPSETUP .*\n(.*\n)*)"},
            Case{JPWATCH_BIN, "--version", R"(jpwatch 2\.5a( \(package 2\.5a-\S+\))?\n)"},
            Case{JPWATCH_BIN, "--help", R"(jpwatch \[NODE\]: .*\n(.*\n)*)"},
@@ -87,6 +89,7 @@ TEST(Options, AnyOtherSpellingIsTheProgramsOwnCommandLine) {
   for (const Case& c : {
            Case{JACKPOTR_BIN, "--VERSION", "Error: Configuration file '--VERSION" + missing},
            Case{JACKPOTR_BIN, "--help x", "Error: Configuration file '--HELP" + missing},
+           Case{JACKPOTR_BIN, "-H", "Error: Configuration file '-H" + missing},
            Case{JACKPOTR_BIN, "\" --version\"", "Error: Configuration file '--VERSION" + missing},
            Case{JPSETUP_BIN, "--Version", ""},
            Case{JPSETUP_BIN, "--help x", ""},

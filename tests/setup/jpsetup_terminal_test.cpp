@@ -58,6 +58,8 @@ TEST(JpsetupInTerminal, SysopFillsTheFormSavesAndRunsItAgain) {
     EXPECT_EQ(
         pane.Rows()[6].substr(0, std::string(bar + "    BBS Name    : Sysop's Haven").size()),
         bar + "    BBS Name    : Sysop's Haven");
+    // Under it, what was written where.
+    EXPECT_TRUE(pane.Shows("jpsetup: configuration saved in " + dir.path() + "/JACKPOTR.CFG;")) << pane.Screen();
   }
 
   const std::string expected = std::string("\x19\x00", 2) + std::string(30, '\0') +

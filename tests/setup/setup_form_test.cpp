@@ -1,6 +1,7 @@
 // The whole form on the video buffer: start-up picture, the field loop, the
 // save question and the score file, with keys scripted in advance.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -68,7 +69,7 @@ std::vector<std::string> FirstRunPicture(const std::string& help_row) {
       empty,
       bar + "    Full Pathname of ANSI Bulletin : " + blanks40 + " " + bar,
       bar + "    Full Pathname of ASCII Bulletin: " + blanks40 + " " + bar,
-      empty,
+      bar + "    Paths hold 40 characters at most: relative to this directory, or a link." + "  " + bar,
       bar + "          Base Address  IRQ" + std::string(51, ' ') + bar,
       bar + "          ------------  ---" + std::string(51, ' ') + bar,
       bar + "    COM3:     03E8h      4" + std::string(52, ' ') + bar,
@@ -106,6 +107,23 @@ TEST_F(SetupFormTest, FirstRunEscapeAndNoWritesOnlyTheScoreFile) {
   EXPECT_FALSE(cursor.hidden());
   EXPECT_EQ(cursor.start, 6);
   EXPECT_EQ(cursor.end, 7);
+}
+
+// The line the program ends with: what was written, where.
+TEST_F(SetupFormTest, TheLastLineSaysWhatWasWrittenWhere) {
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(SaveSummary(Run({kEsc, "Y"})),
+            "jpsetup: configuration saved in " + here + "/JACKPOTR.CFG; score file created: " + here + "/JACKPOTR.SCO");
+  EXPECT_EQ(SaveSummary(Run({kEsc, "N"}, "sub/OTHER.CFG")), "jpsetup: configuration not saved");
+  std::filesystem::create_directory("sub");
+  EXPECT_EQ(SaveSummary(Run({kEsc, "y"}, "sub/OTHER.CFG")), "jpsetup: configuration saved in " + here + "/sub/OTHER.CFG");
+  std::filesystem::permissions("sub", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (geteuid() != 0) {  // root writes anyway
+    const SetupState refused = Run({kEsc, "y"}, "sub/THIRD.CFG");
+    EXPECT_EQ(SaveSummary(refused), "jpsetup: configuration not saved");
+    EXPECT_EQ(refused.problems.size(), 1u);
+  }
+  std::filesystem::permissions("sub", std::filesystem::perms::owner_all);
 }
 
 TEST_F(SetupFormTest, EachFieldShowsItsHelpText) {

@@ -1,0 +1,184 @@
+// setup/init.cpp: jpsetup --init, a new door directory in one step: the
+// group-shared folder, the configuration, the score file, the start script
+// and links to the programs.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "setup/setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+// rwxrws---: the nodes' group reads and writes, new files take its group.
+constexpr fs::perms kDoorDirectoryMode = fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid;
+constexpr fs::perms kSharedFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+constexpr fs::perms kScriptMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+
+constexpr const char* kUsage =
+    "usage: jpsetup --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]\n"
+    "Makes DIR a door directory for several nodes: set-group-ID and shared with\n"
+    "GROUP, the configuration (from NAME and the bulletin paths, or from the\n"
+    "form when NAME is not given), the score file, run-jackpotr.sh and links to\n"
+    "the programs. DIR must not exist, or be empty.\n";
+
+struct InitRequest {
+  std::string directory;
+  std::string group;
+  std::optional<std::string> bbsName;
+  std::string ansiPath, asciiPath;
+};
+
+std::optional<InitRequest> ReadInitArguments(const std::vector<std::string>& args) {
+  if (args.size() < 2 || args[0] != "--init" || args[1].empty()) return std::nullopt;
+  InitRequest request;
+  request.directory = args[1];
+  bool ansi = false, ascii = false;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return std::nullopt;
+    const std::string& value = args[i + 1];
+    if (args[i] == "--group" && request.group.empty() && !value.empty()) {
+      request.group = value;
+    } else if (args[i] == "--bbs" && !request.bbsName && !value.empty()) {
+      request.bbsName = value;
+    } else if (args[i] == "--ansi" && !ansi) {
+      request.ansiPath = value, ansi = true;
+    } else if (args[i] == "--ascii" && !ascii) {
+      request.asciiPath = value, ascii = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  // Bulletin paths without a BBS name would leave the door a nameless board.
+  if ((ansi || ascii) && !request.bbsName) return std::nullopt;
+  return request;
+}
+
+// What a value from the command line cannot be, as the form's fields hold it.
+std::string TooLong(const char* what, const std::string& value) {
+  if (value.size() <= kConfigTextWidth) return "";
+  return std::string(what) + " '" + value + "' is " + std::to_string(value.size()) + " characters long; it holds " +
+         std::to_string(kConfigTextWidth) +
+         " (give a path relative to the door's directory, or a short link to the folder)";
+}
+
+int Refuse(const std::string& text) {
+  std::fprintf(stderr, "jpsetup: %s\n", text.c_str());
+  return kExitRefused;
+}
+
+// The folder: made (with any missing parents) or taken when empty, then set
+// to the group and the mode the nodes share it by.
+std::string PrepareDirectory(const InitRequest& request) {
+  std::error_code error;
+  const fs::path dir = fs::absolute(request.directory);
+  if (fs::exists(dir, error)) {
+    if (!fs::is_directory(dir, error)) return dir.string() + " exists and is not a directory";
+    if (!fs::is_empty(dir, error) || error)
+      return dir.string() + " is not empty; give a new directory or an empty one";
+  } else if (!fs::create_directories(dir, error)) {
+    return "cannot make " + dir.string() + " (" + error.message() + ")";
+  }
+  try {
+    if (!request.group.empty()) host::ChangeGroup(dir.string(), request.group);
+  } catch (const host::DosError& e) {
+    return e.what();
+  }
+  fs::permissions(dir, kDoorDirectoryMode, fs::perm_options::replace, error);
+  if (error) return "cannot set the mode of " + dir.string() + " (" + error.message() + ")";
+  return "";
+}
+
+// The programs found beside this jpsetup, linked into the door directory
+// (the start script runs ./jackpotr).
+std::vector<std::string> LinkPrograms() {
+  std::vector<std::string> linked;
+  const std::string home = host::OwnProgramDirectory();
+  if (home.empty()) return linked;
+  for (const char* name : {"jackpotr", "jpsetup", "jpwatch", "jpscores", "jpleague"}) {
+    const fs::path program = fs::path(home) / name;
+    std::error_code error;
+    if (!fs::is_regular_file(program, error)) continue;
+    fs::create_symlink(program, name, error);
+    if (!error) linked.push_back(name);
+  }
+  return linked;
+}
+
+}  // namespace
+
+const char* const kStartScript =
+    "#!/bin/sh\n"
+    "# Starts Jackpotter! for one caller in the door directory this script lies in.\n"
+    "# $1: the full path of the drop file the BBS wrote for the caller.\n"
+    "cd \"$(dirname \"$0\")\" || exit 1\n"
+    "# The caller's line: a DOOR32.SYS names it, and with the other drop files the\n"
+    "# caller is on standard input and output when that is a socket or a\n"
+    "# pseudo-terminal. Set it only to overrule the drop file (WWIV's STDIO mode):\n"
+    "# JACKPOTR_CHANNEL=stdio; export JACKPOTR_CHANNEL\n"
+    "# JACKPOTR_CHARSET=cp437; export JACKPOTR_CHARSET\n"
+    "# JACKPOTR_PACE=9600; export JACKPOTR_PACE\n"
+    "# JACKPOTR_CONSOLE=/dev/tty<N>; export JACKPOTR_CONSOLE\n"
+    "exec ./jackpotr JACKPOTR.CFG \"$1\"\n";
+
+bool IsInitCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "--init"; }
+
+int RunInit(const std::vector<std::string>& args) {
+  const std::optional<InitRequest> request = ReadInitArguments(args);
+  if (!request) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  if (request->bbsName) {
+    for (const std::string& problem : {TooLong("The BBS name", *request->bbsName),
+                                       TooLong("The ANSI bulletin path", request->ansiPath),
+                                       TooLong("The plain text bulletin path", request->asciiPath)})
+      if (!problem.empty()) return Refuse(problem);
+  }
+  if (const std::string problem = PrepareDirectory(*request); !problem.empty()) return Refuse(problem);
+  const fs::path dir = fs::absolute(request->directory);
+  std::error_code error;
+  fs::current_path(dir, error);
+  if (error) return Refuse("cannot enter " + dir.string() + " (" + error.message() + ")");
+
+  if (!host::CreateExclusive("run-jackpotr.sh", kStartScript))
+    return Refuse("run-jackpotr.sh appeared in " + dir.string() + " meanwhile; left as it is");
+  fs::permissions("run-jackpotr.sh", kScriptMode, fs::perm_options::replace, error);
+  const std::vector<std::string> linked = LinkPrograms();
+
+  if (request->bbsName) {
+    ConfigRecord record = LoadConfigForSetup(kDefaultConfigFileName);  // the defaults: there is no file
+    StoreConfigText(record.bbsName, *request->bbsName);
+    StoreConfigText(record.ansiBulletinPath, request->ansiPath);
+    StoreConfigText(record.asciiBulletinPath, request->asciiPath);
+    try {
+      WriteConfigFile(kDefaultConfigFileName, record);
+      CreateScoreFileIfMissing();
+    } catch (const host::DosError& e) {
+      return Refuse(std::string("cannot write the door's files in ") + dir.string() + ": " + e.what());
+    }
+  } else {
+    RunSetup("");  // the form, in the new directory; it creates the score file
+    if (!fs::exists(kDefaultConfigFileName, error))
+      return Refuse("the configuration was not saved; run ./jpsetup in " + dir.string() + " to write it");
+  }
+  // The nodes share the files through the group, whatever the umask.
+  for (const char* name : {kDefaultConfigFileName, kScoreFileName})
+    fs::permissions(name, kSharedFileMode, fs::perm_options::replace, error);
+
+  std::string programs;
+  for (const std::string& name : linked) programs += (programs.empty() ? "" : ", ") + name;
+  std::printf("jpsetup: made the door directory %s: %s, %s, run-jackpotr.sh%s%s\n", dir.c_str(),
+              kDefaultConfigFileName, kScoreFileName, programs.empty() ? "" : " and links to ", programs.c_str());
+  return 0;
+}

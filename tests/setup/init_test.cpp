@@ -1,0 +1,155 @@
+// jpsetup --init: a new door directory the nodes of a BBS share, made by the
+// real program as a sysop runs it, and played in by the real door.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/config_record.h"
+#include "common/records.h"
+#include "support/test_support.h"
+#include "support/tmux_pane.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::ShellQuote;
+using testing_support::WriteFile;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// jpsetup with these words (already quoted), under a umask that would keep
+// the group out, without a terminal.
+Outcome Jpsetup(const std::string& words) {
+  const std::string command = "umask 077; " + ShellQuote(JPSETUP_BIN) + " " + words + " </dev/null >out.txt 2>err.txt";
+  Outcome run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadFile("out.txt");
+  run.err = ReadFile("err.txt");
+  return run;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::string OwnGroupName() {
+  const struct group* g = getgrgid(getgid());
+  return g ? g->gr_name : "";
+}
+
+const std::string kInitialScores = "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n";
+
+}  // namespace
+
+TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
+  testing_support::ScratchDirectory scratch;
+  const std::string group = OwnGroupName();
+  ASSERT_FALSE(group.empty());
+  const std::string door = scratch.path() + "/bbs/doors/jackpotr";  // the parents are made too
+  const Outcome run = Jpsetup("--init " + ShellQuote(door) + " --group " + ShellQuote(group) +
+                          " --bbs \"Sysop's Haven\" --ansi ../BULL.ANS --ascii /srv/bull/BULL.BBS");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "jpsetup: made the door directory " + door +
+                         ": JACKPOTR.CFG, JACKPOTR.SCO, run-jackpotr.sh and links to jackpotr, jpsetup, "
+                         "jpwatch, jpscores, jpleague\n");
+  EXPECT_EQ(run.err, "");
+
+  const struct stat dir = StatOf(door);
+  EXPECT_EQ(dir.st_mode & 07777, 02770u);  // set-group-ID: new files take the group
+  EXPECT_EQ(dir.st_gid, getgid());
+  for (const char* name : {"JACKPOTR.CFG", "JACKPOTR.SCO"})
+    EXPECT_EQ(StatOf(door + "/" + name).st_mode & 07777, 0660u) << name;
+  EXPECT_EQ(StatOf(door + "/run-jackpotr.sh").st_mode & 07777, 0750u);
+
+  const ConfigRecord record = ParseConfigRecord(ReadFile(door + "/JACKPOTR.CFG"));
+  EXPECT_EQ(ReadFile(door + "/JACKPOTR.CFG").size(), kConfigRecordBytes);
+  EXPECT_EQ(record.version, kConfigVersion);
+  EXPECT_EQ(TrimConfigText(record.bbsName), "Sysop's Haven");
+  EXPECT_EQ(TrimConfigText(record.ansiBulletinPath), "../BULL.ANS");
+  EXPECT_EQ(TrimConfigText(record.asciiBulletinPath), "/srv/bull/BULL.BBS");
+  EXPECT_EQ(record.com3Base, kDefaultCom3Base);
+  EXPECT_EQ(record.com4Irq, kDefaultCom4Irq);
+  EXPECT_EQ(ReadFile(door + "/JACKPOTR.SCO"), kInitialScores);
+  // One start script: the example door directory's.
+  EXPECT_EQ(ReadFile(door + "/run-jackpotr.sh"),
+            ReadFile(std::string(FIXTURES_DIR) + "/../../docs/examples/door/run-jackpotr.sh"));
+  EXPECT_EQ(fs::read_symlink(door + "/jackpotr"), fs::path(JACKPOTR_BIN));
+
+  // The door reads the configuration through the script: it gets as far as
+  // the drop file, which is not there.
+  ASSERT_EQ(std::system((ShellQuote(door + "/run-jackpotr.sh") + " /no/such/DOOR32.SYS").c_str()), 0);
+  EXPECT_EQ(ReadFile(door + "/JackPotr.ERR").rfind("Error: BBS Info file '/NO/SUCH/DOOR32.SYS' not found on ", 0), 0u)
+      << ReadFile(door + "/JackPotr.ERR");
+  EXPECT_EQ(StatOf(door + "/JackPotr.ERR").st_gid, getgid());
+}
+
+TEST(JpsetupInit, RefusesWhatItWouldSpoilAndSaysWhy) {
+  testing_support::ScratchDirectory scratch;
+  fs::create_directory("used");
+  WriteFile("used/JACKPOTR.SCO", "the week's players");
+  fs::create_directory("empty");
+  WriteFile("plain", "a file");
+  const std::string long_path = "/" + std::string(40, 'b');
+  struct Case {
+    std::string words;
+    int status;
+    std::string err;  // what the message starts with
+    bool made;        // the directory exists afterwards
+  };
+  for (const Case& c : {
+           Case{"--init used --bbs X", 1, "jpsetup: " + scratch.path() + "/used is not empty", true},
+           Case{"--init plain --bbs X", 1, "jpsetup: " + scratch.path() + "/plain exists and is not a directory", true},
+           Case{"--init new --bbs X --ansi " + long_path, 1,
+                "jpsetup: The ANSI bulletin path '" + long_path + "' is 41 characters long; it holds 40", false},
+           Case{"--init new --group no-such-group-here --bbs X", 1, "jpsetup: no group named 'no-such-group-here' in /etc/group",
+                true},
+           Case{"--init new --ansi BULL.ANS", 2, "usage: jpsetup --init DIR", false},
+           Case{"--init", 2, "usage: jpsetup --init DIR", false},
+           Case{"--init new --bbs", 2, "usage: jpsetup --init DIR", false},
+           Case{"--init empty --bbs X", 0, "", true},  // an empty directory will do
+       }) {
+    SCOPED_TRACE(c.words);
+    const Outcome run = Jpsetup(c.words);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    EXPECT_EQ(fs::exists("new"), c.made && c.words.find(" new ") != std::string::npos);
+    fs::remove_all("new");
+  }
+  EXPECT_EQ(ReadFile("used/JACKPOTR.SCO"), "the week's players");
+  EXPECT_EQ(std::distance(fs::directory_iterator("used"), fs::directory_iterator()), 1);
+  EXPECT_EQ(ReadFile("plain"), "a file");
+  EXPECT_TRUE(fs::exists("empty/JACKPOTR.CFG"));
+}
+
+// Without answers on the command line the form asks them, in the new directory.
+TEST(JpsetupInit, WithoutAnswersTheFormAsksThem) {
+  if (!testing_support::TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  testing_support::ScratchDirectory scratch;
+  testing_support::TmuxPane pane(scratch.path(), "init");
+  pane.Start("LC_ALL=C.UTF-8 " + ShellQuote(JPSETUP_BIN) + " --init door");
+  ASSERT_TRUE(pane.Shows("JackpotteR! Setup Utility"));
+  pane.Type("Form Haven");
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.Shows("Save Configuration File (Y/N)?"));
+  pane.Keys("y");
+  ASSERT_TRUE(pane.Ended());
+  EXPECT_EQ(pane.ExitCode(), 0);
+  ASSERT_TRUE(pane.Shows("jpsetup: made the door directory " + scratch.path() + "/door"));
+  const std::string door = scratch.path() + "/door";
+  EXPECT_EQ(TrimConfigText(ParseConfigRecord(ReadFile(door + "/JACKPOTR.CFG")).bbsName), "Form Haven");
+  EXPECT_EQ(ReadFile(door + "/JACKPOTR.SCO"), kInitialScores);
+  EXPECT_EQ(StatOf(door).st_mode & 07777, 02770u);
+  EXPECT_EQ(StatOf(door + "/JACKPOTR.CFG").st_mode & 07777, 0660u);
+}
