@@ -31,9 +31,10 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${jp_man_archives})
 install(FILES ${jp_man_archives} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
-# The install guide points to JPSCORES.md.
-install(FILES docs/INSTALL.md docs/JPSCORES.md packaging/copyright DESTINATION "${JP_DOCDIR}")
+# The install guide points to JPSCORES.md; README.md names every program.
+install(FILES README.md docs/INSTALL.md docs/JPSCORES.md packaging/copyright DESTINATION "${JP_DOCDIR}")
 install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
+              docs/examples/door/door32.sys docs/examples/door/logrotate
         DESTINATION "${JP_DOCDIR}/examples/door")
 
 # What only the Debian package carries.
@@ -54,7 +55,8 @@ set(CPACK_PACKAGE_VERSION "${JP_VERSION}")
 if(JP_PACKAGE_REVISION)
   set(CPACK_DEBIAN_PACKAGE_RELEASE "${JP_PACKAGE_REVISION}")
 endif()
-set(CPACK_PACKAGE_CONTACT "Jackpotter dev <dev@jackpotter.example.org>")
+# The project, not a person, looks after the package.
+set(CPACK_PACKAGE_CONTACT "Jackpotter! project <dev@jackpotter.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "five-reel slot machine door for bulletin-board systems")
 set(CPACK_PACKAGE_DESCRIPTION
 "Jackpotter! is a slot machine that a BBS starts as a door for each caller.
@@ -65,7 +67,13 @@ standard input and output, an inherited telnet socket or a serial line, and
 reads the common drop files (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, PCBOARD.SYS,
 CALLINFO.BBS, SFDOORS.DAT).
 .
-jpsetup, the setup utility, writes the door's configuration.")
+The package holds five programs:
+ * jackpotr, the door;
+ * jpsetup, the setup utility that writes the door's configuration and
+   prepares a door directory;
+ * jpwatch, the sysop's live view of the visits in play, with the sysop keys;
+ * jpscores, the scoreboard as a web page or as JSON for the BBS's web site;
+ * jpleague, a league between boards whose results travel by FTN mail.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
