@@ -77,11 +77,39 @@ std::int16_t ToInt16(double value) {
   return static_cast<std::int16_t>(value);
 }
 
+// Boards pad a name with blanks or NUL bytes; the padding is no part of it,
+// or one caller would be two players depending on the file the board wrote.
 std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
+  constexpr std::string_view kPadding(" \0", 2);
+  const auto first = text.find_first_not_of(kPadding);
   if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
+  const auto last = text.find_last_not_of(kPadding);
   return std::string(text.substr(first, last - first + 1));
+}
+
+// A name is shown to every later caller, on the scoreboards and in the
+// bulletins: control characters in it (an escape sequence that clears the
+// screen or moves the cursor) would act on each of those screens.
+std::string WithoutControlCharacters(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+  return name;
+}
+
+// Some boards write the bare port number ("1") where "COM1" belongs.
+std::string PortName(const std::string& text) {
+  const std::string digits = Trimmed(text);
+  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return text;
+  return "COM" + std::to_string(std::stoi(digits));
+}
+
+// The name as every reader leaves it: a file that names nobody is an error,
+// and the name is made safe to show.
+DropFileResult Checked(DropFileResult result, DoorVisit& visit) {
+  if (!NamesTheCaller(visit)) return NoCallerNameFailure(visit.dropFilePath);
+  visit.callerName = WithoutControlCharacters(std::move(visit.callerName));
+  return result;
 }
 
 std::string ProperCased(std::string text) {
@@ -145,7 +173,7 @@ void FillFromPcBoard(std::string_view bytes, DoorVisit& visit) {
 }
 
 void FillFromCallInfo(const Lines& line, DoorVisit& visit) {
-  visit.callerName = line[1];
+  visit.callerName = Trimmed(line[1]);
   static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200"};
   const double code = NumericPrefix(line[2]);
   visit.connectSpeed = code >= 0 && code <= 4 && code == std::trunc(code) ? kSpeeds[static_cast<int>(code)] : "";
@@ -153,20 +181,20 @@ void FillFromCallInfo(const Lines& line, DoorVisit& visit) {
   visit.graphics = line[6];
   visit.pageLength = PageLengthOr23(line[23]);
   visit.callMode = line[28];
-  visit.comPortName = line[29];
+  visit.comPortName = PortName(line[29]);
   visit.nodeNumber = ToInt16(NumericPrefix(line[35]));
   visit.localScreenOn = 1;
 }
 
 void FillFromDoorSys(const Lines& line, DoorVisit& visit) {
-  visit.comPortName = line[1].substr(0, 4);
+  visit.comPortName = PortName(line[1].substr(0, 4));
   if (visit.comPortName == "COM0")
     SetLocal(visit);
   else
     SetRemote(visit, line[2]);
   visit.nodeNumber = ToInt16(NumericPrefix(line[4]));
   visit.localScreenOn = SameTextIgnoringCase(line[6], "Y") ? 1 : 0;
-  visit.callerName = ProperCased(line[10]);
+  visit.callerName = ProperCased(Trimmed(line[10]));
   visit.minutesLeft = line[19];
   visit.graphics = SameTextIgnoringCase(line[20], "GR") ? "COLOR" : "MONO";
   visit.pageLength = PageLengthOr23(line[21]);
@@ -185,12 +213,12 @@ std::int16_t NodeOfDorInfoPath(std::string_view path) {
 
 void FillFromDorInfo(const Lines& line, std::string_view path, DoorVisit& visit) {
   visit.nodeNumber = NodeOfDorInfoPath(path);
-  visit.comPortName = line[4];
+  visit.comPortName = PortName(line[4]);
   if (visit.comPortName == "COM0")
     SetLocal(visit);
   else
     SetRemote(visit, line[5].substr(0, line[5].find(' ')));  // "57600 BAUD,N,8,1", or the bare speed
-  visit.callerName = ProperCased(line[7] + " " + line[8]);
+  visit.callerName = ProperCased(Trimmed(Trimmed(line[7]) + " " + Trimmed(line[8])));
   // The files written today carry the caller's city on line 9 and the minutes
   // on line 12; line 9 counts only when it holds minutes.
   visit.minutesLeft = NumericPrefix(line[9]) > 0 ? line[9] : line[12];
@@ -200,7 +228,7 @@ void FillFromDorInfo(const Lines& line, std::string_view path, DoorVisit& visit)
 }
 
 void FillFromSfDoors(const Lines& line, DoorVisit& visit) {
-  visit.callerName = ProperCased(line[2]);
+  visit.callerName = ProperCased(Trimmed(line[2]));
   if (line[5] == "0")
     SetLocal(visit);
   else
@@ -265,7 +293,7 @@ DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
   result.recognised = true;
   if (kind == DropKind::PcBoard) {
     FillFromPcBoard(bytes, visit);
-    return NamesTheCaller(visit) ? result : NoCallerNameFailure(visit.dropFilePath);
+    return Checked(result, visit);
   }
   SplitLines(bytes, visit.dropFileLines);
   const Lines& lines = visit.dropFileLines;
@@ -277,7 +305,7 @@ DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
     case DropKind::Door32: FillFromDoor32(lines, visit, result); break;
     default: break;
   }
-  return NamesTheCaller(visit) ? result : NoCallerNameFailure(visit.dropFilePath);
+  return Checked(result, visit);
 }
 
 DropFileResult ReadDropFile(DoorVisit& visit) {

@@ -26,7 +26,9 @@ struct DropFileResult {
 // returns the error text; a file that names no caller (nothing but blanks and
 // control characters where the name belongs) returns an error text too. A file that exists but cannot be read throws
 // host::DosError like any other file failure. Lines read "as a number" go
-// through NumericPrefix (common/format.h).
+// through NumericPrefix (common/format.h). Every name field loses the blanks
+// and NUL bytes at its ends, then each control character left in the name
+// (0 to 31, 127) becomes '?'. A port written as a bare number is that COM port.
 DropFileResult ReadDropFile(DoorVisit& visit);
 
 // The reading without the file: fills the visit from the drop file's bytes,

@@ -178,6 +178,100 @@ TEST_F(DropFiles, FilesWrittenByACurrentBbs) {
   EXPECT_EQ(visit.dropFileLines[4], "RealBBS Door Test");  // lines kept without their CR LF
 }
 
+// Another board's files for one caller (alias TESTER22, real name Tester
+// Number22): a NUL-padded PCBOARD.SYS name, an empty DORINFO1.DEF line 8, a
+// bare "1" as the CALLINFO.BBS port, LF line ends in DOOR32.SYS. The formats
+// that carry the alias all give the same name.
+TEST_F(DropFiles, FilesWrittenByASecondBbs) {
+  struct Case {
+    const char* name;
+    Fields expected;
+  };
+  const Case cases[] = {
+      {"PCBOARD.SYS",
+       {"Tester22", std::string("3840\0", 5), "REMOTE", "COM1", "COLOR", "23", " 598", 1, -1}},
+      {"CALLINFO.BBS", {"Tester Number22", "9600", "REMOTE", "COM1", "COLOR", "24", "8", 0, 1}},
+      {"DOOR.SYS", {"Tester Number22", "38400", "REMOTE", "COM1", "COLOR", "24", "8", 1, 1}},
+      {"DORINFO1.DEF", {"Tester22", "38400", "REMOTE", "COM1", "COLOR", "23", "8", 1, 1}},
+      // Line 9 holds seconds there; read as written.
+      {"DOOR32.SYS", {"Tester22", "38400", "REMOTE", "COM1", "COLOR", "23", "480", 1, 1}},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    std::filesystem::copy_file(std::string(FIXTURES_DIR) + "/dropfiles/second-bbs/" + c.name, c.name);
+    visit.dropFilePath = c.name;
+    const DropFileResult result = ReadDropFile(visit);
+    EXPECT_EQ(result.errorText, "") << c.name;
+    EXPECT_EQ(FieldsOf(visit), c.expected) << c.name;
+  }
+}
+
+// Blanks and NUL bytes around a name are padding, whichever field holds it;
+// a control character left inside is shown as '?' (trimmed first, so padding
+// never becomes '?').
+TEST_F(DropFiles, NamesLosePaddingAndControlCharacters) {
+  const std::string nuls(17, '\0');
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"PCBOARD.SYS", PcBoardBlock({{84, "TESTER22" + nuls}}), "Tester22"},
+      {"PCBOARD.SYS", PcBoardBlock({{84, std::string("\0\0 ANN LEE \0", 12) + std::string(13, '\0')}}),
+       "Ann Lee"},
+      {"PCBOARD.SYS", PcBoardBlock({{84, std::string("AL\0BO", 5) + std::string(20, '\0')}}), "Al?Bo"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, std::string(" Jane Doe \0\0", 12)}}), "Jane Doe"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "\x1b]0;owned\x07" "Bob"}}), "?]0;owned?Bob"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "\x1b[2J\x1b[1;1HBob\x7f\t"}}), "?[2J?[1;1HBob??"},
+      {"DOOR.SYS", NumberedLines(21, {{1, "COM1:"}, {10, std::string("  JOHN DOE\0 ", 12)}}), "John Doe"},
+      {"DOOR.SYS", NumberedLines(21, {{1, "COM1:"}, {10, "EVE\x1b[31mRED"}}), "Eve?[31Mred"},
+      {"DORINFO1.DEF", NumberedLines(10, {{7, "TESTER22"}, {8, ""}}), "Tester22"},
+      {"DORINFO1.DEF", NumberedLines(10, {{7, " MARY "}, {8, std::string("\0ANN", 4)}}), "Mary Ann"},
+      {"DORINFO1.DEF", NumberedLines(10, {{7, ""}, {8, "SMITH"}}), "Smith"},
+      {"SFDOORS.DAT", NumberedLines(24, {{2, std::string("\0BOB\0", 5)}}), "Bob"},
+      {"DOOR32.SYS", NumberedLines(11, {{6, "Real Name"}, {7, std::string("\0\0 ", 3)}}), "Real Name"},
+      {"DOOR32.SYS", NumberedLines(11, {{7, std::string("\0DARK\x01STAR\0", 11)}}), "Dark?Star"},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    const DropFileResult result = Read(c.file, c.bytes);
+    const std::string label = std::string(c.file) + " " + testing::PrintToString(c.name);
+    EXPECT_EQ(result.errorText, "") << label;
+    EXPECT_EQ(visit.callerName, c.name) << label;
+  }
+}
+
+// Some boards write the port as a bare number.
+TEST_F(DropFiles, BarePortNumberIsThatComPort) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string port, mode;
+  };
+  const auto callinfo = [](const std::string& port) {
+    return NumberedLines(35, {{1, "Al"}, {28, "REMOTE"}, {29, port}});
+  };
+  const Case cases[] = {
+      {"CALLINFO.BBS", callinfo("1"), "COM1", "REMOTE"},
+      {"CALLINFO.BBS", callinfo("04"), "COM4", "REMOTE"},
+      {"CALLINFO.BBS", callinfo(" 2 "), "COM2", "REMOTE"},
+      {"CALLINFO.BBS", callinfo("COM3"), "COM3", "REMOTE"},
+      {"CALLINFO.BBS", callinfo("1A"), "1A", "REMOTE"},
+      {"CALLINFO.BBS", callinfo(""), "", "REMOTE"},
+      {"DOOR.SYS", NumberedLines(21, {{1, "2"}, {2, "2400"}, {10, "AL"}}), "COM2", "REMOTE"},
+      {"DOOR.SYS", NumberedLines(21, {{1, "0"}, {2, "0"}, {10, "AL"}}), "COM0", "LOCAL"},
+      {"DORINFO1.DEF", NumberedLines(10, {{4, "3"}, {5, "2400 BAUD"}, {7, "AL"}}), "COM3", "REMOTE"},
+      {"DORINFO1.DEF", NumberedLines(10, {{4, "0"}, {7, "AL"}}), "COM0", "LOCAL"},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    ASSERT_EQ(Read(c.file, c.bytes).errorText, "") << c.file;
+    EXPECT_EQ(visit.comPortName, c.port) << c.file << " " << c.port;
+    EXPECT_EQ(visit.callMode, c.mode) << c.file << " " << c.port;
+  }
+}
+
 TEST_F(DropFiles, FullPathInCapitalsFindsTheFileInAnyCase) {
   std::filesystem::create_directories("Node1");
   WriteFile("Node1/door32.sys", NumberedLines(11, {{7, "fred"}, {9, "20"}}));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,4 +322,66 @@ TEST(RemoteVisit, EveryAnswerCountsAtPageLengthThree) {
   ASSERT_TRUE(reach("Closing Door and Returning to ", ""));
   EXPECT_EQ(caller.Wait(), 0);
   EXPECT_GT(more_prompts, 10);  // the page really was 3 lines
+}
+
+// Another board's files for one caller, byte for byte: the formats that carry
+// the alias (a NUL-padded PCBOARD.SYS name, DORINFO1.DEF with an empty last
+// name, DOOR32.SYS) keep one record over three days, and no padding reaches
+// the score file or the bulletins. Its CALLINFO.BBS names the port "1".
+TEST(RemoteVisit, ASecondBoardsFilesKeepOneRecordForOneCaller) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS", dir.path() + "/JPANSI.BUL", dir.path() + "/JPTEXT.BUL");
+  const std::string fixtures = std::string(FIXTURES_DIR) + "/dropfiles/second-bbs/";
+  struct Visit {
+    const char* file;
+    const char* clock;
+    const char* channel;
+    Caller::Line line;
+  };
+  for (const Visit& v : {Visit{"PCBOARD.SYS", "2026-12-15 10:00:00", "socket:3", Caller::Line::Socket},
+                         Visit{"DORINFO1.DEF", "2026-12-16 10:00:00", "socket:3", Caller::Line::Socket},
+                         Visit{"DOOR32.SYS", "2026-12-17 10:00:00", "socket:3", Caller::Line::Socket},
+                         Visit{"CALLINFO.BBS", "2026-12-17 11:00:00", "stdio", Caller::Line::Pty}}) {
+    SCOPED_TRACE(v.file);
+    WriteFile(dir.path() + "/" + v.file, ReadFile(fixtures + v.file));
+    Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/" + v.file},
+                  {std::string("JACKPOTR_CLOCK=") + v.clock, std::string("JACKPOTR_CHANNEL=") + v.channel}, v.line);
+    ASSERT_NO_FATAL_FAILURE(ToFirstBet(caller, false, v.file == std::string("PCBOARD.SYS") ||
+                                                          v.file == std::string("CALLINFO.BBS")));
+    ASSERT_NO_FATAL_FAILURE(QuitAtTheBet(caller));
+    EXPECT_EQ(caller.Wait(), 0);
+  }
+  const std::string scores = ScoreFileIn(dir);
+  std::size_t records = 0;  // player lines have five fields; the header's record lines fewer
+  std::istringstream lines(scores);
+  for (std::string line; std::getline(lines, line);)
+    records += line.rfind("\"Tester22\",", 0) == 0 && std::count(line.begin(), line.end(), ',') == 4;
+  EXPECT_EQ(records, 1u) << scores;
+  EXPECT_NE(scores.find("\"Tester22\",\"12-17-2026\","), std::string::npos) << scores;
+  EXPECT_NE(scores.find("\"Tester Number22\",\"12-17-2026\","), std::string::npos) << scores;
+  for (const std::string& text : {scores, ReadFile(dir.path() + "/JPANSI.BUL"), ReadFile(dir.path() + "/JPTEXT.BUL")})
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_NE(ReadFile(dir.path() + "/JPTEXT.BUL").find("Tester22"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.path() + "/JackPotr.ERR").find("Error"), std::string::npos) << ReadFile(dir.path() + "/JackPotr.ERR");
+}
+
+// A name that carries terminal commands is stored and shown with '?' for
+// each control character: the plain bulletin gets no escape at all.
+TEST(RemoteVisit, ControlCharactersInANameAreNotPassedOn) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS", dir.path() + "/JPANSI.BUL", dir.path() + "/JPTEXT.BUL");
+  WriteFile(dir.path() + "/DOOR.SYS", Lines({{1, "COM1:"}, {2, "38400"}, {4, "1"}, {6, "Y"},
+                                             {10, "\x1b[2J\x1b[1;1H\x1b]0;pwned\x07MALLORY"}, {19, "60"},
+                                             {20, "GR"}, {21, "24"}}));
+  Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/DOOR.SYS"}, {"JACKPOTR_CHANNEL=socket:3"});
+  PlayShortVisit(caller);
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::string stored = "\"?[2J?[1;1H?]0;Pwned?Mallory\",\"12-15-2026\",500000,0,0\r\n";
+  EXPECT_NE(ScoreFileIn(dir).find(stored), std::string::npos) << ScoreFileIn(dir);
+  const std::string text = ReadFile(dir.path() + "/JPTEXT.BUL");
+  EXPECT_NE(text.find("?[2J?[1;1H?]0;Pwned?Mallory"), std::string::npos) << text;
+  EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.path() + "/JPANSI.BUL").find("\x1b]0;"), std::string::npos);
 }
