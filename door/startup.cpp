@@ -112,6 +112,26 @@ void OfferLocalScreen(const Door& door) {
   host::watch::Start(door.visit.nodeNumber, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
 }
 
+// Until the sysop's terminal shows the whole screen no visit has begun: q,
+// Esc or Ctrl-C leave, and so does a hang-up, with nothing to save. Other
+// keys are dropped, not kept for a visit the sysop cannot see.
+bool WaitForWholeScreen() {
+  if (!host::display::TooSmall()) return true;
+  host::display::SetTooSmallHint("Make it larger to start, or press q, Esc or Ctrl-C to leave.");
+  struct ClearHint {
+    ~ClearHint() { host::display::SetTooSmallHint(""); }
+  } clear_hint;
+  for (;;) {
+    const std::string key = host::keyboard::ReadKey();  // takes a resize too
+    if (key == "q" || key == "Q" || key == "\x1b" || key == "\x03") return false;
+    if (host::HangupRequested()) return false;
+    if (!key.empty()) continue;
+    if (!host::display::TooSmall()) return true;
+    // The deadline covers a resize signalled just before the wait began.
+    if (host::WaitUntil(host::NowMs() + 500) == host::Woke::Hangup) return false;
+  }
+}
+
 }  // namespace
 
 std::string NormalizeCommandLine(const std::string& tail) {
@@ -224,6 +244,7 @@ int RunJackpotr(const std::string& command_tail) {
     ShowUsageScreen();
     return 0;
   }
+  if (line == "LOCAL" && !WaitForWholeScreen()) return 0;
   SerialCaller caller;  // outlives the Door, which points at it
   Door door;
   try {

@@ -48,6 +48,7 @@ class Terminal final : public WakeSource {
   std::array<bool, 256> showable{};  // CP437 glyphs the terminal's locale can show
   std::array<std::uint8_t, kVideoBytes> shown{};
   int shown_row = -1, shown_column = -1, shown_visibility = -1;
+  std::string tooSmallHint;
 
   int fd() const override { return screen != nullptr && !suspended ? in_fd : -1; }
   void Flush() override { Refresh(); }
@@ -440,16 +441,27 @@ void Detach() {
 bool Attached() { return terminal().screen != nullptr; }
 bool HasColors() { return terminal().screen == nullptr || terminal().colors; }
 
+void SetTooSmallHint(const std::string& hint) {
+  terminal().tooSmallHint = hint;
+  terminal().valid = false;
+}
+
+bool TooSmall() {
+  const auto& t = terminal();
+  return t.screen != nullptr && !t.suspended && (LINES < kScreenRows || COLS < kScreenColumns);
+}
+
 void Refresh() {
   auto& t = terminal();
   if (t.screen == nullptr || t.suspended) return;
   const auto& v = video();
-  if (LINES < kScreenRows || COLS < kScreenColumns) {
+  if (TooSmall()) {
     erase();
     char msg[96];
     std::snprintf(msg, sizeof msg, "Jackpotter! needs an 80 x 25 terminal; this one is %d x %d.", COLS,
                   LINES);
     mvaddnstr(0, 0, msg, COLS);
+    if (!t.tooSmallHint.empty()) mvaddnstr(1, 0, t.tooSmallHint.c_str(), COLS);
     curs_set(0);
     refresh();
     t.valid = false;

@@ -21,6 +21,13 @@ bool AttachToDevice(const std::string& tty_path);
 void Detach();
 bool Attached();
 bool HasColors();
+// True while the attached terminal is smaller than the 80 x 25 screen (it
+// then shows only a line saying so). Takes a resize into account only once
+// the terminal's keys have been read (host::keyboard::ReadKey).
+bool TooSmall();
+// A second line under that one (empty: none), for what the program lets the
+// sysop do meanwhile.
+void SetTooSmallHint(const std::string& hint);
 
 // Draws what changed since the last refresh. Waits call it before sleeping.
 void Refresh();

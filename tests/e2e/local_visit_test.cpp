@@ -1,7 +1,9 @@
 // A whole local visit of the real jackpotr in an 80 x 25 tmux pane, as the
 // sysop tries the door: menu items, a few spins, game over, the board.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/caller.h"
@@ -77,6 +79,50 @@ TEST(LocalVisit, TheSysopPlaysAWholeVisitAndMayPlayAgain) {
   ASSERT_TRUE(again.Shows("Press [ENTER] to return to DOS"));
   again.Keys("Enter");
   EXPECT_EQ(again.ExitCode(), 0);
+}
+
+// A terminal smaller than 80 x 25 holds the visit back. The sysop may leave
+// there with q, Esc or Ctrl-C, or close the window: nothing is saved, since
+// nobody played. Made larger, the visit begins.
+TEST(LocalVisit, TooSmallTerminalCanBeLeftWithoutASave) {
+  // Next reset on Monday 12-21-2026: loading it changes nothing, only a save would.
+  const std::string scores = "740336\r\n100000000\r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n";
+  for (const std::string way : {"q", "Escape", "C-c", "close", "resize"}) {
+    SCOPED_TRACE(way);
+    ScratchDirectory dir;
+    WriteFile(dir.path() + "/jackpotr.sco", scores);
+    TmuxPane pane(dir.path());
+    // The program keeps the shell's process id, so the test can tell when it ends.
+    pane.Start("sh -c " + ShellQuote("echo $$ > jackpotr.pid; TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 "
+                                     "10:00:00' exec " + std::string(JACKPOTR_BIN) + " local"),
+               72, 20);
+    ASSERT_TRUE(pane.Shows("needs an 80 x 25 terminal; this one is 72 x 20")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("press q, Esc or Ctrl-C to leave"), std::string::npos);
+    const int pid = std::atoi(ReadFile(dir.path() + "/jackpotr.pid").c_str());
+    ASSERT_GT(pid, 0);
+    pane.Keys("x Enter");  // any other key is not kept for the visit
+    if (way == "resize") {
+      pane.Resize(80, 25);
+      ASSERT_TRUE(pane.Shows("Press [ENTER] to continue...")) << pane.Screen();
+      pane.Keys("Enter");
+      ASSERT_TRUE(pane.Shows("Command ( P L Y S I E ):")) << pane.Screen();
+      pane.Keys("F10");
+      EXPECT_EQ(pane.ExitCode(), 0);
+      continue;
+    }
+    if (way == "close") {
+      pane.Kill();
+      // Gone, or a zombie nobody has reaped yet.
+      EXPECT_TRUE(Eventually([&] {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        return kill(pid, 0) != 0 || stat.find(") Z ") != std::string::npos;
+      }));
+    } else {
+      pane.Keys(way);
+      EXPECT_EQ(pane.ExitCode(), 0);
+    }
+    EXPECT_EQ(ReadFile(dir.path() + "/jackpotr.sco"), scores);
+  }
 }
 
 TEST(LocalVisit, UsageScreenOnAnEmptyCommandLine) {

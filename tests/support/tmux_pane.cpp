@@ -66,13 +66,20 @@ std::string TmuxPane::Tmux(const std::string& arguments) {
   return Run("SHELL=/bin/sh tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
-void TmuxPane::Start(const std::string& command) {
+void TmuxPane::Start(const std::string& command, int columns, int rows) {
   const std::string inner = command + "; echo $? > " + ShellQuote(exit_code_file_) + "; sleep 600";
   // No wait after ESC in tmux itself: the program's own escape delay decides.
-  Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + ShellQuote(dir_) + " " + ShellQuote(inner) +
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
+       ShellQuote(dir_) + " " + ShellQuote(inner) +
        " \\; set-option -s escape-time 0 \\; pipe-pane -o " +
        ShellQuote("cat >> " + ShellQuote(output_file_)));
 }
+
+void TmuxPane::Resize(int columns, int rows) {
+  Tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+void TmuxPane::Kill() { Tmux("kill-pane -t 0"); }
 
 void TmuxPane::Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
 void TmuxPane::Type(const std::string& text) { Tmux("send-keys -t 0 -l " + ShellQuote(text)); }

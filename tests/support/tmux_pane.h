@@ -23,7 +23,10 @@ class TmuxPane {
   // Runs a shell command line in the pane, in the test's own environment
   // (locale included: name LC_ALL in command for another); its exit code
   // goes to a file.
-  void Start(const std::string& command);
+  void Start(const std::string& command, int columns = 80, int rows = 25);
+  void Resize(int columns, int rows);
+  // Closes the pane as a sysop closes the window: its terminal hangs up.
+  void Kill();
   // Keys by tmux's names ("Enter", "F11", "M-e"), each word one key.
   void Keys(const std::string& keys);
   void Type(const std::string& text);  // each character as it is
