@@ -98,6 +98,7 @@ void Channel::WriteSome() {
                              output_.size() - output_head_, put);
   if (result == Io::Lost) return MarkLost();
   output_head_ += put;
+  if (put > 0) reached_caller_ = true;
   if (output_head_ >= output_.size()) {
     output_.clear();
     output_head_ = 0;
@@ -182,14 +183,12 @@ int Channel::fd() const {
 
 void EnterFolding::Fold(std::string_view in, std::string& out) {
   for (char c : in) {
-    if (after_cr_) {
-      after_cr_ = false;
-      if (c == '\n' || c == '\0') continue;
-    }
-    if (c == '\r') {
-      after_cr_ = true;
-      out += '\r';
-    } else if (c == '\n') {
+    const After before = std::exchange(after_, After::Other);
+    // The second half of a two-byte Enter, or the tail of the one that started the door.
+    if ((before == After::Cr || before == After::Start) && (c == '\n' || c == '\0')) continue;
+    if (before == After::Lf && c == '\r') continue;
+    if (c == '\r' || c == '\n') {
+      after_ = c == '\r' ? After::Cr : After::Lf;
       out += '\r';
     } else {
       out += c;

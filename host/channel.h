@@ -76,6 +76,8 @@ class Channel : public WakeSource {
   void SetListening(bool on) { listening_ = on; }
   // The line is gone: end of file, an error, or a hang-up signal.
   bool dead() const;
+  // Whether any byte has left for the caller yet.
+  bool reachedCaller() const { return reached_caller_; }
 
   // Whether a modem on the line paces what is sent (a serial device).
   virtual bool HasModem() const { return false; }
@@ -155,6 +157,7 @@ class Channel : public WakeSource {
   bool rts_ = true;
   bool finished_ = false;
   bool listening_ = true;
+  bool reached_caller_ = false;
   bool looked_ = false;                    // the descriptor was read since the last wait
   std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
   int pace_bps_ = 0;
@@ -170,14 +173,21 @@ class Channel : public WakeSource {
   std::int64_t held_until_ = 0;   // when a modem would have sent the last flush
 };
 
-// Enter arrives as CR, CR LF, CR NUL or a lone LF, depending on the BBS
-// package and the caller's program: each becomes one CR for the game.
+// Enter arrives as CR, CR LF, LF CR, CR NUL or a lone LF, depending on the
+// BBS package and the caller's program: each becomes one CR for the game.
+// An LF or NUL that comes first, before the caller was sent anything, is the
+// rest of the Enter that started the door (the BBS took its CR): dropped.
 class EnterFolding {
  public:
   void Fold(std::string_view in, std::string& out);
+  // The caller has been sent something: an LF from now on is a key pressed.
+  void CallerReached() {
+    if (after_ == After::Start) after_ = After::Other;
+  }
 
  private:
-  bool after_cr_ = false;
+  enum class After { Start, Other, Cr, Lf };
+  After after_ = After::Start;
 };
 
 // The kinds of line. A terminal on in_fd (or out_fd) is switched to raw

@@ -25,6 +25,7 @@ class TelnetChannel final : public Channel {
     std::string data, reply;
     telnet_.Receive(raw, data, reply);
     if (!reply.empty()) QueueRaw(reply);
+    if (reachedCaller()) enter_.CallerReached();
     enter_.Fold(data, into);
   }
   void Encode(std::string_view bytes, std::string& into) override { telnet_.Send(bytes, into); }

@@ -66,7 +66,10 @@ class StdioChannel final : public Channel {
   Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
     return fdio::Write(out_, out_is_socket_, from, size, put);
   }
-  void Decode(std::string_view raw, std::string& into) override { enter_.Fold(raw, into); }
+  void Decode(std::string_view raw, std::string& into) override {
+    if (reachedCaller()) enter_.CallerReached();
+    enter_.Fold(raw, into);
+  }
   int InputDescriptor() const override { return in_; }
   int OutputDescriptor() const override { return out_; }
 

@@ -198,8 +198,10 @@ TEST(LineStyle, TheRefusalWaitsForAKeyOrAHangUp) {
   const std::string saved = node.ScoreFile();
   for (const bool hang_up : {false, true}) {
     SCOPED_TRACE(hang_up ? "hang-up" : "a key");
-    Caller again(node.dir.path(), node.Args(), {});
+    // The LF of the CR LF that chose the door is still on the line: no key.
+    Caller again(node.dir.path(), node.Args(), {}, Caller::Line::Socket, "\n");
     ASSERT_TRUE(again.Expect("Sorry!\r\n"));
+    EXPECT_FALSE(again.Expect("Closing Door", 1500)) << "the refusal was not waited out";
     const auto shown = std::chrono::steady_clock::now();
     if (hang_up) {
       again.HangUp();
@@ -213,6 +215,23 @@ TEST(LineStyle, TheRefusalWaitsForAKeyOrAHangUp) {
     }
     EXPECT_EQ(node.ScoreFile(), saved);
   }
+}
+
+TEST(LineStyle, AnLfCrEnterIsOneEnter) {
+  Node node;
+  Caller caller(node.dir.path(), node.Args(), {"JACKPOTR_PACE=off"});
+  ToFirstBet(caller);
+  caller.Send("1000\n\r");
+  ASSERT_TRUE(caller.Expect("Place Your Bet "));  // the second turn
+  ASSERT_NO_FATAL_FAILURE(QuitAtTheBet(caller));
+  EXPECT_EQ(caller.Wait(), 0);
+  // Two bet prompts: one spin. A second ENTER would have spun again unasked.
+  const std::string& got = caller.received();
+  std::size_t prompts = 0;
+  for (std::size_t at = got.find("Place Your Bet "); at != std::string::npos;
+       at = got.find("Place Your Bet ", at + 1))
+    ++prompts;
+  EXPECT_EQ(prompts, 2u);
 }
 
 TEST(LineStyle, ADoorSysOnAPseudoTerminalNeedsNoChannelSetting) {

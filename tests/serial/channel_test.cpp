@@ -98,19 +98,41 @@ TEST(EnterFolding, EachKindOfEnterIsOneCr) {
   };
   for (const Case& c :
        {Case{"a\r", "a\r"}, Case{"a\r\n", "a\r"}, Case{std::string("a\r\0", 3), "a\r"},
-        Case{"a\n", "a\r"}, Case{"\r\r", "\r\r"}, Case{"\n\n", "\r\r"}, Case{"\r\n\r\n", "\r\r"},
+        Case{"a\n", "a\r"}, Case{"a\n\r", "a\r"}, Case{"\r\r", "\r\r"}, Case{"\n\n", "\r\r"},
+        Case{"\r\n\r\n", "\r\r"}, Case{"\n\r\n\r", "\r\r"}, Case{"\n\rx\n", "\rx\r"},
         Case{"\r\nx\n", "\rx\r"}, Case{std::string("\0x", 2), std::string("\0x", 2)}}) {
+    SCOPED_TRACE(c.in);
     host::EnterFolding fold;
+    fold.CallerReached();
     std::string out;
     fold.Fold(c.in, out);
     EXPECT_EQ(out, c.out);
   }
-  // A CR at the end of one read and its LF at the start of the next.
-  host::EnterFolding fold;
-  std::string out;
-  fold.Fold("ok\r", out);
-  fold.Fold("\nnext", out);
-  EXPECT_EQ(out, "ok\rnext");
+  // The two bytes of one Enter split between two reads.
+  for (const std::string first : {"ok\r", "ok\n"}) {
+    host::EnterFolding fold;
+    fold.CallerReached();
+    std::string out;
+    fold.Fold(first, out);
+    fold.Fold(first == "ok\r" ? "\nnext" : "\rnext", out);
+    EXPECT_EQ(out, "ok\rnext");
+  }
+}
+
+// The door starts on the Enter that chose it; when the BBS took the CR of a
+// CR LF, the LF is waiting before the door has said a word. Later, an LF is
+// the caller's Enter.
+TEST(StdioChannel, TheTailOfTheStartingEnterIsNoKeyButLaterEntersAre) {
+  Fds pair;
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &pair.a), 0);
+  auto channel = host::MakeStdioChannel(pair.a, pair.a);
+  Put(pair.b, std::string("\n", 1));
+  Put(pair.b, "x");
+  EXPECT_EQ(Received(*channel, pair.a, 1), "x");
+  Sent(*channel, "Your Choice: ");
+  EXPECT_EQ(Get(pair.b, 13), "Your Choice: ");
+  Put(pair.b, "1000\n\r\n");
+  EXPECT_EQ(Received(*channel, pair.a, 6), "1000\r\r");  // LF CR, then a lone LF
 }
 
 TEST(StdioChannel, CookedTerminalIsRawForTheVisitAndRestoredAfter) {

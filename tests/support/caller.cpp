@@ -21,13 +21,14 @@
 namespace testing_support {
 
 Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
-               const std::vector<std::string>& env, Line line) {
+               const std::vector<std::string>& env, Line line, const std::string& typed_ahead) {
   int child_fd = -1;
   if (line == Line::Socket) {
     int sv[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
     fd_ = sv[0];
     child_fd = sv[1];
+    if (!typed_ahead.empty()) Send(typed_ahead);
   } else {
     fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     grantpt(fd_);
@@ -74,10 +75,12 @@ Caller::~Caller() {
   if (slave_ >= 0) close(slave_);
 }
 
-bool Caller::Expect(const std::string& text) { return ExpectFirst({text}) == 0; }
+bool Caller::Expect(const std::string& text, int give_up_ms) {
+  return ExpectFirst({text}, give_up_ms) == 0;
+}
 
-int Caller::ExpectFirst(const std::vector<std::string>& texts) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+int Caller::ExpectFirst(const std::vector<std::string>& texts, int give_up_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(give_up_ms);
   for (;;) {
     int first = -1;
     std::size_t first_at = std::string::npos;

@@ -16,17 +16,19 @@ class Caller {
   enum class Line { Socket, Pty };
   // Starts jackpotr in dir with the arguments and extra environment
   // ("NAME=value"); JACKPOTR_CLOCK is set, and JACKPOTR_CHARSET is cp437 (no
-  // charset question), unless env names them.
+  // charset question), unless env names them. typed_ahead is waiting on a
+  // socket line before the door starts, as what the caller typed into the BBS.
   Caller(const std::string& dir, const std::vector<std::string>& args,
-         const std::vector<std::string>& env, Line line = Line::Socket);
+         const std::vector<std::string>& env, Line line = Line::Socket,
+         const std::string& typed_ahead = "");
   ~Caller();
 
   // Reads until text has arrived after what earlier calls consumed; false
-  // after 20 s without it (a guard only, never a measure) or at end of file.
-  bool Expect(const std::string& text);
+  // after give_up_ms without it (a guard only, never a measure) or at end of file.
+  bool Expect(const std::string& text, int give_up_ms = 20000);
   // The same for several texts: the index of the one that arrives first, -1
   // when none does.
-  int ExpectFirst(const std::vector<std::string>& texts);
+  int ExpectFirst(const std::vector<std::string>& texts, int give_up_ms = 20000);
   void Send(const std::string& keys);
   void HangUp();                  // closes the caller's end
   void Signal(int signal_number);
