@@ -153,3 +153,36 @@ TEST(JpsetupInit, WithoutAnswersTheFormAsksThem) {
   EXPECT_EQ(StatOf(door).st_mode & 07777, 02770u);
   EXPECT_EQ(StatOf(door + "/JACKPOTR.CFG").st_mode & 07777, 0660u);
 }
+
+// The example drop file of the package plays a caller's visit from a
+// terminal through the start script, as the install guide shows, before any
+// BBS is set up; the visit counts like any other.
+TEST(JpsetupInit, TheExampleDropFilePlaysACallersVisitFromATerminal) {
+  if (!testing_support::TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  testing_support::ScratchDirectory scratch;
+  const std::string door = scratch.path() + "/door";
+  ASSERT_EQ(Jpsetup("--init door --bbs \"Example BBS\"").status, 0);
+  fs::copy_file(std::string(FIXTURES_DIR) + "/../../docs/examples/door/door32.sys", scratch.path() + "/door32.sys");
+  testing_support::TmuxPane pane(scratch.path(), "visit");
+  pane.Start("JACKPOTR_CLOCK='2026-12-15 10:00:00' JACKPOTR_PACE=off " + ShellQuote(door + "/run-jackpotr.sh") +
+             " " + ShellQuote(scratch.path() + "/door32.sys"));
+  ASSERT_TRUE(pane.Shows("] to continue...")) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("Command ")) << pane.Screen();
+  pane.Keys("p Enter");
+  ASSERT_TRUE(pane.Shows("The House will stake you")) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("Place Your Bet ")) << pane.Screen();
+  pane.Type("0");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("] to continue...")) << pane.Screen();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("Game Scoreboard")) << pane.Screen();
+  pane.Keys("n Enter");
+  ASSERT_TRUE(pane.Ended()) << pane.Screen();
+  EXPECT_EQ(pane.ExitCode(), 0);
+  // The alias of line 7, on the live score file, on the day of the visit.
+  EXPECT_NE(ReadFile(door + "/JACKPOTR.SCO").find("\"Tester\",\"12-15-2026\","), std::string::npos)
+      << ReadFile(door + "/JACKPOTR.SCO");
+  EXPECT_FALSE(fs::exists(door + "/JackPotr.ERR")) << ReadFile(door + "/JackPotr.ERR");
+}
