@@ -82,16 +82,20 @@ int Refuse(const std::string& text) {
 std::string PrepareDirectory(const InitRequest& request) {
   std::error_code error;
   const fs::path dir = fs::absolute(request.directory);
+  bool made = false;
   if (fs::exists(dir, error)) {
     if (!fs::is_directory(dir, error)) return dir.string() + " exists and is not a directory";
     if (!fs::is_empty(dir, error) || error)
       return dir.string() + " is not empty; give a new directory or an empty one";
   } else if (!fs::create_directories(dir, error)) {
     return "cannot make " + dir.string() + " (" + error.message() + ")";
+  } else {
+    made = true;
   }
   try {
     if (!request.group.empty()) host::ChangeGroup(dir.string(), request.group);
   } catch (const host::DosError& e) {
+    if (made) fs::remove(dir, error);  // a refusal leaves no folder of ours behind
     return e.what();
   }
   fs::permissions(dir, kDoorDirectoryMode, fs::perm_options::replace, error);
