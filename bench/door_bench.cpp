@@ -1,13 +1,18 @@
 // bench/door_bench.cpp: what a caller and a sysop's machine see of the door.
-// Prints: exec to first byte, write calls per burst, idle CPU and wake-ups at
-// a prompt, and peak memory of a visit; and the CPU the waits of the usage
-// screen and of DelayTicks(100) cost.
+// Prints: exec to first byte and the key echo, each beside its floor (a bare
+// static program doing only that, timed in the same interleaved runs) with
+// the ratio and the system calls each took; write calls per burst, idle CPU
+// and wake-ups at a prompt, and peak memory of a visit; and the CPU the waits
+// of the usage screen and of DelayTicks(100) cost. It runs itself and all it
+// starts on one CPU.
 //
 //   bench_door_bench [idle-seconds]      (default 60)
-//   JACKPOTR_BASELINE=/path/to/other/jackpotr taskset -c 1 bench_door_bench
-//     compares the start-up of another build, in interleaved runs
+//   bench_door_bench start-up            only the start-up figures
+//   JACKPOTR_BASELINE=/path/to/other/jackpotr bench_door_bench
+//     compares the start-up of another build too, in the same runs
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -37,7 +42,7 @@ using bench::Door;
 
 const char* const kTrace = "/tmp/jpbench.trace";
 
-// With traced, the door runs under strace counting its write calls.
+// With traced, the door runs under strace, every call of it into kTrace.
 Door Start(const std::string& dir, bool traced = false, const char* program = JACKPOTR_BIN,
            bool real_clock = false) {
   return bench::StartOnSocket(dir, [&] {
@@ -51,10 +56,7 @@ Door Start(const std::string& dir, bool traced = false, const char* program = JA
     setenv("JACKPOTR_CHARSET", "cp437", 1);
     setenv("JACKPOTR_PACE", "off", 1);
     const std::string drop = dir + "/DOOR32.SYS";
-    if (traced)
-      execlp("strace", "strace", "-f", "-qq", "--seccomp-bpf", "-e",
-             "trace=write,writev,pwrite64,send,sendto,sendmsg,poll,ppoll", "-o", kTrace, JACKPOTR_BIN,
-             "JACKPOTR.CFG", drop.c_str(), nullptr);
+    if (traced) bench::ExecVector(bench::Traced(kTrace, {program, "JACKPOTR.CFG", drop}));
     execl(program, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
   });
 }
@@ -87,8 +89,11 @@ long TracedCalls(bool polls) {
   std::ifstream in(kTrace);
   long lines = 0;
   for (std::string line; std::getline(in, line);) {
-    const bool poll = line.find("poll(") != std::string::npos;
-    if (polls ? poll : !poll && line.find("(3, ") != std::string::npos) ++lines;
+    const std::size_t call = std::min(line.find_first_not_of(' ', line.find(' ')), line.size());
+    const bool poll = line.compare(call, 5, "poll(") == 0 || line.compare(call, 6, "ppoll(") == 0;
+    const bool write = line.compare(call, 9, "write(3, ") == 0 || line.compare(call, 10, "sendto(3, ") == 0 ||
+                       line.compare(call, 10, "writev(3, ") == 0 || line.compare(call, 11, "sendmsg(3, ") == 0;
+    if (polls ? poll : write) ++lines;
   }
   return lines;
 }
@@ -125,15 +130,19 @@ long Burst(Door& door, const std::string& keys, std::size_t* bytes) {
 struct StartUp {
   double firstByteMs = -1;  // exec to the first byte on the caller's line
   double cpuMs = -1;        // CPU from exec until the opening screen's prompt has arrived
+  double faults = -1;       // page faults in that time
 };
 
-// One start of the door, up to the opening screen's prompt.
+// One start of the door (up to the opening screen's prompt), or of the floor
+// (up to its one byte).
 StartUp MeasureStartUp(const std::string& dir, const char* program) {
-  Door door = Start(dir, false, program, true);  // the real clock, as a BBS runs the door
+  const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
+  Door door = floor ? bench::StartOnSocket(dir, [&] { execl(program, "first_byte", nullptr); })
+                    : Start(dir, false, program, true);  // the real clock, as a BBS runs the door
   StartUp figures;
   std::string got;
   char buf[4096];
-  while (got.find("] to continue...") == std::string::npos) {
+  while (floor ? got.empty() : got.find("] to continue...") == std::string::npos) {
     pollfd p{door.socket, POLLIN, 0};
     if (poll(&p, 1, 5000) <= 0) break;
     const ssize_t n = read(door.socket, buf, sizeof buf);
@@ -147,29 +156,55 @@ StartUp MeasureStartUp(const std::string& dir, const char* program) {
   close(door.socket);
   figures.cpuMs = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+  figures.faults = static_cast<double>(usage.ru_minflt + usage.ru_majflt);
   return figures;
 }
 
-// Start-up figures of this build and, when JACKPOTR_BASELINE names another
-// jackpotr, of that one, in interleaved runs (run under taskset -c N).
+// The system calls of one start, from exec to the first byte on the caller's
+// socket, counted by strace.
+bench::Syscalls StartUpCalls(const std::string& dir, const char* program) {
+  const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
+  Door door = bench::StartOnSocket(dir, [&] {
+    unsetenv("JACKPOTR_CLOCK");
+    setenv("JACKPOTR_CHARSET", "cp437", 1);
+    setenv("JACKPOTR_PACE", "off", 1);
+    if (floor) bench::ExecVector(bench::Traced(kTrace, {program}));
+    bench::ExecVector(bench::Traced(kTrace, {program, "JACKPOTR.CFG", dir + "/DOOR32.SYS"}));
+  });
+  Drain(door.socket, 1000);
+  close(door.socket);  // the hang-up ends the traced program and then strace
+  waitpid(door.pid, nullptr, 0);
+  const bench::Syscalls calls = bench::CountSyscalls(kTrace, 0, bench::LineAfterFirstWriteTo(kTrace, 3));
+  std::remove(kTrace);
+  return calls;
+}
+
+// Start-up of this build beside the floor (and, when JACKPOTR_BASELINE names
+// another jackpotr, of that one), in interleaved runs.
 void ReportStartUp(const std::string& dir) {
   const char* baseline = std::getenv("JACKPOTR_BASELINE");
-  std::vector<const char*> programs{JACKPOTR_BIN};
+  std::vector<const char*> programs{JACKPOTR_BIN, FLOOR_FIRST_BYTE_BIN};
   if (baseline != nullptr && *baseline != '\0') programs.push_back(baseline);
-  constexpr int kRuns = 21;
-  std::vector<std::vector<double>> firsts(programs.size()), cpus(programs.size());
+  constexpr int kRuns = 31;
+  std::vector<std::vector<double>> firsts(programs.size()), cpus(programs.size()), faults(programs.size());
   for (int run = 0; run < kRuns; ++run) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
       const StartUp figures = MeasureStartUp(dir, programs[i]);
       firsts[i].push_back(figures.firstByteMs);
       cpus[i].push_back(figures.cpuMs);
+      faults[i].push_back(figures.faults);
     }
   }
-  for (std::size_t i = 0; i < programs.size(); ++i)
-    std::printf("%s: exec to first byte median %.2f ms, best %.2f ms; start-up CPU to the opening prompt "
-                "median %.2f ms (%d interleaved runs)\n",
-                i == 0 ? "this build" : programs[i], Median(firsts[i]),
-                *std::min_element(firsts[i].begin(), firsts[i].end()), Median(cpus[i]), kRuns);
+  const char* names[] = {"door", "floor (static, writes one byte)", "baseline"};
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const std::string calls = i == 2 ? std::string("-") : StartUpCalls(dir, programs[i]).Summary();
+    std::printf("exec to first byte, %s: median %.3f ms, best %.3f ms, %s the floor; CPU %.3f ms, %.0f page "
+                "faults; system calls before the first byte %s\n",
+                names[i], Median(firsts[i]), *std::min_element(firsts[i].begin(), firsts[i].end()),
+                bench::Ratio(Median(firsts[i]), Median(firsts[1])).c_str(), Median(cpus[i]), Median(faults[i]),
+                calls.c_str());
+  }
+  std::printf("  (%d interleaved runs of each)\n", kRuns);
 }
 
 double UsageScreenCpuPercent() {
@@ -208,10 +243,25 @@ double DelayTicksCpuPercent() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool start_up_only = argc > 1 && std::strcmp(argv[1], "start-up") == 0;
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  signal(SIGPIPE, SIG_IGN);  // a program that ended early shows as a missing figure
+  const int pinned = bench::PinToOneCpu();
+  std::printf("on CPU %d with all it starts; load average %s\n", pinned, bench::LoadAverage().c_str());
   const std::string dir = bench::PrepareNode("jpbench", 1);
+  const std::string first_scores = dir + "/JACKPOTR.SCO.first";
+  std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);
 
-  ReportStartUp(bench::PrepareNode("jpbench", 1));  // a node of its own: its real clock may run a weekly reset
+  {
+    const std::string own = bench::PrepareNode("jpbench", 1);  // its real clock may run a weekly reset
+    ReportStartUp(own);
+    std::filesystem::remove_all(own);
+  }
+  if (start_up_only) {
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
 
   Door traced = Start(dir, true);
   std::size_t bytes = Drain(traced.socket, 1500).size();
@@ -226,9 +276,15 @@ int main(int argc, char** argv) {
   std::printf("game screen: %ld write calls, %zu bytes, %ld poll calls\n", writes, bytes, PollCalls() - polls);
   writes = Burst(traced, "1000\r", &bytes);
   std::printf("one spin (lever, five reels, result): %ld write calls, %zu bytes\n", writes, bytes);
-  kill(traced.pid, SIGKILL);
+  // One key at the bet prompt: the calls from the wake-up it causes to the
+  // wait that follows its echo (a call blocked in poll is written when it ends).
+  const long before_key = bench::TraceLines(kTrace);
+  Burst(traced, "5", &bytes);
+  const std::string echo_calls = bench::CountSyscalls(kTrace, before_key).Summary();
+  close(traced.socket);  // the hang-up ends the traced door, then strace
   waitpid(traced.pid, nullptr, 0);
-  close(traced.socket);
+  // It saved that visit: the next caller must not be refused as a second one today.
+  std::filesystem::copy_file(first_scores, dir + "/JACKPOTR.SCO", std::filesystem::copy_options::overwrite_existing);
   if (!std::getenv("JACKPOTR_KEEP_TRACE")) std::remove(kTrace);
 
   Door door = Start(dir);
@@ -238,22 +294,32 @@ int main(int argc, char** argv) {
     Drain(door.socket, 400);
   }
 
-  // A key typed at the bet prompt and its echo; backspace takes it back.
-  std::vector<double> echoes;
-  for (int i = 0; i < 50; ++i) {
+  // A key typed at the bet prompt and its echo; backspace takes it back. The
+  // floor echoes the same two keys, in turn with the door.
+  Door floor = bench::StartOnSocket(dir, [] { execl(FLOOR_ECHO_BIN, "echo", nullptr); });
+  std::vector<double> echoes, floor_echoes;
+  auto echo = [](Door& on, std::vector<double>& into) {
     const auto sent = Clock::now();
-    if (write(door.socket, "5", 1) != 1) break;
+    if (write(on.socket, "5", 1) != 1) return false;
     char c = 0;
-    pollfd p{door.socket, POLLIN, 0};
-    if (poll(&p, 1, 2000) <= 0 || read(door.socket, &c, 1) != 1) break;
-    echoes.push_back(Ms(Clock::now() - sent));
-    if (write(door.socket, "\b", 1) != 1) break;
-    Drain(door.socket, 30);
-  }
-  std::sort(echoes.begin(), echoes.end());
-  if (!echoes.empty())
-    std::printf("key echo: median %.3f ms, worst %.3f ms (%zu keys)\n", echoes[echoes.size() / 2],
-                echoes.back(), echoes.size());
+    pollfd p{on.socket, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0 || read(on.socket, &c, 1) != 1) return false;
+    into.push_back(Ms(Clock::now() - sent));
+    if (write(on.socket, "\b", 1) != 1) return false;
+    Drain(on.socket, 30);
+    return true;
+  };
+  for (int i = 0; i < 101; ++i)
+    if (!echo(door, echoes) || !echo(floor, floor_echoes)) break;
+  close(floor.socket);
+  waitpid(floor.pid, nullptr, 0);
+  if (!echoes.empty() && !floor_echoes.empty())
+    std::printf("key echo at the bet prompt: door median %.3f ms (worst %.3f), floor (static, reads a byte and "
+                "writes it back) median %.3f ms (worst %.3f): %s the floor (%zu keys each, interleaved); system "
+                "calls per key: door %s, floor 3 (poll, read, write)\n",
+                Median(echoes), *std::max_element(echoes.begin(), echoes.end()), Median(floor_echoes),
+                *std::max_element(floor_echoes.begin(), floor_echoes.end()),
+                bench::Ratio(Median(echoes), Median(floor_echoes)).c_str(), echoes.size(), echo_calls.c_str());
 
   const double cpu0 = CpuSeconds(door.pid);
   const long wake0 = Wakeups(door.pid);
@@ -273,6 +339,7 @@ int main(int argc, char** argv) {
 
   std::printf("usage screen's 5-second pause: %.3f%% of a core\n", UsageScreenCpuPercent());
   std::printf("DelayTicks(100): %.3f%% of a core\n", DelayTicksCpuPercent());
+  std::printf("load average at the end %s\n", bench::LoadAverage().c_str());
   std::filesystem::remove_all(dir);
   return 0;
 }

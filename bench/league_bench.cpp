@@ -1,8 +1,10 @@
 // bench/league_bench.cpp: the league's costs. Prints the median time of
 // `jpleague export` with 500 players in the score file, of `jpleague import`
-// of a league board with 50 boards, and of `jpleague hub` taking in 50
-// boards' results files (check, store, bulletins, a league board queued for
-// each of the 50 members), and the bytes of one results file.
+// of a league board with 50 boards, and of `jpleague hub` taking in 50 and
+// 500 boards' results files (check, store, bulletins, a league board queued
+// for each member), with how the time grows from 50 to 500 beside the growth
+// of the boards (linear is 10x), and the bytes of one results file. It runs
+// on one CPU.
 //
 //   bench_league_bench [runs]      (default 50)
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "league/outbound.h"
 #include "league/results.h"
 #include "scores/dayofwk.h"
+#include "support/bench_support.h"
 
 namespace fs = std::filesystem;
 
@@ -73,8 +76,53 @@ LeagueSettings Settings(const fs::path& dir, FtnAddress address) {
 
 }  // namespace
 
+// The hub in hub_dir with boards members, each of whose results files is in
+// its inbound: the median time of runs runs, each from an empty store.
+double HubMs(const fs::path& hub_dir, int boards, int runs) {
+  fs::create_directories(hub_dir);
+  LeagueSettings hub = Settings(hub_dir, FtnAddress{2, 250, 1});
+  std::vector<std::string> results;
+  for (int b = 0; b < boards; ++b) {
+    hub.members.push_back({Board(b), kKey});
+    BoardResults r;
+    r.league = hub.league;
+    r.board = Board(b);
+    r.bbsName = "Bench Board " + std::to_string(b);
+    r.week = DateOfDay(WeekStart(Today()));
+    r.sequence = 1000;
+    r.writtenDate = host::DateText();
+    r.writtenTime = host::TimeText();
+    r.players = 500;
+    r.leader = {"Player Number 1", 4991000.0 + b};
+    r.lastWeek = {"Last Week", 2500000};
+    r.allTimeName = "All Time";
+    r.allTimeDate = "01-02-1995";
+    r.allTimeScore = 90000000 + b;
+    for (int i = 1; i <= 10; ++i) r.top.push_back({"Player Number " + std::to_string(i), r.writtenDate, 5e6 - 9e3 * i});
+    results.push_back(ResultsText(r, kKey));
+  }
+  std::vector<double> hub_ms;
+  const std::string back = host::CurrentDirectoryPath();
+  host::ChangeDirectoryPath(hub_dir.string());
+  for (int i = 0; i < runs; ++i) {
+    fs::remove(kHubStoreFileName);
+    fs::remove_all(hub.outbound);
+    fs::remove_all(hub.inbound);
+    fs::create_directories(hub.outbound);
+    fs::create_directories(hub.inbound);
+    for (int b = 0; b < boards; ++b)
+      Write(fs::path(hub.inbound) / LeagueFileName(FileKind::Results, Board(b), 1000), results[b]);
+    const auto start = Clock::now();
+    RunHub(hub);
+    hub_ms.push_back(Ms(Clock::now() - start));
+  }
+  host::ChangeDirectoryPath(back);
+  return Median(hub_ms);
+}
+
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  std::printf("on CPU %d; load average %s\n", bench::PinToOneCpu(), bench::LoadAverage().c_str());
   const fs::path root = fs::temp_directory_path() / ("league-bench-" + std::to_string(host::ProcessId()));
   fs::create_directories(root);
   host::ChangeDirectoryPath(root.string());
@@ -97,45 +145,15 @@ int main(int argc, char** argv) {
       if (e.path().extension() != ".flo") results_bytes = e.file_size();
   }
 
-  // The hub with 50 boards' results in its inbound.
+  // The hub with 500 and with 50 boards' results in its inbound, in turn.
   const fs::path hub_dir = root / "hub";
-  fs::create_directories(hub_dir);
-  LeagueSettings hub = Settings(hub_dir, FtnAddress{2, 250, 1});
-  std::vector<std::string> results;
-  const std::string score_file = FullScoreFile();
-  for (int b = 0; b < kBoards; ++b) {
-    hub.members.push_back({Board(b), kKey});
-    BoardResults r;
-    r.league = hub.league;
-    r.board = Board(b);
-    r.bbsName = "Bench Board " + std::to_string(b);
-    r.week = DateOfDay(WeekStart(Today()));
-    r.sequence = 1000;
-    r.writtenDate = host::DateText();
-    r.writtenTime = host::TimeText();
-    r.players = 500;
-    r.leader = {"Player Number 1", 4991000.0 + b};
-    r.lastWeek = {"Last Week", 2500000};
-    r.allTimeName = "All Time";
-    r.allTimeDate = "01-02-1995";
-    r.allTimeScore = 90000000 + b;
-    for (int i = 1; i <= 10; ++i) r.top.push_back({"Player Number " + std::to_string(i), r.writtenDate, 5e6 - 9e3 * i});
-    results.push_back(ResultsText(r, kKey));
+  std::vector<double> hub_small, hub_large;
+  const int large_runs = std::max(3, runs / 10);
+  for (int i = 0; i < large_runs; ++i) {
+    hub_large.push_back(HubMs(root / "hub-large", 10 * kBoards, 1));
+    hub_small.push_back(HubMs(hub_dir, kBoards, std::max(1, runs / large_runs)));
   }
-  std::vector<double> hub_ms;
-  host::ChangeDirectoryPath(hub_dir.string());
-  for (int i = 0; i < runs; ++i) {
-    fs::remove(kHubStoreFileName);
-    fs::remove_all(hub.outbound);
-    fs::remove_all(hub.inbound);
-    fs::create_directories(hub.outbound);
-    fs::create_directories(hub.inbound);
-    for (int b = 0; b < kBoards; ++b)
-      Write(fs::path(hub.inbound) / LeagueFileName(FileKind::Results, Board(b), 1000), results[b]);
-    const auto start = Clock::now();
-    RunHub(hub);
-    hub_ms.push_back(Ms(Clock::now() - start));
-  }
+  const LeagueSettings hub = Settings(hub_dir, FtnAddress{2, 250, 1});
 
   // A member importing the league board of 50 boards the hub made for it.
   // The one the hub queued for it: "^<path>" in its hold flow file.
@@ -156,9 +174,14 @@ int main(int argc, char** argv) {
 
   std::printf("export, 500 players:                 %.3f ms (median of %d)\n", Median(export_ms), runs);
   std::printf("results file:                        %ju bytes\n", results_bytes);
-  std::printf("hub, %d boards' results:             %.3f ms (median of %d)\n", kBoards, Median(hub_ms), runs);
+  std::printf("hub, %d boards' results:             %.3f ms (median of %zu)\n", kBoards, Median(hub_small),
+              hub_small.size());
+  std::printf("hub, %d boards' results:            %.3f ms (median of %zu): %s the time for 10x the boards "
+              "(linear: 10x)\n",
+              10 * kBoards, Median(hub_large), hub_large.size(), bench::Ratio(Median(hub_large), Median(hub_small)).c_str());
   std::printf("import, league board of %d boards:   %.3f ms (median of %d), %zu bytes\n", kBoards,
               Median(import_ms), runs, board_text.size());
+  std::printf("load average at the end %s\n", bench::LoadAverage().c_str());
   host::ChangeDirectoryPath("/");
   fs::remove_all(root);
   return 0;

@@ -1,14 +1,20 @@
 // bench/line_bench.cpp: what pacing and the UTF-8 line cost and give.
-// Prints, for a spin (lever and five reels) of the real door on a socket at
-// 2400, 9600 and 38400 bps: the time from its first to its last byte as the
-// caller receives them, the door's CPU time for the spin beside what 62 bare
-// sleeps and writes cost on this machine (the floor for any paced spin), and
-// its write calls beside the animation's steps; then the UTF-8 translation's
-// cost per byte each way.
+// Prints, for a spin (lever and five reels) of the real door at 2400, 9600
+// and 38400 bps: the time from its first to its last byte as the caller
+// receives them, and the door's CPU time for the spin and its result beside
+// the floor's (a bare static program making as many writes of the same bytes
+// with the same sleeps), timed in turn in the same run, with the ratio; then
+// the system calls of one paced spin, the door's and the floor's, on a socket
+// and on a pseudo-terminal as standard input and output; then the UTF-8
+// translation's cost per byte each way. It runs itself and all it starts on
+// one CPU.
 //
 //   bench_line_bench [bps ...]      (default: 0, 2400, 9600, 38400; 0 is unpaced)
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -20,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +40,7 @@ using bench::Clock;
 using bench::Ms;
 
 const char* const kTrace = "/tmp/jplinebench.trace";
+const char* const kFloorTrace = "/tmp/jplinebench.floor.trace";
 
 struct Door {
   pid_t pid = -1;
@@ -63,55 +71,76 @@ struct Door {
   void Send(const std::string& keys) { [[maybe_unused]] ssize_t n = write(socket, keys.data(), keys.size()); }
 };
 
-Door Start(const std::string& dir, int bps, bool traced) {
+enum class Line { Socket, Pty };
+
+// A program on the caller's line: the door's descriptor 3 for a socket (as
+// its DOOR32.SYS says), or, on a pseudo-terminal, its standard input and
+// output (JACKPOTR_CHANNEL=stdio) and descriptor 3 for a floor. The harness
+// holds the other end.
+Door StartOn(const std::string& dir, Line line, const std::function<void()>& exec) {
   Door door;
-  const bench::Door started = bench::StartOnSocket(dir, [&] {
+  if (line == Line::Socket) {
+    const bench::Door started = bench::StartOnSocket(dir, exec);
+    door.pid = started.pid;
+    door.socket = started.socket;
+    return door;
+  }
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return door;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  door.pid = fork();
+  if (door.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 3);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 2);
+    for (int fd = 4; fd < 64; ++fd) close(fd);
+    setenv("JACKPOTR_CHANNEL", "stdio", 1);
+    exec();
+    _exit(127);
+  }
+  close(slave);
+  door.socket = master;
+  return door;
+}
+
+Door Start(const std::string& dir, int bps, bool traced, Line line = Line::Socket) {
+  return StartOn(dir, line, [&] {
     setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
     setenv("JACKPOTR_CHARSET", "cp437", 1);
     setenv("JACKPOTR_PACE", std::to_string(bps).c_str(), 1);
     const std::string drop = dir + "/DOOR32.SYS";
-    if (traced)
-      execlp("strace", "strace", "-qq", "--seccomp-bpf", "-e", "trace=write,writev,send,sendto,sendmsg", "-o",
-             kTrace, JACKPOTR_BIN, "JACKPOTR.CFG", drop.c_str(), nullptr);
+    if (traced) bench::ExecVector(bench::Traced(kTrace, {JACKPOTR_BIN, "JACKPOTR.CFG", drop}));
     execl(JACKPOTR_BIN, "jackpotr", "JACKPOTR.CFG", drop.c_str(), nullptr);
   });
-  door.pid = started.pid;
-  door.socket = started.socket;
-  return door;
 }
 
-long TraceLines() {
-  std::ifstream in(kTrace);
-  long lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  return lines;
-}
+long TraceLines() { return bench::TraceLines(kTrace); }
 
-// The door's time on a CPU so far, in milliseconds, from the scheduler's
-// own count (nanoseconds, unlike rusage's sampled split).
-double RunMs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  double ns = 0;
-  in >> ns;
-  return ns / 1e6;
-}
+using bench::CpuMs;
 
 struct Spin {
   double first_to_last_ms = 0;
   double cpu_ms = 0;
   int steps = 0;  // paced steps: 62, or 82 with a win's flash
-  long writes = 0;
+  std::size_t bytes = 0;  // the spin and its result, up to the next prompt
+  bench::Syscalls calls;
 };
 
 // One spin from the first bet prompt: the lever's first byte to the last
 // reel's last frame, as the caller receives them.
 bool PlaySpin(Door& door, Spin& spin, bool traced) {
   const std::size_t from = door.got.size();
-  const long writes_before = traced ? TraceLines() : 0;
-  const double cpu_before = RunMs(door.pid);
+  const long lines_before = traced ? TraceLines() : 0;
+  const double cpu_before = CpuMs(door.pid);
   door.Send("1000\r");
   if (!door.Expect("Place Your Bet ", from)) return false;
-  spin.cpu_ms = RunMs(door.pid) - cpu_before;
+  spin.cpu_ms = CpuMs(door.pid) - cpu_before;
   const std::string esc = "\x1b";
   const std::size_t lever = door.got.find(esc + "[9;67H", from);
   const std::size_t last_reel = door.got.find(esc + "[12;55H", lever);
@@ -120,7 +149,13 @@ bool PlaySpin(Door& door, Spin& spin, bool traced) {
   if (lever == std::string::npos || result == std::string::npos) return false;
   spin.first_to_last_ms = Ms(door.ArrivalOf(result - 1) - door.ArrivalOf(lever));
   spin.steps = door.got.find(esc + "[7;40H", last_reel) != std::string::npos ? 82 : 62;
-  spin.writes = traced ? TraceLines() - writes_before : 0;
+  spin.bytes = door.got.size() - from;
+  // The calls from the wake-up the bet causes to the wait at the next prompt
+  // (a call blocked in poll is written when it ends).
+  if (traced) {
+    poll(nullptr, 0, 100);
+    spin.calls = bench::CountSyscalls(kTrace, lines_before);
+  }
   return true;
 }
 
@@ -141,33 +176,37 @@ void Stop(Door& door) {
   close(door.socket);
 }
 
-// What 62 timed sleeps cost on this machine whatever the program: a child
-// that writes 24 bytes to a socket 62 times, each time sleeping in poll()
-// as long as the pace says, as a paced spin does. Its CPU time in ms.
-double SleepFloorMs(int bps) {
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pair[1]);
-    const char step[24] = {};
-    for (int i = 0; i < 62; ++i) {
-      [[maybe_unused]] ssize_t n = write(pair[0], step, sizeof step);
-      pollfd p{pair[0], POLLIN, 0};
-      poll(&p, 1, static_cast<int>(sizeof step * 10 * 1000 / static_cast<unsigned>(bps)));
-    }
-    _exit(0);
+// The floor's CPU time for a spin of steps paced writes of bytes in all at
+// bps, then its result; or, with calls, its system calls from the wake-up for
+// its order to its last write, under strace.
+double FloorSpinMs(const std::string& dir, Line line, int steps, std::size_t bytes, int bps,
+                   bench::Syscalls* calls = nullptr) {
+  Door floor = StartOn(dir, line, [&] {
+    if (calls != nullptr) bench::ExecVector(bench::Traced(kFloorTrace, {FLOOR_PACED_WRITES_BIN}));
+    execl(FLOOR_PACED_WRITES_BIN, "paced_writes", nullptr);
+  });
+  poll(nullptr, 0, calls != nullptr ? 200 : 20);  // started and waiting for its order
+  const double cpu_before = CpuMs(floor.pid);
+  const long lines_before = calls != nullptr ? bench::TraceLines(kFloorTrace) : 0;
+  floor.Send(std::to_string(steps) + " " + std::to_string(bytes) + " " + std::to_string(bps) + "\n");
+  std::size_t got = 0;
+  char sink[4096];
+  while (got < bytes) {
+    pollfd p{floor.socket, POLLIN, 0};
+    if (poll(&p, 1, 60000) <= 0) break;
+    const ssize_t n = read(floor.socket, sink, sizeof sink);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  close(pair[0]);
-  char sink[256];
-  while (read(pair[1], sink, sizeof sink) > 0) {
+  const double cpu = CpuMs(floor.pid) - cpu_before;
+  if (calls != nullptr) {
+    poll(nullptr, 0, 100);
+    *calls = bench::CountSyscalls(kFloorTrace, lines_before);
   }
-  close(pair[1]);
-  rusage usage{};
-  int status = 0;
-  wait4(child, &status, 0, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  close(floor.socket);  // ends it (and strace with it)
+  waitpid(floor.pid, nullptr, 0);
+  if (calls != nullptr) std::remove(kFloorTrace);
+  return calls != nullptr ? -1 : cpu;
 }
 
 template <class F>
@@ -186,11 +225,14 @@ int main(int argc, char** argv) {
   const std::string dir = bench::PrepareNode("jplinebench", 1);
   const std::string first_scores = dir + "/JACKPOTR.SCO.first";
   std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  signal(SIGPIPE, SIG_IGN);  // a program that ended early shows as a missing figure
+  std::printf("on CPU %d with all it starts; load average %s\n", bench::PinToOneCpu(), bench::LoadAverage().c_str());
   // Steps of a spin: 12 of the lever, 10 frames for each of five reels.
-  std::printf("a spin is 62 animation steps (12 lever, 50 reel frames)\n");
+  std::printf("a spin is 62 animation steps (12 lever, 50 reel frames), 82 with a win's flash\n");
   for (const int bps : speeds) {
-    const int spins = bps == 2400 ? 1 : 3;
-    double first_to_last = 0, cpu = 0, steps = 0;
+    const int spins = bps == 2400 ? 3 : bps == 0 ? 5 : 9;
+    std::vector<double> first_to_last, cpu, floor_cpu;
     for (int i = 0; i < spins; ++i) {
       Door door = Start(dir, bps, false);
       Spin spin;
@@ -199,30 +241,38 @@ int main(int argc, char** argv) {
         Stop(door);
         return 1;
       }
-      first_to_last += spin.first_to_last_ms;
-      cpu += spin.cpu_ms;
-      steps += spin.steps;
       Stop(door);
+      first_to_last.push_back(spin.first_to_last_ms);
+      cpu.push_back(spin.cpu_ms);
+      if (bps > 0) floor_cpu.push_back(FloorSpinMs(dir, Line::Socket, spin.steps, spin.bytes, bps));
     }
-    std::printf("%9s: first to last byte of a spin %7.1f ms, door CPU for the spin and its result %.2f ms (mean of %d)\n",
-                bps == 0 ? "unpaced" : (std::to_string(bps) + " bps").c_str(), first_to_last / spins, cpu / spins,
-                spins);
+    const std::string speed = bps == 0 ? "unpaced" : std::to_string(bps) + " bps";
+    std::printf("%9s: first to last byte of a spin %7.1f ms; door CPU for the spin and its result %.3f ms",
+                speed.c_str(), bench::Median(first_to_last), bench::Median(cpu));
     if (bps > 0)
-      std::printf("           per paced step: door %.1f us, a bare write and sleep at that pace %.1f us\n",
-                  cpu * 1e3 / steps, SleepFloorMs(bps) * 1e3 / 62);
+      std::printf(", floor %.3f ms: %s the floor", bench::Median(floor_cpu),
+                  bench::Ratio(bench::Median(cpu), bench::Median(floor_cpu)).c_str());
+    std::printf(" (median of %d, in turn)\n", spins);
   }
-  {
-    Door door = Start(dir, 38400, true);
+  for (const Line line : {Line::Socket, Line::Pty}) {
+    // One traced spin at 9600 bps, and the floor doing the same.
+    Door door = Start(dir, 9600, true, line);
     Spin spin;
     if (ToFirstBet(door) && PlaySpin(door, spin, true)) {
-      const bool flash = door.got.find("\x1b[7;40H") != std::string::npos;
-      std::printf("write calls for one paced spin and its result: %ld (%d steps%s, then the result)\n",
-                  spin.writes, flash ? 83 - 1 : 62, flash ? " with the win flash's 20 and its colour reset" : "");
+      bench::Syscalls floor;
+      FloorSpinMs(dir, line, spin.steps, spin.bytes, 9600, &floor);
+      std::printf("system calls for one paced spin and its result (%d steps) on %s: door %s, floor %s\n",
+                  spin.steps, line == Line::Socket ? "a socket" : "a pseudo-terminal as standard input and output",
+                  spin.calls.Summary().c_str(), floor.Summary().c_str());
+    } else {
+      std::printf("the traced spin did not come\n");
     }
     // A hang-up ends strace's door too (a kill would end strace alone).
     close(door.socket);
     waitpid(door.pid, nullptr, 0);
     std::remove(kTrace);
+    std::filesystem::copy_file(first_scores, dir + "/JACKPOTR.SCO",
+                               std::filesystem::copy_options::overwrite_existing);  // that visit was saved
   }
 
   {
@@ -270,6 +320,7 @@ int main(int argc, char** argv) {
   host::Utf8ToCp437 decoder;
   const double in_ns = NsPerByte(utf8.size(), [&] { decoder.Decode(utf8, back); });
   std::printf("reading a caller's UTF-8: %.1f ns a byte (%s)\n", in_ns, back == bytes ? "round trip exact" : "ROUND TRIP WRONG");
+  std::printf("load average at the end %s\n", bench::LoadAverage().c_str());
   std::filesystem::remove_all(dir);
   return 0;
 }

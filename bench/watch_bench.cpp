@@ -4,7 +4,12 @@
 // for the game screen and per spin, and the delay from the caller's burst to
 // the watcher's update, and to the screen of jpwatch itself, attached on a
 // terminal of its own. The door's idle figures with the socket in place come
-// from bench_door_bench.
+// from bench_door_bench. It runs itself and all it starts on one CPU.
+//
+// Bytes that poll() finds ready together arrived at some moment since the
+// harness last looked: their delays are known only to within one wake-up of
+// the harness. So a delay is taken only between arrivals seen in different
+// wake-ups, and the bursts whose last bytes came together are counted apart.
 //
 //   bench_watch_bench [spins]      (default 20)
 #include <fcntl.h>
@@ -104,15 +109,25 @@ Jpwatch StartJpwatch(const std::string& dir) {
 struct Burst {
   std::size_t callerBytes = 0, watcherBytes = 0;
   int watcherMessages = 0;  // one per flush the node sent this watcher
+  // -1: not seen; 0 with together set: seen in the same wake-up as the
+  // caller's bytes, so below what this harness can tell apart.
   double firstDelayMs = -1, lastDelayMs = -1;
   double screenFirstMs = -1, screenLastMs = -1;
+  bool firstTogether = false, lastTogether = false, screenFirstTogether = false, screenLastTogether = false;
+};
+
+// A moment something arrived, and the wake-up of the harness that saw it.
+struct Seen {
+  Clock::time_point at{};
+  long wakeUp = -1;
 };
 
 Burst Send(Door& door, int watcher, watch::Decoder& decoder, int screen, const std::string& keys,
            const std::string& until) {
   Burst b;
   if (write(door.socket, keys.data(), keys.size()) < 0) return b;
-  Clock::time_point caller_first{}, caller_last{}, watcher_first{}, watcher_last{}, screen_first{}, screen_last{};
+  Seen caller_first, caller_last, watcher_first, watcher_last, screen_first, screen_last;
+  long wake_up = 0;
   std::size_t screen_bytes = 0;
   std::string caller_text;
   char buffer[65536];
@@ -120,7 +135,7 @@ Burst Send(Door& door, int watcher, watch::Decoder& decoder, int screen, const s
     pollfd fds[3] = {{door.socket, POLLIN, 0}, {watcher, POLLIN, 0}, {screen, POLLIN, 0}};
     const bool done = caller_text.find(until) != std::string::npos;
     if (poll(fds, 3, done ? 300 : 5000) <= 0) break;
-    const auto now = Clock::now();
+    const Seen now{Clock::now(), ++wake_up};
     if (fds[2].revents) {
       const ssize_t n = read(screen, buffer, sizeof buffer);
       if (n <= 0) break;
@@ -147,21 +162,47 @@ Burst Send(Door& door, int watcher, watch::Decoder& decoder, int screen, const s
         if (m->type == watch::Type::Screen) ++b.watcherMessages;
     }
   }
+  auto delay = [](const Seen& from, const Seen& to, double& ms, bool& together) {
+    together = from.wakeUp == to.wakeUp;
+    ms = Ms(to.at - from.at);
+  };
   if (b.callerBytes && b.watcherBytes) {
-    b.firstDelayMs = Ms(watcher_first - caller_first);
-    b.lastDelayMs = Ms(watcher_last - caller_last);
+    delay(caller_first, watcher_first, b.firstDelayMs, b.firstTogether);
+    delay(caller_last, watcher_last, b.lastDelayMs, b.lastTogether);
   }
   if (b.callerBytes && screen_bytes) {
-    b.screenFirstMs = Ms(screen_first - caller_first);
-    b.screenLastMs = Ms(screen_last - caller_last);
+    delay(caller_first, screen_first, b.screenFirstMs, b.screenFirstTogether);
+    delay(caller_last, screen_last, b.screenLastMs, b.screenLastTogether);
   }
   return b;
+}
+
+// "median 1.234 ms, worst 2.345 ms over 17 bursts; 3 came in one wake-up with
+// the caller's bytes (below this harness's resolution)".
+std::string Delays(const std::vector<double>& ms, const std::vector<bool>& together) {
+  std::vector<double> apart;
+  int same = 0;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    if (ms[i] < 0) continue;
+    if (together[i]) ++same;
+    else apart.push_back(ms[i]);
+  }
+  char text[256];
+  if (apart.empty())
+    std::snprintf(text, sizeof text, "all %d came in one wake-up of the harness with the caller's bytes (below its "
+                  "resolution)", same);
+  else
+    std::snprintf(text, sizeof text, "median %.3f ms, worst %.3f ms over %zu bursts seen apart; %d came in one "
+                  "wake-up with the caller's bytes (below this harness's resolution)",
+                  Median(apart), *std::max_element(apart.begin(), apart.end()), apart.size(), same);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int spins = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  std::printf("on CPU %d with all it starts; load average %s\n", bench::PinToOneCpu(), bench::LoadAverage().c_str());
   const std::string dir = bench::PrepareNode("jpwatchbench", 9);
   ReportStartUpCost(dir);
 
@@ -181,6 +222,7 @@ int main(int argc, char** argv) {
   std::printf("game screen: caller %zu bytes; watcher %zu bytes in %d messages (flushes)\n", screen.callerBytes,
               screen.watcherBytes, screen.watcherMessages);
   std::vector<double> bytes, messages, caller, first, last, screen_first, screen_last;
+  std::vector<bool> first_together, last_together, screen_first_together, screen_last_together;
   for (int i = 0; i < spins; ++i) {
     const Burst spin = Send(door, watcher, decoder, jpwatch.terminal, i == 0 ? "1000\r" : "\r", "Place Your Bet ");
     bytes.push_back(static_cast<double>(spin.watcherBytes));
@@ -190,15 +232,19 @@ int main(int argc, char** argv) {
     last.push_back(spin.lastDelayMs);
     screen_first.push_back(spin.screenFirstMs);
     screen_last.push_back(spin.screenLastMs);
+    first_together.push_back(spin.firstTogether);
+    last_together.push_back(spin.lastTogether);
+    screen_first_together.push_back(spin.screenFirstTogether);
+    screen_last_together.push_back(spin.screenLastTogether);
   }
   std::printf("per spin (median of %d): caller %.0f bytes; watcher %.0f bytes in %.0f messages (flushes)\n", spins,
               Median(caller), Median(bytes), Median(messages));
-  std::printf("delay caller's burst -> watcher's update: first bytes median %.3f ms, last bytes median %.3f ms, "
-              "worst last %.3f ms\n",
-              Median(first), Median(last), *std::max_element(last.begin(), last.end()));
-  std::printf("delay caller's burst -> jpwatch's screen: first bytes median %.3f ms, last bytes median %.3f ms, "
-              "worst last %.3f ms\n",
-              Median(screen_first), Median(screen_last), *std::max_element(screen_last.begin(), screen_last.end()));
+  std::printf("delay caller's burst -> watcher's update: first bytes %s\n", Delays(first, first_together).c_str());
+  std::printf("                                        last bytes %s\n", Delays(last, last_together).c_str());
+  std::printf("delay caller's burst -> jpwatch's screen: first bytes %s\n",
+              Delays(screen_first, screen_first_together).c_str());
+  std::printf("                                         last bytes %s\n",
+              Delays(screen_last, screen_last_together).c_str());
   if (!decoder.error().empty()) std::printf("watcher stream error: %s\n", decoder.error().c_str());
   kill(jpwatch.pid, SIGKILL);
   waitpid(jpwatch.pid, nullptr, 0);

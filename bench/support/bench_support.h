@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,41 @@ struct Door {
   Clock::time_point started;  // just before the fork
 };
 Door StartOnSocket(const std::string& dir, const std::function<void()>& exec);
+
+// Runs this process and all it starts on one CPU (the last one it may use),
+// so a program and the harness that times it take turns as on a busy
+// machine, and no figure rests on a second core. Returns the CPU.
+int PinToOneCpu();
+
+// A process's time on a CPU so far, in milliseconds, from the scheduler's own
+// count (nanoseconds, unlike the sampled split of rusage).
+double CpuMs(pid_t pid);
+
+// The system calls strace wrote to a file (strace -f -o file): each call once,
+// whether strace split it over two lines or not.
+struct Syscalls {
+  long total = 0;
+  std::map<std::string, long> byName;
+  std::string Summary(std::size_t most = 4) const;  // "379 (125 write, 124 fcntl, ...)"
+};
+// The calls in lines [from_line, to_line) of the trace; to_line -1 is the end.
+Syscalls CountSyscalls(const std::string& trace, long from_line = 0, long to_line = -1);
+// Lines the trace holds now: a mark for CountSyscalls.
+long TraceLines(const std::string& trace);
+// The line after the first call that writes to descriptor fd (write, writev,
+// send, sendto, sendmsg), or -1.
+long LineAfterFirstWriteTo(const std::string& trace, int fd);
+
+// The argument vector that runs program under strace, tracing every call of
+// it and its children into trace; for execvp.
+std::vector<std::string> Traced(const std::string& trace, std::vector<std::string> program);
+void ExecVector(const std::vector<std::string>& argv);  // execvp; returns only on failure
+
+// The machine's load averages (/proc/loadavg's first three fields), to print
+// beside figures that other programs on the machine can move.
+std::string LoadAverage();
+
+// "1.23x": a figure over its floor.
+std::string Ratio(double figure, double floor);
 
 }  // namespace bench
