@@ -66,7 +66,8 @@ wrong=$(wrong_modes "$root" 755)
 wrong=$(wrong_modes "$scratch/narrow" 700)
 [ -z "$wrong" ] || fail "installed with the wrong modes under umask 077:"$'\n'"$wrong"
 
-"$top/games/jackpotr" --version | grep -qx 'jackpotr 2\.5a.*' || fail "the installed jackpotr does not run"
+# A cross build's program runs under the emulator its tests run under.
+${JP_EMULATOR-} "$top/games/jackpotr" --version | grep -qx 'jackpotr 2\.5a.*' || fail "the installed jackpotr does not run"
 
 # Without a prefix, a fresh build tree installs where a Debian system keeps games.
 cmake -S "$source" -B "$scratch/fresh" -DJP_TESTS=OFF >/dev/null

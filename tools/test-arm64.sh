@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The arm64 build (a Raspberry Pi's), cross-built once in build-arm64: its unit
+# and end-to-end tests under qemu's user-mode emulator, then its Debian package,
+# checked to be arm64 throughout, by lintian, and by running each packaged
+# program under the emulator. Prints how long each step took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install-deps-arm64.sh
+jobs=$(nproc)
+dir=build-arm64
+emulator=qemu-aarch64
+fail() { echo "arm64: $*" >&2; exit 1; }
+step_start=$SECONDS
+took() { echo "arm64: $1 took $((SECONDS - step_start)) s"; step_start=$SECONDS; }
+
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJP_TESTS=ON >/dev/null
+cmake --build "$dir" -j"$jobs"
+took build
+
+# Tests labelled native_only cannot run under qemu-user; tests/CMakeLists.txt
+# says why beside each.
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -LE native_only)
+took "tests under $emulator"
+
+# A Pi 5 runs 16K pages and some arm64 kernels 64K: every loadable segment of
+# the static programs must be aligned for the largest.
+for program in jackpotr jpsetup jpwatch jpleague jpscores; do
+  aligns=$(readelf -lW "$dir/$program" | awk '$1 == "LOAD" { print $NF }' | sort -u)
+  [ -n "$aligns" ] || fail "$program has no loadable segment"
+  for align in $aligns; do
+    (( align >= 0x10000 )) || fail "$program has a segment aligned to $align, less than 64K"
+  done
+done
+
+deb=$(JP_PACKAGE_BUILD_DIR=$dir tools/package.sh --arch arm64)
+took package
+tools/package-check-arch.sh "$deb" arm64 "$emulator"
+took "package checks"
