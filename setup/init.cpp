@@ -65,11 +65,11 @@ std::optional<InitRequest> ReadInitArguments(const std::vector<std::string>& arg
 }
 
 // What a value from the command line cannot be, as the form's fields hold it.
-std::string TooLong(const char* what, const std::string& value) {
+std::string TooLong(const char* what, const std::string& value, bool is_path) {
   if (value.size() <= kConfigTextWidth) return "";
   return std::string(what) + " '" + value + "' is " + std::to_string(value.size()) + " characters long; it holds " +
          std::to_string(kConfigTextWidth) +
-         " (give a path relative to the door's directory, or a short link to the folder)";
+         (is_path ? " (give a path relative to the door's directory, or a short link to the folder)" : "");
 }
 
 int Refuse(const std::string& text) {
@@ -144,9 +144,9 @@ int RunInit(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (request->bbsName) {
-    for (const std::string& problem : {TooLong("The BBS name", *request->bbsName),
-                                       TooLong("The ANSI bulletin path", request->ansiPath),
-                                       TooLong("The plain text bulletin path", request->asciiPath)})
+    for (const std::string& problem : {TooLong("The BBS name", *request->bbsName, false),
+                                       TooLong("The ANSI bulletin path", request->ansiPath, true),
+                                       TooLong("The plain text bulletin path", request->asciiPath, true)})
       if (!problem.empty()) return Refuse(problem);
   }
   if (const std::string problem = PrepareDirectory(*request); !problem.empty()) return Refuse(problem);

@@ -113,6 +113,8 @@ TEST(JpsetupInit, RefusesWhatItWouldSpoilAndSaysWhy) {
            Case{"--init plain --bbs X", 1, "jpsetup: " + scratch.path() + "/plain exists and is not a directory", true},
            Case{"--init new --bbs X --ansi " + long_path, 1,
                 "jpsetup: The ANSI bulletin path '" + long_path + "' is 41 characters long; it holds 40", false},
+           Case{"--init new --bbs " + std::string(41, 'N'), 1,
+                "jpsetup: The BBS name '" + std::string(41, 'N') + "' is 41 characters long; it holds 40\n", false},
            Case{"--init new --group no-such-group-here --bbs X", 1,
                 "jpsetup: no group named 'no-such-group-here' in /etc/group", false},
            Case{"--init new --ansi BULL.ANS", 2, "usage: jpsetup --init DIR", false},
