@@ -56,7 +56,6 @@ void SaveOnce(Door& door, int n) {
   door.game = VisitValues{};
   door.game.currentScore = 500000 + 7919.0 * (n % 500);
   door.game.visitWinnings = 1000;
-  door.lockRetries = 0;
   SaveScores(door);
 }
 

@@ -64,10 +64,11 @@ void DosShell(Door& door);
 void ScreenBackOn(Door& door);
 
 // ---- Error trap, error log and closing ----
-enum class TrapAction { Retry, SkipBulletins };
-// The error trap for error number at location: retries a sharing conflict,
-// gives up the bulletins on a bad path, or logs and ends the visit.
-TrapAction ErrorTrap(Door& door, int number, int location);
+// The error trap for error number at location: returns when the bulletins are
+// to be given up (a bad path); otherwise logs and ends the visit. A sharing
+// conflict ends it with the locked line: the opening has waited for the other
+// node already, as long as a queue of saves could take.
+void ErrorTrap(Door& door, int number, int location);
 [[noreturn]] void ErrorExit(Door& door);
 // The same with a second log line after errorText, saying what lies behind it.
 [[noreturn]] void ErrorExit(Door& door, const std::string& detail);
@@ -88,6 +89,6 @@ enum GuardedStep : int {
 };
 enum class GuardResult { Done, Skipped };
 // Runs one guarded step; a host::DosError inside it goes to the error trap,
-// which repeats the step from its opening, skips the bulletins or ends the visit.
+// which skips the bulletins or ends the visit.
 GuardResult Guarded(Door& door, int step, const std::string& file_name,
                     const std::function<void()>& step_body);

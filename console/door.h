@@ -83,7 +83,6 @@ struct Door {
   std::string todayText;
   std::int32_t todayNumber = 0;
 
-  std::int16_t lockRetries = 0;
   std::string currentFileName;
 
   CallerPort* port = nullptr;  // the caller's line; none in local mode

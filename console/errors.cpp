@@ -66,35 +66,29 @@ void AppendErrorLog(std::string_view line) {
   }
 }
 
-TrapAction ErrorTrap(Door& door, int number, int location) {
+void ErrorTrap(Door& door, int number, int location) {
   if (IsGuardedStep(location) && number == host::kPermissionDenied) {
-    if (door.lockRetries == 2) {
-      door.visit.errorText =
-          "ERROR: " + door.currentFileName + " (LOCKED by another process)" + OnDateAtTime();
-      ErrorExit(door);
-    }
-    ++door.lockRetries;
-    pc::DelayTicks(2);
-    return TrapAction::Retry;
+    door.visit.errorText =
+        "ERROR: " + door.currentFileName + " (LOCKED by another process)" + OnDateAtTime();
+    ErrorExit(door);
   }
   if (IsBulletinStep(location) &&
       (number == host::kPathFileAccessError || number == host::kPathNotFound)) {
     AppendErrorLog("Error: 'Path Not Found' writing bulletins" + OnDateAtTime());
-    return TrapAction::SkipBulletins;
+    return;
   }
   GeneralFailure(door, number, location);
 }
 
 GuardResult Guarded(Door& door, int step, const std::string& file_name,
                     const std::function<void()>& step_body) {
-  for (;;) {
-    door.currentFileName = file_name;
-    try {
-      step_body();
-      return GuardResult::Done;
-    } catch (const host::DosError& e) {
-      if (ErrorTrap(door, e.number(), step) == TrapAction::SkipBulletins) return GuardResult::Skipped;
-    }
+  door.currentFileName = file_name;
+  try {
+    step_body();
+    return GuardResult::Done;
+  } catch (const host::DosError& e) {
+    ErrorTrap(door, e.number(), step);
+    return GuardResult::Skipped;
   }
 }
 

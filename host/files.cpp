@@ -87,28 +87,43 @@ class WakeTimer {
 
 // A lock another process holds is waited for in the kernel, which wakes the
 // waiters the moment it is released. Polling instead would leave a waiter
-// behind a process that takes the lock again and again.
+// behind a process that takes the lock again and again. The bound is measured
+// on the program's clock; under the virtual clock the real time waited moves
+// it, and a holder that has not let go after kVirtualRealWaitMs of real time
+// (tests' other nodes let go within milliseconds) moves it to the bound.
+constexpr int kWakeIntervalMs = 100;
+constexpr int kVirtualRealWaitMs = 2000;
+
 bool LockWithWait(int fd, int operation, int wait_ms) {
   if (flock(fd, operation | LOCK_NB) == 0) return true;
   if ((errno != EWOULDBLOCK && errno != EINTR) || wait_ms <= 0) return false;
-  const auto start = std::chrono::steady_clock::now();
-  const auto give_up = start + std::chrono::milliseconds(wait_ms);
+  const std::int64_t give_up = NowMs() + wait_ms;
+  const auto real_start = std::chrono::steady_clock::now();
+  auto counted = real_start;  // real time up to here is on the virtual clock
+  auto count_real_time = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (clock::IsVirtual())
+      clock::Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - counted).count());
+    counted = now;
+    return now - real_start;
+  };
   bool locked = false;
   {
-    WakeTimer timer(10);
-    while (!locked && std::chrono::steady_clock::now() < give_up) {
+    WakeTimer timer(kWakeIntervalMs);
+    for (;;) {
       if (flock(fd, operation) == 0) {
         locked = true;
-      } else if (errno != EINTR) {
         break;
       }
+      if (errno != EINTR) break;
+      const auto real_waited = count_real_time();
+      if (clock::IsVirtual() && real_waited >= std::chrono::milliseconds(kVirtualRealWaitMs))
+        clock::Advance(std::max<std::int64_t>(give_up - NowMs(), 0));
+      if (NowMs() >= give_up) break;
     }
   }
-  if (clock::IsVirtual()) {  // the other process took real time
-    const auto waited = std::chrono::steady_clock::now() - start;
-    clock::Advance(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count());
-  }
-  return locked;
+  count_real_time();
+  return locked || flock(fd, operation | LOCK_NB) == 0;
 }
 
 // A sysop who let the BBS read the old file expects the same of the new one,

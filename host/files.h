@@ -54,7 +54,8 @@ class File {
   ~File();
 
   // Opens path (case-blind). A sharing conflict with another process throws
-  // DosError 70 after waiting up to lock_wait_ms for the other side.
+  // DosError 70 after waiting up to lock_wait_ms (on the program's clock) for
+  // the other side.
   static File Open(std::string_view path, Access access, Sharing sharing, int lock_wait_ms = 0);
 
   std::string ReadAll();                       // from the current position

@@ -222,10 +222,11 @@ void LoadPlayerTable(Door& door) {
 }
 
 host::File ReadScoreFile(Door& door, int step) {
-  const auto sharing = step == kStepLoadScores ? host::Sharing::DenyWrite : host::Sharing::DenyReadWrite;
+  const bool load = step == kStepLoadScores;
   host::File file;
   Guarded(door, step, kScoreFileName, [&] {
-    file = OpenScoreFile(sharing);
+    file = load ? OpenScoreFile(host::Sharing::DenyWrite, kLoadWaitMs)
+                : OpenScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
     TakeContents(door, ParseScoreFile(file.ReadAll()));
   });
   return file;

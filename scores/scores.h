@@ -13,8 +13,14 @@
 #include "host/files.h"
 
 
-// How long a node waits for another node's hold on a shared file (a save
-// takes milliseconds) before it counts as a sharing conflict.
+// How long a program waits for a node's hold on a shared file before it
+// counts as a sharing conflict. A save takes milliseconds, but nodes that end
+// together save one after the other: a save waits its turn behind a thousand
+// others, and only a hold that outlasts them all (a node stopped or stuck)
+// costs the visit. The load waits less, as its caller is waiting to play;
+// programs beside the door (the web page, the league) retry on their next run.
+constexpr int kSaveWaitMs = 60000;
+constexpr int kLoadWaitMs = 30000;
 constexpr int kLockWaitMs = 2000;
 
 // ---- The score file ----

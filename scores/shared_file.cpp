@@ -10,10 +10,10 @@
 #include "host/clock.h"
 #include "scores/scores.h"
 
-host::File OpenScoreFile(host::Sharing sharing) {
+host::File OpenScoreFile(host::Sharing sharing, int wait_ms) {
   // Each opening that finds a replaced file follows a save that another node
   // finished meanwhile; the wait for them all together is bounded.
-  const std::int64_t give_up = host::NowMs() + kLockWaitMs;
+  const std::int64_t give_up = host::NowMs() + wait_ms;
   for (;;) {
     const std::int64_t left = std::max<std::int64_t>(give_up - host::NowMs(), 0);
     host::File file = host::File::Open(kScoreFileName, host::Access::Read, sharing, static_cast<int>(left));
@@ -45,7 +45,7 @@ host::File ReplaceWhole(std::string_view path, std::string_view bytes, Flush flu
 }
 
 ScoreFileContents ReadScoreFileShared() {
-  return ParseScoreFile(OpenScoreFile(host::Sharing::DenyWrite).ReadAll());
+  return ParseScoreFile(OpenScoreFile(host::Sharing::DenyWrite, kLockWaitMs).ReadAll());
 }
 
 PlayerTable TableOf(const ScoreFileContents& contents) {

@@ -13,9 +13,9 @@
 #include "host/files.h"
 
 // Opens the score file for reading with the lock that sharing asks for:
-// DenyWrite a shared lock, DenyReadWrite an exclusive one. A lock held too
-// long by another node throws host::DosError 70.
-host::File OpenScoreFile(host::Sharing sharing);
+// DenyWrite a shared lock, DenyReadWrite an exclusive one. A lock held by
+// others for longer than wait_ms in all throws host::DosError 70.
+host::File OpenScoreFile(host::Sharing sharing, int wait_ms);
 
 // Puts bytes in place of the file at path in one step; returns the new file,
 // still open and exclusively locked. Flushed, the new file is on the disk

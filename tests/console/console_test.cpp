@@ -373,7 +373,8 @@ TEST(ErrorTrap, LogLinesAndTheGeneralWay) {
             std::string::npos);
 }
 
-TEST(ErrorTrap, TheThirdConflictEndsWithTheLockedLine) {
+TEST(ErrorTrap, AConflictEndsWithTheLockedLineAtOnce) {
+  // The opening waited for the other node already; no second wait follows.
   Bench b;
   int attempts = 0;
   auto body = [&] {
@@ -381,19 +382,9 @@ TEST(ErrorTrap, TheThirdConflictEndsWithTheLockedLine) {
     throw host::DosError(host::kPermissionDenied, "busy");
   };
   EXPECT_TRUE(EndsVisit([&] { Guarded(b.door, kStepRereadScores, "JACKPOTR.SCO", body); }));
-  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(attempts, 1);
   EXPECT_EQ(ReadFile("JackPotr.ERR"),
             "ERROR: JACKPOTR.SCO (LOCKED by another process) on 03-20-1995 at 14:05:09\r\n");
-
-  Bench c;
-  int tries = 0;
-  EXPECT_EQ(Guarded(c.door, kStepWriteScores, "JACKPOTR.SCO",
-                    [&] {
-                      if (++tries == 1) throw host::DosError(host::kPermissionDenied, "busy");
-                    }),
-            GuardResult::Done);
-  EXPECT_EQ(tries, 2);
-  EXPECT_EQ(c.door.lockRetries, 1);
 }
 
 TEST(ErrorTrap, BadBulletinPathIsLoggedAndSkipped) {

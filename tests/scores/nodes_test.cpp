@@ -37,7 +37,6 @@ void SaveVisit(Door& door, double end_score, double won, double lost) {
   door.game.visitWinnings = won;
   door.game.visitLosses = lost;
   door.game.turnNumber = 20;
-  door.lockRetries = 0;  // each visit is a run of its own
   SaveScores(door);
 }
 
@@ -162,7 +161,6 @@ TEST(Nodes, ASaveThatWaitedWhileTheFileWasReplacedReadsTheNewOne) {
   ASSERT_EQ(c.players.size(), 2u);
   EXPECT_EQ(c.players[0].name, "Other Caller");
   EXPECT_EQ(c.players[1].name, "John Smith");
-  EXPECT_EQ(v.door.lockRetries, 0);
   close(ready[0]);
   close(ready[1]);
 }

@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -235,18 +239,59 @@ TEST(SaveScores, MalformedFileAtTheSaveIsLeftAlone) {
   EXPECT_EQ(v.File(), bad);
 }
 
-TEST(SaveScores, ALockThatStaysTooLongIsASharingConflict) {
+TEST(SaveScores, AHoldThatNeverEndsIsASharingConflictAfterTheWait) {
+  struct Case {
+    const char* what;
+    host::Sharing other_node;  // the lock another node keeps
+    bool at_load;
+    int bound_ms;
+  };
+  for (const Case& c : {Case{"save behind a loading node", host::Sharing::DenyWrite, false, kSaveWaitMs},
+                        Case{"load behind a saving node", host::Sharing::DenyReadWrite, true, kLoadWaitMs}}) {
+    SCOPED_TRACE(c.what);
+    Visit v;
+    WriteFile(kScoreFileName, Header());
+    if (!c.at_load) v.Load();
+    const std::string before = v.File();
+    host::File other_node = host::File::Open(kScoreFileName, host::Access::Read, c.other_node);
+    Play(v.door, 600000);
+    const std::int64_t start = host::NowMs();
+    EXPECT_TRUE(testing_support::EndsVisit([&] {
+      if (c.at_load) v.Load();
+      SaveScores(v.door);
+    }));
+    const std::int64_t waited = host::NowMs() - start;
+    EXPECT_GE(waited, c.bound_ms);
+    EXPECT_LT(waited, c.bound_ms + 5000);
+    const std::string log = v.ErrorLog();
+    EXPECT_EQ(log.rfind("ERROR: JACKPOTR.SCO (LOCKED by another process) on 03-20-1995 at 14:0", 0), 0u) << log;
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;  // one line: no second wait, no second entry
+    EXPECT_EQ(v.File(), before);
+    EXPECT_FALSE(v.door.game.saved);
+  }
+}
+
+TEST(SaveScores, ASaveWaitsOutAHoldLongerThanSecondsAndLands) {
+  // Nodes that hang up together save one after the other; the last in the
+  // queue waits seconds. Real time here, as another process would take it.
   Visit v;
+  host::clock::UseOffset(host::clock::ParseLocal("1995-03-20 14:05:09"));
   WriteFile(kScoreFileName, Header());
   v.Load();
-  const std::string before = v.File();
-  host::File other_node = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyWrite);
-  v.door.lockRetries = 2;  // the run has used its retries already
+  auto other_node = std::make_unique<host::File>(
+      host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite));
+  std::thread lets_go([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    other_node->Close();
+  });
   Play(v.door, 600000);
-  EXPECT_TRUE(testing_support::EndsVisit([&] { SaveScores(v.door); }));
-  EXPECT_EQ(v.ErrorLog().rfind("ERROR: JACKPOTR.SCO (LOCKED by another process) on 03-20-1995 at ", 0), 0u);
-  EXPECT_EQ(v.File(), before);
-  EXPECT_FALSE(v.door.game.saved);
+  const bool ended = testing_support::EndsVisit([&] { SaveScores(v.door); });
+  lets_go.join();
+  EXPECT_FALSE(ended) << v.ErrorLog();
+  EXPECT_TRUE(v.door.game.saved);
+  ASSERT_EQ(v.Contents().players.size(), 1u);
+  EXPECT_EQ(v.Contents().players[0].score, 600000);
+  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR"));
 }
 
 TEST(GameOver, BrokeCallerIsToldAndTheDayCounts) {
