@@ -2,12 +2,16 @@
 #include "league/hub.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "host/clock.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "league/bulletins.h"
 #include "league/inbound.h"
 #include "league/outbound.h"
@@ -67,6 +71,30 @@ BoardRow RowOf(const LeagueSettings& s, const std::vector<const HubEntry*>& entr
   return row;
 }
 
+
+// A league board goes out under a name no run used before (its sequence number
+// only grows): written beside it under a name of this process and renamed into
+// place, so the mailer never sends half of one. By its exact name in the
+// outbound the run resolved once: a case-blind look-up of a new name reads the
+// whole folder, which holds two files for every member.
+void WriteOutboundFile(const std::string& path, std::string_view bytes) {
+  const std::string beside = path + "." + std::to_string(host::ProcessId()) + ".new";
+  std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+  if (!out) throw LeagueError("cannot create " + beside + ": " + std::strerror(errno));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  std::error_code ec;
+  if (!out) {
+    fs::remove(beside, ec);
+    throw LeagueError("cannot write " + beside);
+  }
+  fs::rename(beside, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(beside, ignored);
+    throw LeagueError("cannot rename " + beside + " to " + path + ": " + ec.message());
+  }
+}
 
 }  // namespace
 
@@ -211,15 +239,15 @@ HubOutcome RunHub(const LeagueSettings& s) {
   LeagueBoard board = BoardOf(s, store, today);
   board.writtenTime = host::TimeText();
   WriteLeagueBulletins(s, board);
+  const std::string rows = LeagueBoardRows(board);  // every member's board has them all
+  const fs::path outbound = fs::absolute(host::ResolvePath(s.outbound));
   for (const LeagueMember& m : s.members) {
     if (m.address == s.hub) continue;  // the hub's own bulletins are written above
     board.member = m.address;
     const std::string path =
-        fs::absolute(fs::path(s.outbound) / LeagueFileName(FileKind::LeagueBoard, m.address, board.sequence))
-            .lexically_normal()
-            .string();
+        (outbound / LeagueFileName(FileKind::LeagueBoard, m.address, board.sequence)).lexically_normal().string();
     try {
-      ReplaceFileWhole(path, LeagueBoardText(board, m.key));
+      WriteOutboundFile(path, LeagueBoardText(board, m.key, rows));
       QueueFile(s.outbound, m.address, Flavour::Hold, path);
     } catch (const std::exception& e) {
       std::error_code ignored;

@@ -110,19 +110,28 @@ BoardResults ParseResults(std::string_view body) {
   return r;
 }
 
-std::string LeagueBoardText(const LeagueBoard& b, std::string_view key) {
+std::string LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows) {
   std::string body = Line({Quoted("JPLEAGUE BOARD"), "1"});
   body += Line({Quoted(b.league), Quoted(AddressText(b.hub)), Quoted(AddressText(b.member)),
                 std::to_string(b.sequence), Quoted(b.writtenDate), Quoted(b.writtenTime)});
   body += Line({Quoted(b.week)});
   body += Line({Quoted(b.lastWeekWinner.name), NumberField(b.lastWeekWinner.score), Quoted(b.lastWeekWinnerBbs)});
   body += Line({Quoted(b.allTimeName), Quoted(b.allTimeDate), NumberField(b.allTimeScore), Quoted(b.allTimeBbs)});
-  body += Line({std::to_string(b.rows.size())});
+  body += rows;
+  return Signed(std::move(body), key);
+}
+
+std::string LeagueBoardRows(const LeagueBoard& b) {
+  std::string rows = Line({std::to_string(b.rows.size())});
   for (const BoardRow& row : b.rows)
-    body += Line({Quoted(AddressText(row.board)), Quoted(row.bbsName), Quoted(row.leader.name),
+    rows += Line({Quoted(AddressText(row.board)), Quoted(row.bbsName), Quoted(row.leader.name),
                   NumberField(row.leader.score), std::to_string(row.players), Quoted(row.lastReport),
                   row.quiet ? "1" : "0"});
-  return Signed(std::move(body), key);
+  return rows;
+}
+
+std::string LeagueBoardText(const LeagueBoard& b, std::string_view key) {
+  return LeagueBoardText(b, key, LeagueBoardRows(b));
 }
 
 LeagueBoard ParseLeagueBoard(std::string_view body) {

@@ -84,4 +84,8 @@ struct LeagueBoard {
 };
 
 std::string LeagueBoardText(const LeagueBoard& board, std::string_view key);
+// The same in two parts, for a hub that sends one board to many members: the
+// rows, the same for every member, made once; then each member's text.
+std::string LeagueBoardRows(const LeagueBoard& board);
+std::string LeagueBoardText(const LeagueBoard& board, std::string_view key, std::string_view rows);
 LeagueBoard ParseLeagueBoard(std::string_view body);

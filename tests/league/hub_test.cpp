@@ -17,6 +17,7 @@
 #include "league/results.h"
 #include "league/settings.h"
 #include "league/signature.h"
+#include "host/clock.h"
 #include "scores/dayofwk.h"
 #include "support/test_support.h"
 
@@ -206,6 +207,50 @@ TEST(LeagueExport, TheSnapshotFollowsTheBoardsOwnWeek) {
   h.nextReset = 0;  // a fresh installation
   EXPECT_EQ(ResultsOf(h, {}, kWeek + 2).week, "12-07-2026");
   EXPECT_EQ(ResultsOf(h, {}, kWeek + 2).lastWeek, Standing{});
+}
+
+// Every member gets the whole league board signed with its own key, written
+// whole under its final name and queued for it; the outbound holds nothing
+// else when the run is over.
+TEST(LeagueHub, EachMemberGetsTheWholeBoardSignedWithItsKeyAndQueued) {
+  ScratchDirectory scratch;
+  host::clock::UseVirtual(host::clock::ParseLocal("2026-12-09 22:00:00"));
+  LeagueSettings s = HubSettings();
+  const FtnAddress c{2, 250, 14};
+  const std::string key_c = "charlie-key-0123456789";
+  s.members.push_back({c, key_c});
+  s.outbound = scratch.path() + "/outb";
+  s.inbound = scratch.path() + "/in";
+  fs::create_directories(s.outbound);
+  fs::create_directories(s.inbound);
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::Results, kA, 5), Signed(Results(kA, kWeek, 5)));
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::Results, kB, 7), Signed(Results(kB, kWeek, 7)));
+  const HubOutcome outcome = RunHub(s);
+  EXPECT_EQ(outcome.accepted, 2);
+  EXPECT_EQ(outcome.queueFailures, 0);
+
+  std::vector<std::string> expected;
+  for (const LeagueMember& m : s.members) {
+    const std::string flow = FlowFilePath(s.outbound, m.address, Flavour::Hold);
+    const std::string queued = ReadFile(flow);
+    ASSERT_EQ(queued.substr(0, 1), "^") << AddressText(m.address);
+    const std::string path = queued.substr(1, queued.size() - 2);
+    const std::string text = ReadFile(path);
+    const SignedText split = SplitSigned(text);
+    EXPECT_TRUE(SignatureMatches(split, m.key)) << AddressText(m.address);
+    const LeagueBoard board = ParseLeagueBoard(split.body);
+    EXPECT_EQ(board.member, m.address);
+    ASSERT_EQ(board.rows.size(), 2u);  // the boards that reported, the silent one too gets them
+    EXPECT_EQ(board.rows[0].bbsName, "Alpha BBS");
+    expected.push_back(fs::path(flow).filename().string());
+    expected.push_back(fs::path(path).filename().string());
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(s.outbound)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  host::clock::UseReal();
 }
 
 TEST(LeagueOutbound, AFileIsQueuedOnceUnderTheBusyFlag) {
