@@ -31,7 +31,6 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
     const std::string name =
         host::ChannelNameForPort(number, channel, host::StandardInputIsSocketOrPty());
     lineUsed_ = name;
-    lineNamed_ = channel.empty() ? host::SerialDeviceOfPort(number) : channel;
     auto line = host::OpenChannel(name, problem_);
     if (!line) {
       ownError_ = serial::kBadArgument;

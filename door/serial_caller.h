@@ -40,9 +40,8 @@ class SerialCaller final : public CallerPort {
   // terminal) and names it: "utf8" or "cp437".
   std::string SettleCharset(bool callerHasAnsi);
   const std::string& problem() const { return problem_; }
-  // The line the visit uses, and the one the drop file named.
+  // The line the visit uses.
   const std::string& lineUsed() const { return lineUsed_; }
-  const std::string& lineNamed() const { return lineNamed_; }
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
@@ -60,5 +59,5 @@ class SerialCaller final : public CallerPort {
   int ownError_ = 0;
   std::string problem_;
   std::vector<std::string> notes_;
-  std::string lineUsed_, lineNamed_;
+  std::string lineUsed_;
 };

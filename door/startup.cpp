@@ -66,16 +66,16 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
   const std::string charset = caller.SettleCharset(door.con.ansiMode);
-  // So that a sysop can see why a visit did not use the line the drop file named.
-  if (caller.lineUsed() != caller.lineNamed()) {
-    const std::string named = channel.empty() ? caller.lineNamed() + " (" + visit.comPortName + ")" : channel;
-    AppendErrorLog("Note: the caller is on " + caller.lineUsed() + ", not on " + named +
-                   " as the drop file says; charset " + charset + OnDateAtTime());
-  }
+  // The sysop sees the line and charset of each visit in jpwatch's list; the
+  // error log is for errors.
+  auto& facts = host::watch::facts();
+  facts.line = caller.lineUsed().starts_with("socket:") ? "socket" : caller.lineUsed();
+  facts.charset = charset == "utf8" ? "UTF-8" : "CP437";
 }
 
 void StartLocal(Door& door) {
   auto& visit = door.visit;
+  host::watch::facts().line = "local";
   visit.localMode = 1;
   visit.callerName = "SysOp";
   visit.connectSpeed = "Local";

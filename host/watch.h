@@ -22,6 +22,8 @@ struct VisitFacts {
   std::int64_t bankroll = 0;
   std::int32_t turn = 0;
   std::int64_t waitingSinceMs = -1;  // NowMs scale; -1 while not waiting for the caller
+  std::string line;                   // the caller's line and charset, as the list shows them
+  std::string charset;
 };
 VisitFacts& facts();
 

@@ -104,9 +104,11 @@ std::string EncodeStatus(const NodeStatus& s) {
   PutU64(out, static_cast<std::uint64_t>(s.bankroll));
   PutU32(out, static_cast<std::uint32_t>(s.turn));
   PutU32(out, static_cast<std::uint32_t>(s.idleSeconds));
-  const std::string name = s.callerName.substr(0, 255);
-  out += static_cast<char>(name.size());
-  out += name;
+  for (const std::string* text : {&s.callerName, &s.line, &s.charset}) {
+    const std::string field = text->substr(0, 255);
+    out += static_cast<char>(field.size());
+    out += field;
+  }
   return out;
 }
 
@@ -120,7 +122,11 @@ std::optional<NodeStatus> DecodeStatus(std::string_view payload) {
   s.turn = static_cast<std::int32_t>(r.Get(4));
   s.idleSeconds = static_cast<std::int32_t>(r.Get(4));
   s.callerName = std::string(r.Take(r.Get(1)));
-  if (!r.ok() || !r.atEnd() || where > static_cast<std::uint8_t>(Where::Leaving)) return std::nullopt;
+  if (!r.atEnd()) {  // a visit that names its line
+    s.line = std::string(r.Take(r.Get(1)));
+    s.charset = std::string(r.Take(r.Get(1)));
+  }
+  if (!r.ok() || where > static_cast<std::uint8_t>(Where::Leaving)) return std::nullopt;
   s.where = static_cast<Where>(where);
   return s;
 }

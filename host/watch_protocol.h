@@ -39,6 +39,10 @@ struct NodeStatus {
   std::int64_t bankroll = 0;
   std::int32_t turn = 0;
   std::int32_t idleSeconds = -1;  // -1: not waiting for the caller
+  // The caller's line ("stdio", "socket", a device path, "local") and its
+  // charset ("UTF-8", "CP437"); empty from a visit that does not say.
+  std::string line;
+  std::string charset;
   bool operator==(const NodeStatus&) const = default;
 };
 
@@ -67,6 +71,9 @@ class Decoder {
   std::string error_;
 };
 
+// The status record. Fields are only ever appended: a reader takes a record
+// that ends before the fields it knows last (they stay empty) and skips the
+// bytes of fields it does not know.
 std::string EncodeStatus(const NodeStatus& status);
 std::optional<NodeStatus> DecodeStatus(std::string_view payload);
 

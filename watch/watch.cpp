@@ -70,7 +70,7 @@ struct Session {
 };
 
 void DrawList(const Session& s) {
-  const std::string header = "  Node  Caller                     Left  Where                          Idle";
+  const std::string header = ListHeader();
   std::vector<std::string> rows = {
       Rule(kTopLeft, kTopRight),
       Framed(Centred(kTitle)),
@@ -206,14 +206,34 @@ std::string WhereText(const NodeStatus& status) {
   return "";
 }
 
+// The list's columns: node, caller, minutes left, where, line and charset, idle.
+namespace columns {
+constexpr std::size_t kNode = 5, kCaller = 17, kLeft = 4, kWhere = 28, kLine = 14, kIdle = 5;
+}
+
+std::string ListHeader() {
+  using namespace columns;
+  return PadLeft("Node", kNode) + " " + PadRight("Caller", kCaller) + " " + PadLeft("Left", kLeft) + " " +
+         PadRight("Where", kWhere) + " " + PadRight("Line", kLine) + " " + PadLeft("Idle", kIdle);
+}
+
+std::string LineText(const NodeStatus& status) {
+  std::string line = status.line;
+  if (line.starts_with("/dev/")) line.erase(0, 5);  // the column is narrow; ttyS0 says enough
+  if (!status.charset.empty()) line += (line.empty() ? "" : " ") + status.charset;
+  return line;
+}
+
 std::string NodeLine(const ListedNode& node) {
-  std::string line = PadLeft(std::to_string(node.node), 6) + "  ";
+  using namespace columns;
+  std::string line = PadLeft(std::to_string(node.node), kNode) + " ";
   if (!node.status) return PadRight(line + "(busy)", kInnerWidth);
   const NodeStatus& s = *node.status;
-  line += PadRight(s.callerName.substr(0, 25), 25) + " ";
-  line += PadLeft(std::to_string(s.minutesLeft), 5) + "  ";
-  line += PadRight(WhereText(s).substr(0, 30), 30) + " ";
-  line += PadLeft(IdleText(s.idleSeconds), 5);
+  line += PadRight(s.callerName.substr(0, kCaller), kCaller) + " ";
+  line += PadLeft(std::to_string(s.minutesLeft), kLeft) + " ";
+  line += PadRight(WhereText(s).substr(0, kWhere), kWhere) + " ";
+  line += PadRight(LineText(s).substr(0, kLine), kLine) + " ";
+  line += PadLeft(IdleText(s.idleSeconds), kIdle);
   return PadRight(line, kInnerWidth);
 }
 

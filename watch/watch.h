@@ -1,5 +1,6 @@
 // watch/watch.h: jpwatch, the sysop's view of the visits in play: a list of
-// the nodes (caller, minutes left, where the caller is) refreshed live, and
+// the nodes (caller, minutes left, where the caller is, the caller's line and
+// charset) refreshed live, and
 // one node's local screen with its sysop keys.
 #pragma once
 #include <optional>
@@ -20,7 +21,9 @@ int RunWatch(std::string_view command_tail);
 // node number.
 std::optional<int> NodeArgument(std::string_view command_tail);
 
-// The list's lines for these nodes (80 columns, without the frame's sides).
+// The list's header and its lines for these nodes (80 columns, without the
+// frame's sides).
+std::string ListHeader();
 std::string WhereText(const host::watch::NodeStatus& status);
 std::string NodeLine(const host::watch::ListedNode& node);
 

@@ -3,9 +3,11 @@
 // terminal shows it, a refusal that can be read, and the line chosen when
 // the sysop names none.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "host/cp437.h"
@@ -247,9 +249,7 @@ TEST(LineStyle, ADoorSysOnAPseudoTerminalNeedsNoChannelSetting) {
   ASSERT_TRUE(caller.Expect("Game Scoreboard"));
   caller.Send("n\r");
   EXPECT_EQ(caller.Wait(), 0);
-  const std::string log = ReadFile(dir.path() + "/JackPotr.ERR");
-  EXPECT_NE(log.find("Note: the caller is on stdio, not on /dev/ttyS0 (COM1) as the drop file says; "
-                     "charset cp437 on 12-15-2026 at "),
-            std::string::npos)
-      << log;
+  // Nothing went wrong, so the error log has nothing to say: jpwatch's list
+  // shows the line the visit used.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR")) << ReadFile(dir.path() + "/JackPotr.ERR");
 }

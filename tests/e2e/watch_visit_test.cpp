@@ -166,7 +166,9 @@ class ListedVisits {
         recv(c, hello, sizeof hello, MSG_WAITALL);
         const int node = static_cast<int>(i) + 1;
         const std::string name = std::string("Caller ") + (node < 10 ? "0" : "") + std::to_string(node);
-        const std::string status = Encode(Type::Status, host::watch::EncodeStatus({name, node, 30}));
+        const host::watch::NodeStatus facts{name, node, 30, host::watch::Where::Menu, 0, 0, -1,
+                                            "/dev/ttyS" + std::to_string(node), "CP437"};
+        const std::string status = Encode(Type::Status, host::watch::EncodeStatus(facts));
         send(c, status.data(), status.size(), MSG_NOSIGNAL);
         close(c);
       }
@@ -194,6 +196,8 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN);
   ASSERT_TRUE(watch.Shows("Test Caller")) << watch.Screen();
   EXPECT_NE(watch.Screen().find("Opening screen"), std::string::npos) << watch.Screen();
+  // The line the visit uses, which the drop file (COM1) does not say, and its charset.
+  EXPECT_NE(watch.Screen().find("stdio CP437"), std::string::npos) << watch.Screen();
 
   caller.Send("\r");
   ASSERT_TRUE(caller.Expect("Command "));
@@ -411,6 +415,7 @@ TEST(WatchVisit, TheListScrollsWhenMoreNodesAreInPlayThanItHasRows) {
   watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + dir.path() + "/nodes " + JPWATCH_BIN);
   ASSERT_TRUE(watch.Shows("(3 more below)")) << watch.Screen();
   EXPECT_NE(watch.Screen().find("Caller 11"), std::string::npos) << watch.Screen();
+  EXPECT_NE(watch.Screen().find("Main menu                    ttyS11 CP437"), std::string::npos) << watch.Screen();
   EXPECT_EQ(watch.Screen().find("Caller 12"), std::string::npos) << watch.Screen();
 
   watch.Keys("Down Down Down Down Down Down Down Down Down Down Down Down Down Down");  // past the last

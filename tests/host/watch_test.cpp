@@ -123,14 +123,27 @@ TEST(WatchProtocol, DecoderFramesAndRefusesBadHeaders) {
 }
 
 TEST(WatchProtocol, StatusRoundTripAndTruncation) {
-  const NodeStatus s{"Jane Doe", 12, -3, Where::Playing, 1234567890123, 17, 95};
+  const NodeStatus s{"Jane Doe", 12, -3, Where::Playing, 1234567890123, 17, 95, "/dev/ttyS0", "CP437"};
   const std::string bytes = EncodeStatus(s);
   EXPECT_EQ(DecodeStatus(bytes), s);
   EXPECT_FALSE(DecodeStatus(bytes.substr(0, bytes.size() - 1)));
-  EXPECT_FALSE(DecodeStatus(bytes + "x"));
+  EXPECT_FALSE(DecodeStatus(bytes.substr(0, bytes.size() - 6)));  // the line without its charset
   std::string unknown_place = bytes;
   unknown_place[0] = 9;
   EXPECT_FALSE(DecodeStatus(unknown_place));
+}
+
+// Fields are only appended: a record of a visit that names no line still
+// reads, and one with fields added after the charset reads without them.
+TEST(WatchProtocol, StatusOfOlderAndNewerVisits) {
+  const NodeStatus s{"Jane Doe", 12, 41, Where::Menu, 500000, 0, -1, "stdio", "UTF-8"};
+  const std::string bytes = EncodeStatus(s);
+  const std::string older = bytes.substr(0, bytes.size() - std::string("\x05stdio\x05UTF-8").size());
+  NodeStatus without_line = s;
+  without_line.line.clear();
+  without_line.charset.clear();
+  EXPECT_EQ(DecodeStatus(older), without_line);
+  EXPECT_EQ(DecodeStatus(bytes + "\x03new"), s);
 }
 
 TEST(WatchProtocol, NodeNumbersOfFolderEntries) {
@@ -231,12 +244,14 @@ TEST_F(WatchSocket, ListingAnswersWithTheFactsAndCloses) {
   facts().turn = 3;
   facts().minutesLeft = 41;
   facts().waitingSinceMs = host::NowMs() - 65000;
+  facts().line = "socket";
+  facts().charset = "UTF-8";
   const int s = Connect();
   send(s, Encode(Type::Hello, "L").data(), 7, 0);
   NodePass();
   NodeStatus status;
   Apply(Drain(s), Blank(), &status);
-  EXPECT_EQ(status, (NodeStatus{"Jane Doe", 4, 41, Where::Playing, 512000, 3, 65}));
+  EXPECT_EQ(status, (NodeStatus{"Jane Doe", 4, 41, Where::Playing, 512000, 3, 65, "socket", "UTF-8"}));
   char byte;
   EXPECT_EQ(recv(s, &byte, 1, MSG_DONTWAIT), 0);  // closed after the answer
   EXPECT_EQ(WatcherCount(), 0);
@@ -331,6 +346,31 @@ TEST_F(WatchSocket, AWatcherThatStopsReadingNeverHoldsTheVisitAndCatchesUpWithTh
   close(s);
 }
 
+// Small changes made while a watcher is behind must reach it once it reads
+// again: a diff made over the unsent message would lose the cells of the
+// message it replaced.
+TEST_F(WatchSocket, ChangesMadeWhileAWatcherIsBehindAllReachItLater) {
+  const int s = Connect();
+  send(s, Encode(Type::Hello, "A").data(), 7, 0);
+  std::mt19937 random(5);
+  for (int frame = 0; frame < 300; ++frame) {  // whole screens, far more than the socket holds
+    for (auto& b : host::video().memory) b = static_cast<std::uint8_t>(random());
+    NodePass();
+  }
+  for (int cell = 0; cell < 40; ++cell) {  // one cell a pass, each a message of its own
+    host::video().memory[cell * 2] = static_cast<std::uint8_t>('a' + cell % 26);
+    NodePass();
+  }
+  std::string stream;
+  for (int i = 0; i < 200; ++i) {
+    stream += Drain(s);
+    NodePass();
+  }
+  stream += Drain(s);
+  EXPECT_EQ(Apply(stream, ScreenCopy{}), CopyOf(host::video()));
+  close(s);
+}
+
 TEST_F(WatchSocket, BadWatchersAreDroppedWithOneLineEach) {
   struct Case {
     std::string bytes;
@@ -405,7 +445,10 @@ TEST(WatchStart, AFolderThatCannotServeLeavesTheVisitUnwatched) {
   testing_support::WriteFile(dir.path() + "/plain-file", "");
   mkdir((dir.path() + "/open").c_str(), 0777);
   chmod((dir.path() + "/open").c_str(), 0777);
-  for (const std::string& folder : {dir.path() + "/plain-file", dir.path() + "/missing/nodes", dir.path() + "/open"}) {
+  mkdir((dir.path() + "/group").c_str(), 0770);  // a group member could put a socket in our place
+  chmod((dir.path() + "/group").c_str(), 0770);
+  for (const std::string& folder :
+       {dir.path() + "/plain-file", dir.path() + "/missing/nodes", dir.path() + "/open", dir.path() + "/group"}) {
     setenv("JACKPOTR_WATCH_DIR", folder.c_str(), 1);
     std::vector<std::string> log;
     EXPECT_FALSE(Start(1, [&](const std::string& line) { log.push_back(line); })) << folder;
