@@ -13,7 +13,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # Multiarch keeps the arm64 libraries beside the host's, not in a sysroot:
 # the library architecture points find_library and find_package at arm64's
 # folders, and pkg-config's own search would find the host's .pc files first.
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+# libgcrypt's arm64 files are unpacked beside the tree (see the script above).
+set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_CURRENT_LIST_DIR}/../build-deps-arm64/usr/lib/aarch64-linux-gnu/pkgconfig:\
+/usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 
 find_program(JP_QEMU_AARCH64 qemu-aarch64)
 if(JP_QEMU_AARCH64)

@@ -1,35 +1,85 @@
-// league/signature.cpp: the HMAC-SHA256 line, through libsodium.
+// league/signature.cpp: the HMAC-SHA256 line, through libgcrypt.
 #include "league/signature.h"
 
-#include <sodium.h>
+#include <gcrypt.h>
 
 #include <array>
 #include <stdexcept>
+#include <string>
 
 #include "league/text_lines.h"
 
 namespace {
 
 constexpr std::string_view kLabel = "\"HMAC-SHA256\",\"";
-constexpr std::size_t kHexDigits = 2 * crypto_auth_hmacsha256_BYTES;
+constexpr std::size_t kMacBytes = 32;
+constexpr std::size_t kHexDigits = 2 * kMacBytes;
 
-std::array<unsigned char, crypto_auth_hmacsha256_BYTES> Mac(std::string_view body, std::string_view key) {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(body.data()), body.size());
-  std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac{};
-  crypto_auth_hmacsha256_final(&state, mac.data());
-  sodium_memzero(&state, sizeof state);
-  return mac;
+[[noreturn]] void Fail(const char* what, gcry_error_t error) {
+  throw std::runtime_error(std::string("libgcrypt: ") + what + ": " + gcry_strerror(error));
+}
+
+// libgcrypt wants to be set up once, before its first use. The key lives
+// only for one MAC, so secure memory (and its warnings) is not needed.
+void StartLibgcrypt() {
+  static const bool started = [] {
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+      if (!gcry_check_version(GCRYPT_VERSION))
+        throw std::runtime_error(std::string("libgcrypt is older than ") + GCRYPT_VERSION);
+      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    }
+    return true;
+  }();
+  (void)started;
+}
+
+// One keyed HMAC-SHA256 over a body; the handle is closed on every path.
+class Mac {
+ public:
+  Mac(std::string_view body, std::string_view key) {
+    StartLibgcrypt();
+    if (gcry_error_t e = gcry_mac_open(&handle_, GCRY_MAC_HMAC_SHA256, 0, nullptr)) Fail("HMAC-SHA256", e);
+    if (gcry_error_t e = gcry_mac_setkey(handle_, key.data(), key.size())) Fail("the key", e);
+    if (gcry_error_t e = gcry_mac_write(handle_, body.data(), body.size())) Fail("the body", e);
+  }
+  ~Mac() { gcry_mac_close(handle_); }
+  Mac(const Mac&) = delete;
+  Mac& operator=(const Mac&) = delete;
+
+  std::array<unsigned char, kMacBytes> Read() {
+    std::array<unsigned char, kMacBytes> mac{};
+    std::size_t length = mac.size();
+    if (gcry_error_t e = gcry_mac_read(handle_, mac.data(), &length)) Fail("reading the MAC", e);
+    return mac;
+  }
+  // libgcrypt compares in constant time.
+  bool Verify(const std::array<unsigned char, kMacBytes>& given) {
+    return gcry_mac_verify(handle_, given.data(), given.size()) == 0;
+  }
+
+ private:
+  gcry_mac_hd_t handle_ = nullptr;
+};
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
 
 std::string Signed(std::string body, std::string_view key) {
-  const auto mac = Mac(body, key);
-  char hex[kHexDigits + 1];
-  sodium_bin2hex(hex, sizeof hex, mac.data(), mac.size());
+  const auto mac = Mac(body, key).Read();
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(kHexDigits);
+  for (unsigned char byte : mac) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0f];
+  }
   body += kLabel;
   body += hex;
   body += "\"\r\n";
@@ -51,12 +101,13 @@ SignedText SplitSigned(std::string_view text) {
 }
 
 bool SignatureMatches(const SignedText& text, std::string_view key) {
-  const auto mac = Mac(text.body, key);
-  std::array<unsigned char, crypto_auth_hmacsha256_BYTES> given{};
-  std::size_t length = 0;
-  if (sodium_hex2bin(given.data(), given.size(), text.signatureHex.data(), text.signatureHex.size(), nullptr,
-                     &length, nullptr) != 0 ||
-      length != given.size())
-    return false;
-  return sodium_memcmp(mac.data(), given.data(), mac.size()) == 0;
+  if (text.signatureHex.size() != kHexDigits) return false;
+  std::array<unsigned char, kMacBytes> given{};
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const int high = HexValue(text.signatureHex[2 * i]);
+    const int low = HexValue(text.signatureHex[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    given[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  return Mac(text.body, key).Verify(given);
 }

@@ -1,6 +1,6 @@
 // league/signature.h: every league file ends in one line holding the
 // HMAC-SHA256 of all bytes before it, keyed with the secret the board shares
-// with the hub. Computed by libsodium; compared in constant time.
+// with the hub. Computed by libgcrypt; compared in constant time.
 #pragma once
 #include <string>
 #include <string_view>

@@ -8,7 +8,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64
 fi
 packages=(crossbuild-essential-arm64 qemu-user cmake make pkg-config dpkg-dev file lintian python3 tmux faketime
-          libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64 libsodium-dev:arm64
+          libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
           libgtest-dev:arm64 libgmock-dev:arm64)
 # The test binaries are linked dynamically: under the emulator they load arm64's
 # C++ runtime from multiarch, beside the C library the -dev packages bring.
@@ -20,4 +20,24 @@ done
 if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# libgcrypt's -dev package cannot be installed for two architectures at once,
+# and the native build needs the build machine's. Its arm64 headers, static
+# libraries and pkg-config files (with libgpg-error's) are unpacked into
+# build-deps-arm64/ instead, which cmake/aarch64-linux-gnu.cmake searches.
+deps=$(cd "$(dirname "$0")/.." && pwd)/build-deps-arm64
+crypto=(libgcrypt20-dev:arm64 libgpg-error-dev:arm64)
+versions=$(apt-cache show --no-all-versions "${crypto[@]}" | grep '^Version:')
+if [ "$(cat "$deps/versions" 2>/dev/null)" != "$versions" ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && apt-get download -q -o APT::Sandbox::User="$(id -un)" "${crypto[@]}" >/dev/null)
+  rm -rf "$deps"
+  for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$deps"; done
+  pc=$deps/usr/lib/aarch64-linux-gnu/pkgconfig
+  sed -i "s|^prefix=.*|prefix=$deps/usr|" "$pc/libgcrypt.pc" "$pc/gpg-error.pc"
+  # gpg-error.h is arm64's own, in the multiarch include folder.
+  sed -i 's|^Cflags:.*|Cflags: -I${includedir}/aarch64-linux-gnu|' "$pc/gpg-error.pc"
+  echo "$versions" >"$deps/versions"
 fi

@@ -160,6 +160,28 @@ BoardResults SampleResults() {
   return r;
 }
 
+// The signature line is plain HMAC-SHA256 in lower-case hexadecimal, so files
+// written by one build are checked by any other: pinned to published test
+// vectors, a short key and one longer than SHA-256's block.
+TEST(LeagueSignature, IsHmacSha256OfTheBodyInLowerCaseHex) {
+  struct Case {
+    std::string key, body, hex;
+  };
+  const Case cases[] = {
+      {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+      {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Signed(c.body, c.key), c.body + "\"HMAC-SHA256\",\"" + c.hex + "\"\r\n");
+    EXPECT_TRUE(SignatureMatches(SignedText{c.body, c.hex}, c.key));
+    std::string last_bit = c.hex;
+    last_bit.back() ^= 1;  // '7' <-> '6'
+    EXPECT_FALSE(SignatureMatches(SignedText{c.body, last_bit}, c.key));
+    EXPECT_FALSE(SignatureMatches(SignedText{c.body, c.hex.substr(0, 62)}, c.key));
+  }
+}
+
 TEST(LeagueResultsFile, ReadsBackWhatWasWrittenAndChecksItsSignature) {
   const BoardResults r = SampleResults();
   const std::string text = ResultsText(r, kKey);
