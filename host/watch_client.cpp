@@ -2,7 +2,6 @@
 #include "host/watch_client.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +19,8 @@ namespace host::watch {
 namespace {
 
 constexpr int kStartingVisitMs = 50;
+constexpr int kConnectRetryMs = 20;
+constexpr int kAttachWithinMs = 1000;  // the sysop waits for this long at most
 
 bool AddressOf(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -29,22 +30,30 @@ bool AddressOf(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-// A connected socket, or -1 with errno set.
-int ConnectTo(const std::string& path) {
+// A connected socket (non-blocking), or -1 with errno set. A visit that has
+// not accepted for a while (a spin, the shell, a stopped process) has a full
+// backlog: connect() would block until it accepts again, so it is tried
+// without blocking and again every few milliseconds until within_ms has
+// passed; then errno is EAGAIN.
+int ConnectTo(const std::string& path, int within_ms) {
   sockaddr_un address;
   if (!AddressOf(path, address)) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return -1;
-  if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int saved = errno;
-    close(s);
-    errno = saved;
-    return -1;
+  const std::int64_t give_up = NowMs() + within_ms;
+  for (;;) {
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return s;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || NowMs() >= give_up) break;
+    poll(nullptr, 0, kConnectRetryMs);
   }
-  return s;
+  const int saved = errno;
+  close(s);
+  errno = saved;
+  return -1;
 }
 
 bool SendAll(int s, const std::string& bytes) {
@@ -71,9 +80,11 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
       const std::string path = SocketPath(directory, node);
       struct stat st {};
       if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-      const int s = ConnectTo(path);
+      const int s = ConnectTo(path, 0);
       if (s < 0) {
         if (errno == ECONNREFUSED) refused.push_back(path);
+        // Its visit has not taken the connections before: busy.
+        if (errno == EAGAIN) asked.push_back(Asking{node, -1, Decoder(kMaxPayload), std::nullopt, true});
         continue;
       }
       if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
@@ -90,7 +101,7 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
   // bind and listen, which a moment later answers.
   if (!refused.empty()) poll(nullptr, 0, kStartingVisitMs);
   for (const std::string& path : refused) {
-    const int s = ConnectTo(path);
+    const int s = ConnectTo(path, 0);
     if (s >= 0) close(s);
     if (s < 0 && errno == ECONNREFUSED) unlink(path.c_str());
   }
@@ -126,7 +137,7 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
   }
   std::vector<ListedNode> nodes;
   for (auto& a : asked) {
-    close(a.socket);
+    if (a.socket >= 0) close(a.socket);
     nodes.push_back({a.node, a.status});
   }
   std::sort(nodes.begin(), nodes.end(), [](const auto& x, const auto& y) { return x.node < y.node; });
@@ -144,13 +155,17 @@ bool Connection::Open(const std::string& directory, int node) {
   problem_.clear();
   in_ = Decoder(kMaxPayload);
   const std::string path = SocketPath(directory, node);
-  socket_ = ConnectTo(path);
+  socket_ = ConnectTo(path, kAttachWithinMs);
   if (socket_ < 0) {
-    problem_ = errno == ENOENT || errno == ECONNREFUSED ? "no visit on node " + std::to_string(node)
-                                                        : path + ": " + std::strerror(errno);
+    if (errno == ENOENT || errno == ECONNREFUSED) {
+      problem_ = "no visit on node " + std::to_string(node);
+    } else if (errno == EAGAIN) {
+      problem_ = "node " + std::to_string(node) + " is busy: its visit takes no watcher now";
+    } else {
+      problem_ = path + ": " + std::strerror(errno);
+    }
     return false;
   }
-  fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
   if (!SendAll(socket_, Encode(Type::Hello, std::string(1, static_cast<char>(kAttach))))) {
     problem_ = path + ": " + std::strerror(errno);
     Close();

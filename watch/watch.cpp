@@ -102,6 +102,8 @@ void DrawList(const Session& s) {
   pc::WriteAt(Framed("  Up/Down choose a node   ENTER watch it   ESC leave   (" + s.directory + ")"), kHelpRow, 1,
               kFormAttribute);
   pc::WriteAt(Rule(kBottomLeft, kBottomRight), kHelpRow + 1, 1, kFormAttribute);
+  // Below the form: a node's status bar, after watching it, must not stay.
+  for (int row = kHelpRow + 2; row <= 25; ++row) pc::WriteAt(std::string(80, ' '), row, 1, 7);
   pc::CursorOff();
 }
 
@@ -269,7 +271,9 @@ int RunWatch(std::string_view command_tail) {
     std::fputs("usage: jpwatch [NODE]\n", stderr);
     return 2;
   }
-  if (!host::display::Attach(0, 1)) {
+  // Its own terminal: when that goes away jpwatch ends, also when it is not
+  // the controlling terminal (su -c) and so no hang-up signal comes.
+  if (!host::display::AttachToStandardStreams()) {
     std::fputs("jpwatch: needs a terminal of 80 x 25 characters\n", stderr);
     return 1;
   }

@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/watch_client.h"
 #include "support/caller.h"
@@ -234,6 +236,11 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   ASSERT_TRUE(watch.Shows("ended")) << watch.Screen();
   EXPECT_TRUE(watch.Shows("No visit is running."));
   EXPECT_TRUE(std::filesystem::is_empty(n.watchDir()));
+  // Back in the list, nothing of the node's status bar is left below the form.
+  const std::vector<std::string> rows = watch.Rows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[23].find_first_not_of(' '), std::string::npos) << watch.Screen();
+  EXPECT_EQ(rows[24].find_first_not_of(' '), std::string::npos) << watch.Screen();
 }
 
 TEST(WatchVisit, AnotherUsersWatcherAndBadWatchersLeaveTheVisitUnharmed) {
@@ -426,4 +433,59 @@ TEST(WatchVisit, TheListScrollsWhenMoreNodesAreInPlayThanItHasRows) {
   ASSERT_TRUE(watch.Shows("(1 more above, 2 more below)")) << watch.Screen();
   watch.Keys("Escape");
   EXPECT_TRUE(watch.Ended());
+}
+
+// A visit that takes no connection for a while (a spin, the sysop's shell, a
+// stopped process) has a full backlog: jpwatch lists it as busy at once and
+// its keys still work; attaching says so instead of hanging.
+TEST(WatchVisit, ANodeThatTakesNoConnectionIsListedBusyAndJpwatchStaysAtHand) {
+  ScratchDirectory dir;
+  const std::string nodes = dir.path() + "/nodes";
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/2", nodes.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);  // never accepts
+  std::vector<int> queued;  // fill its backlog, as earlier listings would
+  for (;;) {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ASSERT_EQ(errno, EAGAIN);
+      close(s);
+      break;
+    }
+    queued.push_back(s);
+    ASSERT_LT(queued.size(), 100u);
+  }
+  TmuxPane watch(dir.path(), "watch");
+  watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + nodes + " " + JPWATCH_BIN);
+  ASSERT_TRUE(watch.Shows("    2 (busy)")) << watch.Screen();
+  watch.Keys("Enter");
+  ASSERT_TRUE(watch.Shows("node 2 is busy: its visit takes no watcher now")) << watch.Screen();
+  watch.Keys("q");
+  EXPECT_TRUE(watch.Ended()) << watch.Screen();
+  for (const int s : queued) close(s);
+  close(listener);
+}
+
+// Started without a controlling terminal (su BBSUSER -c jpwatch), jpwatch
+// gets no hang-up signal when its window closes; it ends all the same.
+TEST(WatchVisit, JpwatchWithoutAControllingTerminalEndsWhenItsTerminalGoes) {
+  ScratchDirectory dir;
+  TmuxPane watch(dir.path(), "watch");
+  watch.Start("setsid sh -c " + ShellQuote("echo $$ > jpwatch.pid; TERM=xterm-256color JACKPOTR_WATCH_DIR=" +
+                                           dir.path() + "/nodes exec " + std::string(JPWATCH_BIN)));
+  ASSERT_TRUE(watch.Shows("No visit is running.")) << watch.Screen();
+  const int pid = std::atoi(ReadFile(dir.path() + "/jpwatch.pid").c_str());
+  ASSERT_GT(pid, 0);
+  watch.Kill();
+  // Gone, or a zombie nobody has reaped yet.
+  EXPECT_TRUE(Eventually([&] {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    return kill(pid, 0) != 0 || stat.find(") Z ") != std::string::npos;
+  }));
+  if (kill(pid, 0) == 0 && ReadFile("/proc/" + std::to_string(pid) + "/stat").find(") Z ") == std::string::npos)
+    kill(pid, SIGKILL);  // leave nothing running behind a failed test
 }
