@@ -8,6 +8,8 @@
 #include <sys/file.h>
 #include <sys/time.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +57,56 @@ std::string Join(const std::string& dir, const std::string& name) {
   if (dir == "/") return "/" + name;
   return dir + "/" + name;
 }
+
+// The last path whose look-up had to read a directory, and the folders it
+// looked in as they were: a drop file's upper-cased path is looked up when
+// its existence is tested and again when it is opened, and reading /, /tmp
+// and the rest once is enough. A folder that changed since (an entry added,
+// removed or renamed changes its times) makes the look-up run again; one
+// that changed in the same clock tick as the look-up is never remembered, so
+// a change just after it cannot hide behind an equal time.
+struct FolderState {
+  std::string path;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+};
+struct ResolvedPath {
+  std::string dosPath, resolved;
+  std::vector<FolderState> folders;
+};
+ResolvedPath& lastResolved() {
+  static ResolvedPath last;
+  return last;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool StillAsSeen(const FolderState& folder) {
+  struct stat st {};
+  return stat(folder.path.c_str(), &st) == 0 && st.st_dev == folder.dev && st.st_ino == folder.ino &&
+         Same(st.st_mtim, folder.mtime) && Same(st.st_ctim, folder.ctime);
+}
+
+// Remembers a look-up that read a directory, if every folder it looked in
+// last changed before started (the coarse clock when the look-up began).
+void Remember(std::string_view dos_path, const std::string& resolved, const std::vector<std::string>& folders,
+              const timespec& started) {
+  ResolvedPath& last = lastResolved();
+  last = ResolvedPath{};
+  std::vector<FolderState> seen;
+  for (const std::string& folder : folders) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !Before(st.st_mtim, started) || !Before(st.st_ctim, started)) return;
+    seen.push_back({folder, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim});
+  }
+  last = ResolvedPath{std::string(dos_path), resolved, std::move(seen)};
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // Interrupts a blocked flock every interval_ms while it lives, so that a wait
 // in the kernel can end on time (a repeating timer, so that no tick can fall
@@ -166,6 +218,13 @@ int DosNumberOfErrno(int err) {
 }
 
 std::string ResolvePath(std::string_view dos_path) {
+  if (const ResolvedPath& last = lastResolved(); !last.dosPath.empty() && last.dosPath == dos_path &&
+                                                  std::all_of(last.folders.begin(), last.folders.end(), StillAsSeen))
+    return last.resolved;
+  timespec started{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &started);
+  std::vector<std::string> folders;  // each folder a component was looked up in
+  bool read_a_folder = false;
   std::string path(dos_path);
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.size() >= 2 && path[1] == ':' &&
@@ -185,15 +244,19 @@ std::string ResolvePath(std::string_view dos_path) {
       resolved = Join(resolved, part);
       continue;
     }
+    folders.push_back(resolved.empty() ? "." : resolved);
     std::string exact = Join(resolved, part);
     if (Exists(exact)) {
       resolved = exact;
       continue;
     }
+    read_a_folder = true;
     std::string found = FindEntry(resolved, part);
     resolved = Join(resolved, found.empty() ? part : found);
   }
-  return resolved.empty() ? "." : resolved;
+  if (resolved.empty()) resolved = ".";
+  if (read_a_folder) Remember(dos_path, resolved, folders, started);
+  return resolved;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
@@ -310,19 +373,20 @@ std::string ReplacementTarget(std::string_view dos_path) {
 std::string ReplaceProblem(std::string_view dos_path) {
   const std::filesystem::path target = std::filesystem::absolute(ReplacementTarget(dos_path));
   const std::string dir = target.parent_path().string();
-  // Only a real new file tells: permissions, ACLs, a read-only mount, a full
-  // inode table. The name is this process's own, so no node's file is touched.
-  const std::string probe = dir + "/.jackpotr-probe-" + std::to_string(getpid());
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return "the directory '" + dir + "' cannot take a new file (" + std::strerror(errno) + ")";
-  ::close(fd);
-  ::unlink(probe.c_str());
+  // The kernel's own access check, as this process's effective user: modes,
+  // ACLs, a read-only mount, an immutable folder. A full inode table shows in
+  // the file system's counts.
+  auto cannot_take = [&](int err) {
+    return "the directory '" + dir + "' cannot take a new file (" + std::strerror(err) + ")";
+  };
+  if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return cannot_take(errno);
+  if (struct statvfs fs {}; statvfs(dir.c_str(), &fs) == 0 && fs.f_files > 0 && fs.f_favail == 0)
+    return cannot_take(ENOSPC);
   struct stat st {};
   if (stat(target.c_str(), &st) != 0) return {};
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "'" + target.string() + "' is read-only";
-  const int writable = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (writable < 0) return "'" + target.string() + "' is read-only (" + std::strerror(errno) + ")";
-  ::close(writable);
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    return "'" + target.string() + "' is read-only (" + std::strerror(errno) + ")";
   // A sticky directory lets only the file's or the directory's owner rename
   // over the file, however writable both are (root may always).
   struct stat dir_st {};
@@ -346,6 +410,12 @@ void RenameOver(const File& from, std::string_view to_path) {
 bool FindFirst(std::string_view pattern) {
   const std::string resolved = ResolvePath(pattern);
   const std::filesystem::path full(resolved);
+  // A plain name is looked up as the opening will look it up; only when that
+  // finds no file can another spelling of it still be one.
+  if (!HasWildcard(full.filename().string())) {
+    struct stat st {};
+    if (stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+  }
   std::string dir = full.has_parent_path() ? full.parent_path().string() : std::string(".");
   const std::string name = full.filename().string();
   if (name.empty()) return false;

@@ -2,10 +2,13 @@
 // who saves may: run as an unprivileged user (a child that drops root's rights).
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,4 +80,40 @@ TEST(RenameOver, TheNewFileKeepsTheGroupAndPermissionsAsFarAsTheUserMay) {
     EXPECT_EQ(st.st_gid, c.group);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
   }
+}
+
+// A case-blind look-up that had to read folders is remembered for the next
+// look-up of the same path; whatever changes in those folders meanwhile, the
+// next look-up sees it, as a fresh one would.
+TEST(ResolvePath, ARememberedLookUpSeesEveryChangeSinceIt) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories("Node1");
+  std::filesystem::create_directories("other/Node1");
+  WriteFile("Node1/Door32.sys", "a");
+  WriteFile("other/Node1/door32.SYS", "b");
+  // Past the clock tick the folders changed in, so that the look-up is remembered.
+  poll(nullptr, 0, 30);
+  const std::string upper = "NODE1/DOOR32.SYS";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string expected;
+  };
+  const std::vector<Step> steps = {
+      {"nothing changed", [] {}, "Node1/Door32.sys"},
+      {"the file renamed", [] { std::filesystem::rename("Node1/Door32.sys", "Node1/dOOR32.sys"); },
+       "Node1/dOOR32.sys"},
+      {"the exact name made", [] { WriteFile("Node1/DOOR32.SYS", "c"); }, "Node1/DOOR32.SYS"},
+      {"the exact name gone", [] { std::filesystem::remove("Node1/DOOR32.SYS"); }, "Node1/dOOR32.sys"},
+      {"a folder renamed", [] { std::filesystem::rename("Node1", "nODE1"); }, "nODE1/dOOR32.sys"},
+      {"another working directory", [] { std::filesystem::current_path("other"); }, "Node1/door32.SYS"},
+  };
+  for (const Step& step : steps) {
+    host::ResolvePath(upper);  // remembered when its folders are settled
+    poll(nullptr, 0, 30);
+    step.change();
+    EXPECT_EQ(host::ResolvePath(upper), step.expected) << step.what;
+    poll(nullptr, 0, 30);
+  }
+  std::filesystem::current_path(dir.path());
 }
