@@ -3,10 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "host/access.h"
 
 namespace {
 
@@ -133,9 +134,7 @@ LeagueSettings ReadSettings(std::string_view path, LeagueCommand command) {
   std::ifstream file{std::string(path), std::ios::binary};
   if (!file) throw SettingsError(std::string(path) + ": cannot read the league's settings file");
   // The file holds the secrets that sign the league's files.
-  std::error_code error;
-  const auto permissions = std::filesystem::status(std::string(path), error).permissions();
-  if (!error && (permissions & std::filesystem::perms::others_all) != std::filesystem::perms::none)
+  if (host::OpenToOthers(path))
     throw SettingsError(std::string(path) + ": holds the league's keys, so others must not read it: chmod o-rwx " +
                         std::string(path));
   std::ostringstream text;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/version.h"
+#include "host/access.h"
 #include "host/files.h"
 #include "webscores/webscores.h"
 
@@ -12,9 +13,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// rw-r--r--
-constexpr auto kPublicFileMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                 std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 
 constexpr const char* kUsage =
     "usage: jpscores html [-o FILE]   the scoreboard as a web page\n"
@@ -116,11 +114,9 @@ int RunJpscores(const std::vector<std::string>& args) {
   }
   // The page and the JSON are for everyone: a web server of another user and
   // group reads them, whatever the umask of the BBS and the old file's mode.
-  std::error_code error;
-  std::filesystem::permissions(host::ReplacementTarget(request->output), kPublicFileMode,
-                               std::filesystem::perm_options::replace, error);
-  if (error) {
-    std::cerr << "jpscores: cannot make " << request->output << " readable by all: " << error.message() << "\n";
+  if (const std::string problem = host::MakeReadableByAll(host::ReplacementTarget(request->output));
+      !problem.empty()) {
+    std::cerr << "jpscores: cannot make " << request->output << " readable by all: " << problem << "\n";
     return kExitFailure;
   }
   return 0;

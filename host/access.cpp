@@ -1,0 +1,23 @@
+// host/access.cpp: who may use a file, as the POSIX mode bits say.
+#include "host/access.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace host {
+
+bool OpenToOthers(std::string_view path) {
+  struct stat status{};
+  if (::stat(std::string(path).c_str(), &status) != 0) return false;
+  return (status.st_mode & S_IRWXO) != 0;
+}
+
+std::string MakeReadableByAll(std::string_view path) {
+  if (::chmod(std::string(path).c_str(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0) return "";
+  return std::strerror(errno);
+}
+
+}  // namespace host

@@ -1,0 +1,19 @@
+// host/access.h: who besides the owner may use a file. The league's keys must
+// be the owner's and the group's alone; the scoreboard is for everyone. On a
+// POSIX system these are the mode bits.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// True when users other than the file's owner and its group may read, write
+// or run the file at path. False when the file cannot be looked at.
+bool OpenToOthers(std::string_view path);
+
+// Lets everyone read the file at path; only its owner writes, and nobody runs
+// it, whatever the umask or the file's earlier mode gave it. Empty on success,
+// otherwise why not.
+std::string MakeReadableByAll(std::string_view path);
+
+}  // namespace host
