@@ -182,7 +182,7 @@ int RunInit(const std::vector<std::string>& args) {
 
   std::string programs;
   for (const std::string& name : linked) programs += (programs.empty() ? "" : ", ") + name;
-  std::printf("jpsetup: made the door directory %s: %s, %s, run-jackpotr.sh%s%s\n", dir.c_str(),
+  std::printf("jpsetup: made the door directory %s: %s, %s, run-jackpotr.sh%s%s\n", dir.string().c_str(),
               kDefaultConfigFileName, kScoreFileName, programs.empty() ? "" : " and links to ", programs.c_str());
   return 0;
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Compiles every source file above host/ (all but host/, tests/ and bench/)
+# for 64-bit Windows with the compiler of cmake/x86_64-w64-mingw32.cmake,
+# syntax only, warnings as errors: that code must build on any system that
+# host/ is ported to. Fails naming each file that does not compile.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+toolchain=cmake/x86_64-w64-mingw32.cmake
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\))$/\1/p' "$toolchain")
+[ -n "$compiler" ] || { echo "windows compile: no compiler named in $toolchain" >&2; exit 1; }
+
+packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=()
+  [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+export compiler logs
+# Each file alone, as the build compiles it; one log per file.
+git ls-files -z '*.cpp' | grep -z -v -E '^(host|tests|bench)/' |
+  xargs -0 -P"$(nproc)" -I{} sh -c \
+    '"$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. "$1" >"$logs/$(echo "$1" | tr / _).log" 2>&1 ||
+     echo "$1" >>"$logs/failed"' sh {}
+if [ -s "$logs/failed" ]; then
+  while read -r file; do
+    echo "windows compile: $file does not compile:" >&2
+    cat "$logs/$(echo "$file" | tr / _).log" >&2
+  done < <(sort "$logs/failed")
+  exit 1
+fi
+echo "windows compile: $(git ls-files '*.cpp' | grep -c -v -E '^(host|tests|bench)/') files above host/ compile with $compiler"
