@@ -90,6 +90,22 @@ TEST(Utf8Line, EveryHighByteLeavesAsItsCharacterAndComesBack) {
   EXPECT_EQ(Input(line), all.substr(128));
 }
 
+// What the local screen shows where the terminal has no glyph: never a control
+// or a raw high byte.
+TEST(AsciiStandIns, EveryByteBecomesAPrintableAsciiCharacter) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = host::Cp437ToAscii(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b << " gives " << static_cast<int>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(c, b);
+    }
+  }
+  // e-acute, the box's sides and the full block
+  EXPECT_EQ(std::string({host::Cp437ToAscii(0x82), host::Cp437ToAscii(0xB3), host::Cp437ToAscii(0xC4),
+                         host::Cp437ToAscii(0xDB)}),
+            "e|-#");
+}
+
 TEST(CharsetQuestion, TheAnswerDecidesAndNeverReachesTheGame) {
   struct Case {
     const char* what;
@@ -107,6 +123,11 @@ TEST(CharsetQuestion, TheAnswerDecidesAndNeverReachesTheGame) {
       {"very long: ordinary input", "\x1b[123456789012345;2R", 0, Charset::Cp437,
        "\x1b[123456789012345;2R"},
       {"cut short: ordinary input after the wait", "\x1b[5;", 0, Charset::Cp437, "\x1b[5;"},
+      {"keys, then an answer cut short: in the order typed", "x\x1b[5;", 0, Charset::Cp437, "x\x1b[5;"},
+      {"one number: ordinary input", "\x1b[2R", 0, Charset::Cp437, "\x1b[2R"},
+      {"no row: ordinary input", "\x1b[;2R", 0, Charset::Cp437, "\x1b[;2R"},
+      {"no column: ordinary input", "\x1b[5;R", 0, Charset::Cp437, "\x1b[5;R"},
+      {"not a CSI: ordinary input", "\x1bO5;2R", 0, Charset::Cp437, "\x1bO5;2R"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
