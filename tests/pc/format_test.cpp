@@ -10,6 +10,8 @@ TEST(Format, NumberText) {
   EXPECT_EQ(NumberText(100000000), "100000000");
   EXPECT_EQ(NumberText(999999999999999.0), "999999999999999");
   EXPECT_EQ(SignedNumberText(5), " 5");
+  EXPECT_EQ(NumberText(-0.0), "0");  // a loss of nothing, say
+  EXPECT_EQ(SignedNumberText(-0.0), " 0");
 }
 
 TEST(Format, InsertAndStripCommas) {
@@ -43,4 +45,11 @@ TEST(Format, NumericPrefix) {
                  {"12.3.4", 12.3}, {"99999999999999999999999", 2147483647}}) {
     EXPECT_EQ(NumericPrefix(c.text), c.value) << c.text;
   }
+}
+
+TEST(Format, AFramedLineIsCutOrPaddedToTheFrame) {
+  const std::string side(1, frame::kVertical);
+  EXPECT_EQ(frame::Framed("ab"), side + "ab" + std::string(frame::kInnerWidth - 2, ' ') + side);
+  EXPECT_EQ(frame::Framed(std::string(frame::kInnerWidth + 5, 'x')),
+            side + std::string(frame::kInnerWidth, 'x') + side);
 }
