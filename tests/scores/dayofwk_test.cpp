@@ -35,4 +35,5 @@ TEST(NextResetDay, FirstMondayStrictlyAfter) {
   EXPECT_EQ(NextResetDay(DayNumber("03-19-1995")), monday);  // a Sunday: the next day
   for (int d = 1; d <= 6; ++d) EXPECT_EQ(NextResetDay(monday + d), monday + 7) << d;
   EXPECT_EQ(Weekday(NextResetDay(0)), 1);  // the setup utility's first file
+  EXPECT_EQ(NextResetDay(0), 2);  // day 0 is a Saturday: the Monday after, not a week later
 }
