@@ -22,6 +22,15 @@ if ((${#missing[@]})); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# MinGW has some POSIX headers of its own, so they are looked for by name too;
+# a test of the platform is host/'s business as well.
+above_host=(':!host/' ':!tests/' ':!bench/')
+platform='#\s*include\s*[<"](sys/|unistd\.h|fcntl\.h|termios\.h|poll\.h|dirent\.h|pwd\.h|grp\.h|netinet/|arpa/|windows\.h|winsock|n?curses)|\b_WIN32\b'
+if git grep -n -E "$platform" -- '*.cpp' '*.h' "${above_host[@]}" >&2; then
+  echo "windows compile: the lines above are platform code outside host/" >&2
+  exit 1
+fi
+
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export compiler logs
