@@ -124,11 +124,20 @@ long TraceLines() { return bench::TraceLines(kTrace); }
 
 using bench::CpuMs;
 
+// Times the process has gone to sleep so far (voluntary context switches).
+long Sleeps(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return -1;
+}
+
 struct Spin {
   double first_to_last_ms = 0;
   double cpu_ms = 0;
   int steps = 0;  // paced steps: 62, or 82 with a win's flash
   std::size_t bytes = 0;  // the spin and its result, up to the next prompt
+  long sleeps = 0;
   bench::Syscalls calls;
 };
 
@@ -138,9 +147,11 @@ bool PlaySpin(Door& door, Spin& spin, bool traced) {
   const std::size_t from = door.got.size();
   const long lines_before = traced ? TraceLines() : 0;
   const double cpu_before = CpuMs(door.pid);
+  const long sleeps_before = Sleeps(door.pid);
   door.Send("1000\r");
   if (!door.Expect("Place Your Bet ", from)) return false;
   spin.cpu_ms = CpuMs(door.pid) - cpu_before;
+  spin.sleeps = Sleeps(door.pid) - sleeps_before;
   const std::string esc = "\x1b";
   const std::size_t lever = door.got.find(esc + "[9;67H", from);
   const std::size_t last_reel = door.got.find(esc + "[12;55H", lever);
@@ -180,13 +191,14 @@ void Stop(Door& door) {
 // bps, then its result; or, with calls, its system calls from the wake-up for
 // its order to its last write, under strace.
 double FloorSpinMs(const std::string& dir, Line line, int steps, std::size_t bytes, int bps,
-                   bench::Syscalls* calls = nullptr) {
+                   bench::Syscalls* calls = nullptr, long* sleeps = nullptr) {
   Door floor = StartOn(dir, line, [&] {
     if (calls != nullptr) bench::ExecVector(bench::Traced(kFloorTrace, {FLOOR_PACED_WRITES_BIN}));
     execl(FLOOR_PACED_WRITES_BIN, "paced_writes", nullptr);
   });
   poll(nullptr, 0, calls != nullptr ? 200 : 20);  // started and waiting for its order
   const double cpu_before = CpuMs(floor.pid);
+  const long sleeps_before = Sleeps(floor.pid);
   const long lines_before = calls != nullptr ? bench::TraceLines(kFloorTrace) : 0;
   floor.Send(std::to_string(steps) + " " + std::to_string(bytes) + " " + std::to_string(bps) + "\n");
   std::size_t got = 0;
@@ -199,6 +211,7 @@ double FloorSpinMs(const std::string& dir, Line line, int steps, std::size_t byt
     got += static_cast<std::size_t>(n);
   }
   const double cpu = CpuMs(floor.pid) - cpu_before;
+  if (sleeps != nullptr) *sleeps = Sleeps(floor.pid) - sleeps_before;
   if (calls != nullptr) {
     poll(nullptr, 0, 100);
     *calls = bench::CountSyscalls(kFloorTrace, lines_before);
@@ -232,7 +245,7 @@ int main(int argc, char** argv) {
   std::printf("a spin is 62 animation steps (12 lever, 50 reel frames), 82 with a win's flash\n");
   for (const int bps : speeds) {
     const int spins = bps == 2400 ? 3 : bps == 0 ? 5 : 9;
-    std::vector<double> first_to_last, cpu, floor_cpu;
+    std::vector<double> first_to_last, cpu, floor_cpu, sleeps, floor_sleeps;
     for (int i = 0; i < spins; ++i) {
       Door door = Start(dir, bps, false);
       Spin spin;
@@ -244,14 +257,20 @@ int main(int argc, char** argv) {
       Stop(door);
       first_to_last.push_back(spin.first_to_last_ms);
       cpu.push_back(spin.cpu_ms);
-      if (bps > 0) floor_cpu.push_back(FloorSpinMs(dir, Line::Socket, spin.steps, spin.bytes, bps));
+      sleeps.push_back(static_cast<double>(spin.sleeps));
+      if (bps > 0) {
+        long floor_slept = 0;
+        floor_cpu.push_back(FloorSpinMs(dir, Line::Socket, spin.steps, spin.bytes, bps, nullptr, &floor_slept));
+        floor_sleeps.push_back(static_cast<double>(floor_slept));
+      }
     }
     const std::string speed = bps == 0 ? "unpaced" : std::to_string(bps) + " bps";
     std::printf("%9s: first to last byte of a spin %7.1f ms; door CPU for the spin and its result %.3f ms",
                 speed.c_str(), bench::Median(first_to_last), bench::Median(cpu));
     if (bps > 0)
-      std::printf(", floor %.3f ms: %s the floor", bench::Median(floor_cpu),
-                  bench::Ratio(bench::Median(cpu), bench::Median(floor_cpu)).c_str());
+      std::printf(", floor %.3f ms: %s the floor; sleeps: door %.0f, floor %.0f", bench::Median(floor_cpu),
+                  bench::Ratio(bench::Median(cpu), bench::Median(floor_cpu)).c_str(), bench::Median(sleeps),
+                  bench::Median(floor_sleeps));
     std::printf(" (median of %d, in turn)\n", spins);
   }
   for (const Line line : {Line::Socket, Line::Pty}) {

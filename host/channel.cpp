@@ -128,6 +128,12 @@ bool Channel::TakeWhileHeld() {
   return !dead();
 }
 
+void Channel::SawNoInput() {
+  // The wait ended at its time with nothing to read: no need to look again
+  // before the next wait.
+  if (InputDescriptor() >= 0) looked_ = true;
+}
+
 void Channel::WaitForRoom(std::int64_t deadline_ms) {
   const int fd = OutputDescriptor();
   if (fd >= 0 && !clock::IsVirtual()) {
@@ -207,16 +213,20 @@ void MakeRaw(termios& settings) {
   settings.c_cc[VTIME] = 0;
 }
 
-Channel::Io Read(int fd, std::uint8_t* into, std::size_t room, std::size_t& got) {
+NonBlocking::NonBlocking(int fd) : fd_(fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) saved_ = flags;
+}
+
+NonBlocking::~NonBlocking() {
+  if (saved_ >= 0) fcntl(fd_, F_SETFL, saved_);
+}
+
+Channel::Io Read(int fd, bool is_socket, std::uint8_t* into, std::size_t room, std::size_t& got) {
   got = 0;
-  pollfd p{fd, POLLIN, 0};
-  int n;
-  do n = poll(&p, 1, 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0 || (p.revents & POLLNVAL)) return Channel::Io::Lost;
-  if (n == 0) return Channel::Io::Nothing;
   ssize_t r;
-  do r = read(fd, into, room);
+  do r = is_socket ? recv(fd, into, room, MSG_DONTWAIT) : read(fd, into, room);
   while (r < 0 && errno == EINTR);
   if (r > 0) {
     got = static_cast<std::size_t>(r);
@@ -230,19 +240,8 @@ Channel::Io Write(int fd, bool is_socket, const std::uint8_t* from, std::size_t 
                   std::size_t& put) {
   put = 0;
   ssize_t r;
-  if (is_socket) {
-    do r = send(fd, from, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    while (r < 0 && errno == EINTR);
-  } else {
-    const int flags = fcntl(fd, F_GETFL);
-    const bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
-    if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    do r = write(fd, from, size);
-    while (r < 0 && errno == EINTR);
-    const int saved = errno;
-    if (toggle) fcntl(fd, F_SETFL, flags);
-    errno = saved;
-  }
+  do r = is_socket ? send(fd, from, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, from, size);
+  while (r < 0 && errno == EINTR);
   if (r >= 0) {
     put = static_cast<std::size_t>(r);
     return r > 0 ? Channel::Io::Some : Channel::Io::Nothing;

@@ -106,6 +106,7 @@ class Channel : public WakeSource {
   bool Paces() const override;
   std::int64_t HeldUntilMs() const override;
   bool TakeWhileHeld() override;
+  void SawNoInput() override;
 
   // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
   void Drain(int timeout_ms);

@@ -36,7 +36,7 @@ class SerialDeviceChannel final : public Channel {
 
  protected:
   Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) override {
-    return fdio::Read(fd_, into, room, got);
+    return fdio::Read(fd_, false, into, room, got);  // opened non-blocking
   }
   Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
     return fdio::Write(fd_, false, from, size, put);

@@ -10,13 +10,28 @@
 
 namespace host::fdio {
 
+// A descriptor that is not a socket, switched to O_NONBLOCK for the visit and
+// given back as it was, as the terminal settings are: the BBS shares it with
+// us, and setting the mode once costs no call per read or write.
+class NonBlocking {
+ public:
+  explicit NonBlocking(int fd);
+  ~NonBlocking();
+  NonBlocking(const NonBlocking&) = delete;
+  NonBlocking& operator=(const NonBlocking&) = delete;
+
+ private:
+  int fd_;
+  int saved_ = -1;  // the flags as found; -1 when they were left alone
+};
+
 // What the descriptor holds now, up to room bytes; Lost at end of file or
-// on an error.
-Channel::Io Read(int fd, std::uint8_t* into, std::size_t room, std::size_t& got);
+// on an error. One call: a socket is read with recv(MSG_DONTWAIT), anything
+// else must be non-blocking (NonBlocking, or opened so).
+Channel::Io Read(int fd, bool is_socket, std::uint8_t* into, std::size_t room, std::size_t& got);
 // One write of up to size bytes that takes what fits now; Lost when the
 // reader is gone (EPIPE, a reset, a hung-up terminal). Sockets are written
-// with send(), others with O_NONBLOCK set just for the call, so the
-// descriptor the BBS shares with us keeps its mode.
+// with send(MSG_DONTWAIT); anything else must be non-blocking.
 Channel::Io Write(int fd, bool is_socket, const std::uint8_t* from, std::size_t size,
                   std::size_t& put);
 bool IsSocket(int fd);

@@ -16,7 +16,7 @@ class TelnetChannel final : public Channel {
 
  protected:
   Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) override {
-    return fdio::Read(fd_, into, room, got);
+    return fdio::Read(fd_, true, into, room, got);
   }
   Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
     return fdio::Write(fd_, true, from, size, put);

@@ -47,21 +47,26 @@ bool SameTerminal(int a, int b) {
 class StdioChannel final : public Channel {
  public:
   StdioChannel(int in_fd, int out_fd)
-      : in_(in_fd), out_(out_fd), out_is_socket_(fdio::IsSocket(out_fd)) {
+      : in_(in_fd), out_(out_fd), in_is_socket_(fdio::IsSocket(in_fd)), out_is_socket_(fdio::IsSocket(out_fd)) {
     // A caller who hangs up mid-write must read as carrier loss, not kill us.
     signal(SIGPIPE, SIG_IGN);
     if (isatty(in_fd)) terminals_.push_back(std::make_unique<RawTerminal>(in_fd));
     if (isatty(out_fd) && !(isatty(in_fd) && SameTerminal(in_fd, out_fd)))
       terminals_.push_back(std::make_unique<RawTerminal>(out_fd));
+    // In this order, so that the output's restores first and the input's,
+    // when both are one open file, leaves the mode as the BBS gave it.
+    if (!in_is_socket_) modes_.push_back(std::make_unique<fdio::NonBlocking>(in_fd));
+    if (!out_is_socket_) modes_.push_back(std::make_unique<fdio::NonBlocking>(out_fd));
   }
   ~StdioChannel() override {
     FinishOutput();
+    while (!modes_.empty()) modes_.pop_back();
     terminals_.clear();
   }
 
  protected:
   Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) override {
-    return fdio::Read(in_, into, room, got);
+    return fdio::Read(in_, in_is_socket_, into, room, got);
   }
   Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
     return fdio::Write(out_, out_is_socket_, from, size, put);
@@ -75,9 +80,10 @@ class StdioChannel final : public Channel {
 
  private:
   int in_, out_;
-  bool out_is_socket_;
+  bool in_is_socket_, out_is_socket_;
   EnterFolding enter_;
   std::vector<std::unique_ptr<RawTerminal>> terminals_;
+  std::vector<std::unique_ptr<fdio::NonBlocking>> modes_;
 };
 
 }  // namespace

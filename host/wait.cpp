@@ -176,10 +176,16 @@ void PaceStep() {
     if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
     return;
   }
+  // One poll a step as a rule: when it runs out with nothing to read, the
+  // sources need not look at their lines again before the next wait.
+  std::vector<WakeSource*> quiet;
   while (!holders.empty() && !g_hangup) {
     const std::int64_t now = NowMs();
     const std::int64_t until = latest();
-    if (now >= until) return;
+    if (now >= until) {
+      for (auto* s : quiet) s->SawNoInput();
+      return;
+    }
     std::vector<pollfd> fds;
     std::vector<WakeSource*> owners;
     for (auto* s : holders) {
@@ -190,6 +196,7 @@ void PaceStep() {
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
     if (n < 0 && errno != EINTR) return;
+    quiet = n == 0 ? owners : std::vector<WakeSource*>{};
     for (std::size_t i = 0; n > 0 && i < owners.size(); ++i)
       if (fds[i].revents != 0 && !owners[i]->TakeWhileHeld()) release(owners[i]);
   }

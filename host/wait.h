@@ -31,6 +31,8 @@ class WakeSource {
   virtual bool WantsWrite() const { return false; }   // fd() is also watched for room to write
   // A wait found fd() ready; may add or remove sources (itself too).
   virtual void OnReady() {}
+  // A wait watched fd() until its end and found nothing to read.
+  virtual void SawNoInput() {}
 };
 
 void AddWakeSource(WakeSource* source);

@@ -163,6 +163,41 @@ TEST(StdioChannel, CookedTerminalIsRawForTheVisitAndRestoredAfter) {
   EXPECT_TRUE(SameSettings(after, before));
 }
 
+// The BBS shares the caller's descriptors with the door: they are non-blocking
+// for the visit (no mode change around each read and write) and in the mode
+// the BBS gave them afterwards, whether in and out are one terminal or two
+// pipes, and whether the BBS had them non-blocking already.
+TEST(StdioChannel, TheLineIsNonBlockingForTheVisitAndInItsOwnModeAfter) {
+  for (const bool bbs_nonblocking : {false, true}) {
+    for (const bool one_terminal : {true, false}) {
+      SCOPED_TRACE(std::string(one_terminal ? "one terminal" : "two pipes") +
+                   (bbs_nonblocking ? ", non-blocking already" : ""));
+      Pty pty;
+      Fds in, out;
+      ASSERT_EQ(pipe(&in.a), 0);
+      ASSERT_EQ(pipe(&out.a), 0);
+      const int read_fd = one_terminal ? pty.slave : in.a, write_fd = one_terminal ? pty.slave : out.b;
+      const int caller_in = one_terminal ? pty.master : in.b, caller_out = one_terminal ? pty.master : out.a;
+      if (bbs_nonblocking) {
+        fcntl(read_fd, F_SETFL, fcntl(read_fd, F_GETFL) | O_NONBLOCK);
+        fcntl(write_fd, F_SETFL, fcntl(write_fd, F_GETFL) | O_NONBLOCK);
+      }
+      const int in_before = fcntl(read_fd, F_GETFL), out_before = fcntl(write_fd, F_GETFL);
+      {
+        auto channel = host::MakeStdioChannel(read_fd, write_fd);
+        EXPECT_NE(fcntl(read_fd, F_GETFL) & O_NONBLOCK, 0);
+        EXPECT_NE(fcntl(write_fd, F_GETFL) & O_NONBLOCK, 0);
+        Put(caller_in, "k");
+        EXPECT_EQ(Received(*channel, read_fd, 1), "k");
+        Sent(*channel, "ok");
+        EXPECT_EQ(Get(caller_out, 2), "ok");
+      }
+      EXPECT_EQ(fcntl(read_fd, F_GETFL), in_before);
+      EXPECT_EQ(fcntl(write_fd, F_GETFL), out_before);
+    }
+  }
+}
+
 TEST(StdioChannel, EndOfFileAndAClosedPeerAreCarrierLoss) {
   {
     Fds in, out;
