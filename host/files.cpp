@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/time.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "host/clock.h"
@@ -407,6 +409,41 @@ void RenameOver(const File& from, std::string_view to_path) {
                    "cannot rename " + from.path() + " to " + to + ": " + std::strerror(errno));
 }
 
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
+  const std::string target = ReplacementTarget(dos_path);
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  // A name of our own, created exclusively: whatever another user who may
+  // write this directory left or planted (a file, a link to the configuration)
+  // is neither followed nor emptied, nor is it in our way.
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  int fd = -1;
+  std::string beside;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    beside = folder + "." + base + ".";
+    for (int i = 0; i < 8; ++i) beside += kLetters[random() % (sizeof kLetters - 1)];
+    beside += ".new";
+    fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
+    const int err = errno;
+    throw DosError(err == ENOENT ? kPathNotFound : DosNumberOfErrno(err),
+                   "cannot create a new file beside " + target + ": " + std::strerror(err));
+  }
+  File file(fd, beside);
+  try {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
+    file.Write(bytes);
+    if (flush == Flush::ToDisk) file.Sync();
+    RenameOver(file, target);
+  } catch (...) {
+    ::unlink(beside.c_str());  // the old file stays as it was
+    throw;
+  }
+  return file;
+}
+
 bool FindFirst(std::string_view pattern) {
   const std::string resolved = ResolvePath(pattern);
   const std::filesystem::path full(resolved);
@@ -441,6 +478,68 @@ void AppendLine(std::string_view path, std::string_view text) {
   f.Write(line);
   f.Close();
 }
+
+File OpenRegularFile(std::string_view path_view) {
+  const std::string path(path_view);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP) throw DosError(kPathFileAccessError, path + " is a symbolic link, not a regular file");
+    throw DosError(DosNumberOfErrno(err), "cannot open " + path + ": " + std::strerror(err));
+  }
+  File file(fd, path);
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot look at " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, path + " is not a regular file");
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+void MakeRealDirectory(std::string_view path_view) {
+  const std::string path(path_view);
+  if (mkdir(path.c_str(), 0777) == 0) return;
+  const int err = errno;
+  struct stat st {};
+  if (err == EEXIST && lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    throw DosError(kPathFileAccessError, path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a directory") +
+                                             "; a real directory is wanted there");
+  }
+  throw DosError(err == ENOENT ? kPathNotFound : DosNumberOfErrno(err),
+                 "cannot make the directory " + path + ": " + std::strerror(err));
+}
+
+std::string MoveIntoFolder(std::string_view path_view, std::string_view folder_view, std::string_view name) {
+  const std::string path(path_view), folder(folder_view);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) {
+    const int err = errno;
+    throw DosError(err == ELOOP || err == ENOTDIR ? kPathFileAccessError : DosNumberOfErrno(err),
+                   "cannot move " + path + " into " + folder + ": " +
+                       (err == ELOOP ? std::string("it is a symbolic link") : std::strerror(err)));
+  }
+  // The error of one try at the name (0 when moved): never over an entry.
+  auto place = [&](const std::string& as) {
+    if (renameat2(AT_FDCWD, path.c_str(), dir, as.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return errno;
+    struct stat st {};  // a file system without the no-replace rename
+    if (fstatat(dir, as.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(AT_FDCWD, path.c_str(), dir, as.c_str()) == 0 ? 0 : errno;
+  };
+  std::string given(name);
+  int err = place(given);
+  for (int n = 1; err == EEXIST; ++n) {
+    given = std::string(name) + "." + std::to_string(n);
+    err = place(given);
+  }
+  ::close(dir);
+  if (err != 0)
+    throw DosError(DosNumberOfErrno(err), "cannot move " + path + " into " + folder + ": " + std::strerror(err));
+  return given;
+}
+
+void WritesFailPastSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
 
 std::string CurrentDirectoryPath() {
   char buf[4096];

@@ -42,6 +42,8 @@ std::string ResolvePath(std::string_view dos_path);
 
 enum class Sharing { Compatibility, DenyWrite, DenyReadWrite };
 enum class Access { Read, WriteNew, Append, ReadWrite };
+// Whether a file replaced whole reaches the disk before it takes the name.
+enum class Flush { ToDisk, No };
 
 // A move-only open file; the destructor closes it and never throws.
 class File {
@@ -71,6 +73,8 @@ class File {
   bool IsNamedBy(std::string_view path) const;
 
  private:
+  friend File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush);
+  friend File OpenRegularFile(std::string_view path);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -94,6 +98,15 @@ std::string ReplaceProblem(std::string_view dos_path);
 // more than the umask gave the new file.
 void RenameOver(const File& from, std::string_view to_path);
 
+// Puts bytes in place of the file at dos_path (ReplacementTarget) in one
+// step. The new file is made beside it under a name of its own, created
+// exclusively and never through a link, so nothing another user put in the
+// directory is written through; then written, flushed when asked, and renamed
+// over the old file (RenameOver). Returns the new file, still open and
+// exclusively locked. On any failure the old file stays as it was and the new
+// one is removed; the DosError names the file or the directory.
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush);
+
 // DOS find-first: true when a regular file matches the pattern; * and ? in
 // the last component match without regard to case. Directories never match.
 bool FindFirst(std::string_view pattern);
@@ -101,6 +114,25 @@ bool FindFirst(std::string_view pattern);
 // Appends one line (the text and CR LF) to a file, creating it, without any
 // sharing restriction; throws DosError on failure.
 void AppendLine(std::string_view path, std::string_view text);
+
+// Opens the file at path (as given, not case-blind) for reading when it is a
+// regular file: a symbolic link is not followed, and a FIFO, a device or a
+// directory is refused without waiting on it, each as DosError 75.
+File OpenRegularFile(std::string_view path);
+
+// Makes the directory at path (as given) unless it is there; a symbolic link
+// or anything else in its place is refused as DosError 75.
+void MakeRealDirectory(std::string_view path);
+
+// Moves the entry at path into the directory folder as name, or as name.1,
+// name.2, ... when that is taken (nothing there is replaced). A folder that is
+// a symbolic link is refused as DosError 75. Returns the name it got.
+std::string MoveIntoFolder(std::string_view path, std::string_view folder, std::string_view name);
+
+// Past the file-size limit (ulimit -f) a write then fails with EFBIG, a
+// DosError like a full disk, instead of the signal ending the program half
+// way through a replacement. The door does this with its other signals.
+void WritesFailPastSizeLimit();
 
 // Current directory of the process.
 std::string CurrentDirectoryPath();

@@ -217,17 +217,17 @@ HubOutcome RunHub(const LeagueSettings& s) {
   }
   const std::int32_t today = Today();
   HubOutcome outcome;
-  for (const InboundFile& file : LeagueFilesIn(s.inbound, FileKind::Results)) {
-    const auto text = ReadAtMost(file.path, kMostResultsBytes);
-    const std::string refusal =
-        text ? TakeResults(s, store, *text, today) : "larger than " + std::to_string(kMostResultsBytes) + " bytes";
+  PrepareAside(s.inbound);
+  const std::vector<InboundFile> files = LeagueFilesIn(s.inbound, FileKind::Results);
+  for (const InboundFile& file : files) {
+    const InboundBytes read = ReadInboundFile(file, kMostResultsBytes);
+    const std::string refusal = read.refusal.empty() ? TakeResults(s, store, read.bytes, today) : read.refusal;
     if (refusal.empty()) {
       ++outcome.accepted;
     } else {
       ++outcome.refused;
       LogLine("refused " + file.name + ": " + refusal);
     }
-    MoveAside(s.inbound, file);
   }
   Prune(store, WeekStart(today));
   if (store.lastSequence >= kLastSequence) throw LeagueError("no sequence numbers are left for the hub's file names");
@@ -235,6 +235,9 @@ HubOutcome RunHub(const LeagueSettings& s) {
   // refuse boards numbered afresh as old, and the mailer would see old names.
   store.lastSequence = std::max(store.lastSequence + 1, LeastSequenceNow());
   ReplaceFileWhole(kHubStoreFileName, HubStoreText(store));
+  // Only now that the store counts them: a run that fails before leaves them
+  // for the next, which counts each snapshot once all the same.
+  for (const InboundFile& file : files) MoveAside(s.inbound, file);
 
   LeagueBoard board = BoardOf(s, store, today);
   board.writtenTime = host::TimeText();

@@ -42,25 +42,27 @@ std::string RunImport(const LeagueSettings& s) {
     if (Check(s, bytes.str(), kept).empty()) newest = kept;  // a key changed since: start afresh
   }
   int taken = 0, refused = 0;
-  for (const InboundFile& file : LeagueFilesIn(s.inbound, FileKind::LeagueBoard)) {
-    const auto text = ReadAtMost(file.path, kMostLeagueBoardBytes);
+  PrepareAside(s.inbound);
+  const std::vector<InboundFile> files = LeagueFilesIn(s.inbound, FileKind::LeagueBoard);
+  for (const InboundFile& file : files) {
+    const InboundBytes read = ReadInboundFile(file, kMostLeagueBoardBytes);
     LeagueBoard board;
-    std::string refusal =
-        text ? Check(s, *text, board) : "larger than " + std::to_string(kMostLeagueBoardBytes) + " bytes";
+    std::string refusal = read.refusal.empty() ? Check(s, read.bytes, board) : read.refusal;
     if (refusal.empty() && newest && board.sequence <= newest->sequence)
       refusal = "not newer than sequence " + std::to_string(newest->sequence) + " (this is " +
                 std::to_string(board.sequence) + ")";
     if (refusal.empty()) {
       newest = board;
-      newest_text = *text;
+      newest_text = read.bytes;
       ++taken;
     } else {
       ++refused;
       LogLine("refused " + file.name + ": " + refusal);
     }
-    MoveAside(s.inbound, file);
   }
   if (!newest_text.empty()) ReplaceFileWhole(kLeagueBoardFileName, newest_text);
+  // Only once the newest board is kept, so that a failed run loses none.
+  for (const InboundFile& file : files) MoveAside(s.inbound, file);
   if (!newest) return "import: no league board yet";
   WriteLeagueBulletins(s, *newest);
   return "import: " + std::to_string(taken) + " league boards taken, " + std::to_string(refused) +

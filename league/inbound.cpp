@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "host/clock.h"
 #include "host/files.h"
+#include "league/outbound.h"
 #include "league/results.h"
 #include "scores/dayofwk.h"
 
@@ -18,13 +18,15 @@ namespace {
 
 // A file that cannot be opened counts as the league's, so that reading it
 // reports the failure; so does one cut short before its first bytes end.
-bool StartsAsLeagueFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;
-  std::string start(kLeagueFileStart.size(), '\0');
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(in.gcount()));
-  return kLeagueFileStart.starts_with(start);
+bool StartsAsLeagueFile(const std::string& path) {
+  try {
+    host::File file = host::OpenRegularFile(path);
+    std::string start(kLeagueFileStart.size(), '\0');
+    start.resize(file.Read(start.data(), start.size()));
+    return kLeagueFileStart.starts_with(start);
+  } catch (const host::DosError&) {
+    return true;
+  }
 }
 
 }  // namespace
@@ -34,8 +36,7 @@ std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(inbound, error)) {
     const std::string name = entry.path().filename().string();
-    std::error_code ignored;
-    if (entry.is_regular_file(ignored) && IsLeagueFileName(name, kind) && StartsAsLeagueFile(entry.path()))
+    if (IsLeagueFileName(name, kind) && StartsAsLeagueFile(entry.path().string()))
       files.push_back({name, entry.path().string()});
   }
   if (error) throw std::runtime_error("cannot read the inbound " + inbound + ": " + error.message());
@@ -43,23 +44,34 @@ std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind
   return files;
 }
 
-std::optional<std::string> ReadAtMost(const std::string& path, std::size_t most_bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string bytes(most_bytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (got > most_bytes) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
+InboundBytes ReadInboundFile(const InboundFile& file, std::size_t most_bytes) {
+  InboundBytes read;
+  try {
+    host::File opened = host::OpenRegularFile(file.path);
+    read.bytes.resize(most_bytes + 1);
+    read.bytes.resize(opened.Read(read.bytes.data(), read.bytes.size()));
+  } catch (const host::DosError& e) {
+    read.bytes.clear();
+    read.refusal = std::string("cannot be read: ") + e.what();
+    return read;
+  }
+  if (read.bytes.size() > most_bytes) {
+    read.bytes.clear();
+    read.refusal = "larger than " + std::to_string(most_bytes) + " bytes";
+  }
+  return read;
+}
+
+void PrepareAside(const std::string& inbound) {
+  try {
+    host::MakeRealDirectory((fs::path(inbound) / kAsideFolder).string());
+  } catch (const host::DosError& e) {
+    throw LeagueError(std::string("cannot keep read files aside: ") + e.what());
+  }
 }
 
 void MoveAside(const std::string& inbound, const InboundFile& file) {
-  const fs::path aside = fs::path(inbound) / kAsideFolder;
-  fs::create_directories(aside);
-  fs::path target = aside / file.name;
-  for (int n = 1; fs::exists(target); ++n) target = aside / (file.name + "." + std::to_string(n));
-  fs::rename(file.path, target);
+  host::MoveIntoFolder(file.path, (fs::path(inbound) / kAsideFolder).string(), file.name);
 }
 
 void LogLine(const std::string& text) {

@@ -4,7 +4,6 @@
 // days and weeks the league counts in, and its log of refused files.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +21,23 @@ struct InboundFile {
 
 // The league files of one kind in the inbound, in name order: a name of that
 // kind and the league's first bytes; files of other programs stay untouched.
+// An entry of such a name that cannot be read (a link, a FIFO, a directory, a
+// file we may not open) is listed, so that reading it refuses it.
 std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind);
-// The file's bytes, or nothing when it is larger than most_bytes.
-std::optional<std::string> ReadAtMost(const std::string& path, std::size_t most_bytes);
+// What reading an inbound file gave: its bytes, or why it is refused.
+struct InboundBytes {
+  std::string bytes;
+  std::string refusal;  // empty when read
+};
+// Only a regular file is read, never through a link; one larger than
+// most_bytes is refused too.
+InboundBytes ReadInboundFile(const InboundFile& file, std::size_t most_bytes);
+// Makes the inbound's aside folder unless it is there; throws LeagueError
+// when something else is in its place (a link would send the files into a
+// folder that is not the league's).
+void PrepareAside(const std::string& inbound);
 // Moves the file into the inbound's aside folder (a name already there gets
-// ".1", ".2", ... added).
+// ".1", ".2", ... added); never through a link in the folder's place.
 void MoveAside(const std::string& inbound, const InboundFile& file);
 // One line in the league's log: date, time, the text.
 void LogLine(const std::string& text);

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   }
   if (command.empty()) return Usage();
   host::clock::ConfigureFromEnvironment();
+  host::WritesFailPastSizeLimit();
   const LeagueCommand which = command == "export" ? LeagueCommand::Export
                               : command == "hub"  ? LeagueCommand::Hub
                                                   : LeagueCommand::Import;

@@ -71,13 +71,13 @@ void WriteBulletins(Door& door) {
   const std::string& text_path = door.visit.asciiBulletinPath;
   if (!ansi_path.empty()) {
     const auto result = Guarded(door, kStepAnsiBulletin, ansi_path, [&] {
-      ReplaceWhole(ansi_path, AnsiBulletinText(door.header, door.table), Flush::No);
+      host::ReplaceWhole(ansi_path, AnsiBulletinText(door.header, door.table), host::Flush::No);
     });
     if (result == GuardResult::Skipped) return;  // a bad path ends the bulletins, not the visit
   }
   if (!text_path.empty()) {
     Guarded(door, kStepTextBulletin, text_path, [&] {
-      ReplaceWhole(text_path, TextBulletinText(door.header, door.table), Flush::No);
+      host::ReplaceWhole(text_path, TextBulletinText(door.header, door.table), host::Flush::No);
     });
   }
 }

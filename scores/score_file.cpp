@@ -272,8 +272,8 @@ host::File WriteScoreFile(Door& door) {
   if (table.playerCount > kMostPlayersWritten) table.playerCount = kMostPlayersWritten;
   host::File written;
   Guarded(door, kStepWriteScores, kScoreFileName, [&] {
-    written = ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount),
-                           Flush::ToDisk);
+    written = host::ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount),
+                           host::Flush::ToDisk);
   });
   return written;
 }

@@ -91,6 +91,5 @@ ScoreFileContents ReadScoreFileShared();
 // The contents as the table the bulletins and screens take.
 PlayerTable TableOf(const ScoreFileContents& contents);
 // Puts bytes in place of the file at path in one step, as the bulletins are
-// replaced: no reader ever sees half of it. Runs that replace files in the
-// same directory at once take turns.
+// replaced: no reader ever sees half of it.
 void ReplaceFileWhole(std::string_view path, std::string_view bytes);

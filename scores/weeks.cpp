@@ -20,7 +20,7 @@ void WeeklyReset(Door& door) {
     const PlayerRecord leader = now.players.empty() ? PlayerRecord{} : now.players.front();
     header.lastWeekName = leader.name;
     header.lastWeekScore = now.players.empty() ? 0 : leader.score;
-    ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), Flush::ToDisk);
+    host::ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), host::Flush::ToDisk);
 
     door.header = header;
     door.table.playerCount = 0;

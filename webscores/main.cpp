@@ -2,6 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "webscores/webscores.h"
 
-int main(int argc, char** argv) { return RunJpscores(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  host::WritesFailPastSizeLimit();
+  return RunJpscores(std::vector<std::string>(argv + 1, argv + argc));
+}

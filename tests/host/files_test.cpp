@@ -1,5 +1,6 @@
 // A file replaced whole keeps what the sysop set on it, as far as the user
-// who saves may: run as an unprivileged user (a child that drops root's rights).
+// who saves may, and writes through nothing another user put beside it: run
+// as an unprivileged user (a child that drops root's rights).
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <poll.h>
@@ -7,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,18 +27,17 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 constexpr gid_t kBbs = 4242;  // the BBS users' group
 
-// Replaces the file at path with "new" as user nobody, a member of groups
-// only; the child's exit status (0 when the replacement went through).
-int ReplaceAsNobody(const std::string& path, std::vector<gid_t> groups, mode_t umask_bits) {
+// Runs body in a child as user nobody, a member of groups only; the child's
+// exit status: 0 when body returned, 2 when it threw.
+int AsNobody(std::vector<gid_t> groups, mode_t umask_bits, const std::function<void()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (setgroups(groups.size(), groups.data()) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(3);
     umask(umask_bits);
     try {
-      host::File file = host::File::Open(path + ".new", host::Access::WriteNew, host::Sharing::DenyReadWrite);
-      file.Write("new");
-      host::RenameOver(file, path);
-    } catch (...) {
+      body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
       _exit(2);
     }
     _exit(0);
@@ -42,6 +45,11 @@ int ReplaceAsNobody(const std::string& path, std::vector<gid_t> groups, mode_t u
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Replaces the file at path with "new" as user nobody.
+int ReplaceAsNobody(const std::string& path, std::vector<gid_t> groups, mode_t umask_bits) {
+  return AsNobody(std::move(groups), umask_bits, [&] { host::ReplaceWhole(path, "new", host::Flush::ToDisk); });
 }
 
 }  // namespace
@@ -116,4 +124,68 @@ TEST(ResolvePath, ARememberedLookUpSeesEveryChangeSinceIt) {
     poll(nullptr, 0, 30);
   }
   std::filesystem::current_path(dir.path());
+}
+
+// A bulletin folder other users may write (sticky, as such shared folders
+// are): what they put under the name beside the bulletin, a link to the
+// door's configuration or a file the door may not write, is neither written
+// through nor in the way, and stays theirs.
+TEST(ReplaceWhole, WritesThroughNothingPlantedBesideTheFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the planted entries must be another user's than the saving door's";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a link to the configuration", [] { std::filesystem::create_symlink("../JACKPOTR.CFG", "bbs/JP.ANS.new"); }},
+      {"a link to a file not there yet", [] { std::filesystem::create_symlink("../victim", "bbs/JP.ANS.new"); }},
+      {"a read-only file", [] {
+         WriteFile("bbs/JP.ANS.new", "planted");
+         chmod("bbs/JP.ANS.new", 0444);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNogroup), 0);  // the door's folder
+    WriteFile("JACKPOTR.CFG", "configuration");
+    ASSERT_EQ(chown("JACKPOTR.CFG", kNobody, kNogroup), 0);
+    std::filesystem::create_directory("bbs");
+    ASSERT_EQ(chmod("bbs", 01777), 0);
+    WriteFile("bbs/JP.ANS", "old bulletin");
+    ASSERT_EQ(chown("bbs/JP.ANS", kNobody, kNogroup), 0);
+    c.plant();  // by root, the folder's owner: another user to the door
+
+    EXPECT_EQ(ReplaceAsNobody(dir.path() + "/bbs/JP.ANS", {}, 022), 0);
+    EXPECT_EQ(ReadFile("bbs/JP.ANS"), "new");
+    EXPECT_EQ(ReadFile("JACKPOTR.CFG"), "configuration");
+    EXPECT_FALSE(std::filesystem::exists("victim"));
+    EXPECT_EQ(FileNames("bbs"), (std::vector<std::string>{"JP.ANS", "JP.ANS.new"}));  // the planted entry stays
+    EXPECT_EQ(FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "bbs"}));
+  }
+}
+
+// Where no new file can be made beside the old one, the replacement fails
+// with the reason and the folder as it was.
+TEST(ReplaceWhole, NoNewFileBesideMeansTheOldOneStaysAndNothingIsLeft) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a user the folder refuses";
+  ScratchDirectory dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // root's: nobody may not create files here
+  WriteFile("JP.ANS", "old bulletin");
+  ASSERT_EQ(chown("JP.ANS", kNobody, kNogroup), 0);
+  WriteFile("why", "");
+  ASSERT_EQ(chown("why", kNobody, kNogroup), 0);
+  const int status = AsNobody({}, 022, [&] {
+    try {
+      host::ReplaceWhole(dir.path() + "/JP.ANS", "new", host::Flush::No);
+    } catch (const host::DosError& e) {
+      WriteFile("why", std::to_string(e.number()) + " " + e.what());
+      throw;
+    }
+  });
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(ReadFile("why"), "75 cannot create a new file beside " + dir.path() + "/JP.ANS: " + std::strerror(EACCES));
+  EXPECT_EQ(ReadFile("JP.ANS"), "old bulletin");
+  EXPECT_EQ(FileNames("."), (std::vector<std::string>{"JP.ANS", "why"}));
 }

@@ -1,8 +1,13 @@
-// The hub's judgement of results files, the league board it makes, the
-// bulletins, a board's snapshot of its score file, and the outbound queue.
+// The hub's judgement of results files and what it takes from the inbound,
+// the league board it makes, the bulletins, a board's snapshot of its score
+// file, and the outbound queue.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -362,4 +367,131 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
   EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 1 refused; bulletins of sequence 6 written");
   EXPECT_NE(ReadFile(s.textBulletin).find("Newer"), std::string::npos);
   EXPECT_NE(ReadFile(kLogFileName).find("not newer than sequence 5 (this is 3)"), std::string::npos);
+}
+
+namespace {
+
+std::string ResultsName(FtnAddress board, std::uint32_t sequence) {
+  return LeagueFileName(FileKind::Results, board, sequence);
+}
+
+// The hub's folders under a scratch directory, which is the working one.
+struct HubFolders {
+  ScratchDirectory scratch;
+  LeagueSettings s = HubSettings();
+  HubFolders() {
+    s.inbound = scratch.path() + "/in";
+    s.outbound = scratch.path() + "/out";
+    fs::create_directories(s.inbound);
+    fs::create_directories(s.outbound);
+  }
+  std::string Inbound(const std::string& name) const { return s.inbound + "/" + name; }
+  std::string Deliver(const BoardResults& r) const {
+    const std::string name = ResultsName(r.board, r.sequence);
+    WriteFile(Inbound(name), Signed(r));
+    return name;
+  }
+};
+
+}  // namespace
+
+// The hub takes only regular files from the inbound: a link named like a
+// results file is not followed, however sound the file it points at, and an
+// entry that cannot be read is refused like any bad file while the run goes on.
+TEST(LeagueHub, TakesOnlyRegularFilesAndRefusesWhatCannotBeRead) {
+  testing_support::ResetHost("2026-12-09 12:00:00");
+  HubFolders hub;
+  std::vector<std::string> aside = {hub.Deliver(Results(kA, kWeek, 10))};
+  fs::create_directories("elsewhere");
+  WriteFile("elsewhere/signed", Signed(Results(kB, kWeek, 11)));
+  std::vector<std::string> refused = {ResultsName(kB, 11), ResultsName(kB, 12), ResultsName(kB, 13)};
+  fs::create_symlink(hub.scratch.path() + "/elsewhere/signed", hub.Inbound(refused[0]));
+  ASSERT_EQ(mkfifo(hub.Inbound(refused[1]).c_str(), 0600), 0);  // a reader that waited on it would hang
+  fs::create_directories(hub.Inbound(refused[2]));
+  if (geteuid() != 0) {  // root reads any file whatever its permissions
+    refused.push_back(hub.Deliver(Results(kB, kWeek, 14)));
+    chmod(hub.Inbound(refused.back()).c_str(), 0);
+  }
+
+  const HubOutcome outcome = RunHub(hub.s);
+  EXPECT_EQ(outcome.accepted, 1);
+  EXPECT_EQ(outcome.refused, static_cast<int>(refused.size()));
+  const HubStore store = ParseHubStore(ReadFile(kHubStoreFileName));
+  ASSERT_EQ(store.entries.size(), 1u);
+  EXPECT_EQ(store.entries.begin()->first, (std::pair{kA, kWeek}));
+  const std::string log = ReadFile(kLogFileName);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), static_cast<long>(refused.size())) << log;
+  for (const std::string& name : refused)
+    EXPECT_NE(log.find("refused " + name + ": cannot be read: "), std::string::npos) << name << "\n" << log;
+  EXPECT_EQ(ReadFile("elsewhere/signed"), Signed(Results(kB, kWeek, 11)));
+  EXPECT_EQ(testing_support::FileNames(hub.s.inbound), std::vector<std::string>{kAsideFolder});
+  aside.insert(aside.end(), refused.begin(), refused.end());
+  std::sort(aside.begin(), aside.end());
+  EXPECT_EQ(testing_support::FileNames(hub.Inbound(kAsideFolder)), aside);
+}
+
+// An aside folder that is a link (into another user's folder, say) is refused
+// before anything is read or moved, by the hub and by a member alike.
+TEST(LeagueInbound, AnAsideFolderThatIsALinkIsRefused) {
+  for (const bool at_hub : {true, false}) {
+    SCOPED_TRACE(at_hub ? "hub" : "import");
+    testing_support::ResetHost("2026-12-09 12:00:00");
+    HubFolders hub;
+    fs::create_directories("theirs");
+    fs::create_symlink(hub.scratch.path() + "/theirs", hub.Inbound(kAsideFolder));
+    std::string delivered;
+    if (at_hub) {
+      delivered = hub.Deliver(Results(kA, kWeek, 10));
+    } else {
+      hub.s.address = kA;
+      hub.s.key = kKeyA;
+      delivered = LeagueFileName(FileKind::LeagueBoard, kA, 5);
+      WriteFile(hub.Inbound(delivered), LeagueBoardText(BoardFor(kA, 5, "Kim"), kKeyA));
+    }
+    try {
+      if (at_hub) RunHub(hub.s);
+      else RunImport(hub.s);
+      ADD_FAILURE() << "the run went on";
+    } catch (const LeagueError& e) {
+      EXPECT_NE(std::string(e.what()).find(hub.Inbound(kAsideFolder) + " is a symbolic link"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(testing_support::FileNames("theirs"), std::vector<std::string>{});
+    EXPECT_EQ(testing_support::FileNames(hub.s.inbound), (std::vector<std::string>{delivered, kAsideFolder}));
+    EXPECT_FALSE(fs::exists(kHubStoreFileName));
+    EXPECT_FALSE(fs::exists(kLeagueBoardFileName));
+  }
+}
+
+// The real program under a file-size limit smaller than its store: the run
+// fails with the reason instead of dying, the old store is kept with nothing
+// beside it, and the results it read stay in the inbound for the next run.
+TEST(LeagueHub, AFileSizeLimitFailsTheRunAndLosesNothing) {
+  HubFolders hub;
+  WriteFile("JPLEAGUE.CFG", "league = FIDOLG\naddress = 2:250/1\nhub = 2:250/1\noutbound = " + hub.s.outbound +
+                                "\ninbound = " + hub.s.inbound + "\nmember = 2:250/12 " + kKeyA +
+                                "\nmember = 2:250/13 " + kKeyB + "\n");
+  chmod("JPLEAGUE.CFG", 0600);
+  auto run = [&](const std::string& limit) {
+    const std::string command = "cd " + hub.scratch.path() + " && (" + limit + " JACKPOTR_CLOCK='2026-12-09 12:00:00' " +
+                                JPLEAGUE_BIN + " hub) >" + hub.s.outbound + "/run.out 2>" + hub.s.outbound +
+                                "/run.err";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  hub.Deliver(Results(kA, kWeek, 10));
+  ASSERT_EQ(run(""), 0) << ReadFile(hub.s.outbound + "/run.err");
+  const std::string store = ReadFile(kHubStoreFileName);
+  const std::vector<std::string> beside = testing_support::FileNames(".");
+
+  const std::string name = hub.Deliver(Results(kB, kWeek, 11, {"Bob", 1200000}));
+  EXPECT_EQ(run("ulimit -f 1;"), 1);  // 512 bytes: less than two boards' results
+  EXPECT_NE(ReadFile(hub.s.outbound + "/run.err").find("File too large"), std::string::npos)
+      << ReadFile(hub.s.outbound + "/run.err");
+  EXPECT_EQ(ReadFile(kHubStoreFileName), store);
+  EXPECT_EQ(testing_support::FileNames("."), beside);
+  EXPECT_EQ(testing_support::FileNames(hub.s.inbound), (std::vector<std::string>{name, kAsideFolder}));
+
+  ASSERT_EQ(run(""), 0) << ReadFile(hub.s.outbound + "/run.err");
+  EXPECT_EQ(ParseHubStore(ReadFile(kHubStoreFileName)).entries.size(), 2u);
 }

@@ -104,7 +104,7 @@ TEST(WriteBulletins, WrittenAtTheirPathsAfterTheSave) {
   EXPECT_NE(ansi.find("  500      "), std::string::npos);
   EXPECT_EQ(ansi.find("  501      "), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 500 + 7);
-  EXPECT_FALSE(std::filesystem::exists("bbs/gen/JACKPOT.ANS.new"));
+  EXPECT_EQ(testing_support::FileNames("bbs/gen"), (std::vector<std::string>{"JACKPOT.ANS", "jackpot.asc"}));
 }
 
 TEST(WriteBulletins, EmptyPathsWriteNothing) {
@@ -166,5 +166,5 @@ TEST(WriteBulletins, APathThatNamesADirectoryLeavesNothingBehind) {
   SaveScores(v.door);
   EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
   EXPECT_TRUE(std::filesystem::is_directory("gen"));
-  EXPECT_FALSE(std::filesystem::exists("gen.new"));
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "JackPotr.ERR", "gen"}));
 }

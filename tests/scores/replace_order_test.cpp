@@ -56,6 +56,9 @@ TEST(ReplaceOrder, TheNewScoreFileIsOnTheDiskBeforeItTakesTheName) {
   g_noting = true;
   SaveScores(v.door);
   g_noting = false;
-  const std::vector<std::string> expected{"fsync JACKPOTR.SCO.new", "rename JACKPOTR.SCO.new JACKPOTR.SCO"};
-  EXPECT_EQ(g_calls, expected);
+  ASSERT_EQ(g_calls.size(), 2u) << ::testing::PrintToString(g_calls);
+  const std::string beside = g_calls[0].substr(std::string("fsync ").size());
+  EXPECT_EQ(g_calls[0], "fsync " + beside);
+  EXPECT_NE(beside, "JACKPOTR.SCO");
+  EXPECT_EQ(g_calls[1], "rename " + beside + " JACKPOTR.SCO");
 }

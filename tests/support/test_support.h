@@ -48,5 +48,7 @@ bool Eventually(const std::function<bool()>& done);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The names in a directory, sorted: what a run left behind shows.
+std::vector<std::string> FileNames(const std::string& dir);
 
 }  // namespace testing_support

@@ -188,7 +188,7 @@ TEST(Jpscores, OutputIsReadableByAllWhateverTheUmaskAndTheOldMode) {
   EXPECT_TRUE(std::filesystem::is_symlink("link.json"));
 }
 
-TEST(Jpscores, RunsAtOnceReplaceTheSameFileInTurn) {
+TEST(Jpscores, RunsAtOnceAllSucceedAndLeaveOneWholePage) {
   ScratchDirectory dir;
   std::string players;
   for (int i = 1; i <= 500; ++i) players += PlayerLine("P" + std::to_string(i), 1000000 - i);
@@ -202,7 +202,29 @@ TEST(Jpscores, RunsAtOnceReplaceTheSameFileInTurn) {
     EXPECT_EQ(ReadFile("runs.txt"), "");
   }
   EXPECT_EQ(ReadFile("page.html"), RunJpscoresProgram("html").out);
-  EXPECT_FALSE(std::filesystem::exists("page.html.new"));
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "page.html", "runs.txt"}));
+}
+
+// Under a file-size limit smaller than the output the run fails with the
+// reason instead of dying: the old output kept, nothing left beside it.
+TEST(Jpscores, AFileSizeLimitFailsTheRunAndKeepsTheOldOutput) {
+  ScratchDirectory dir;
+  std::string players;
+  for (int i = 1; i <= 100; ++i) players += PlayerLine("P" + std::to_string(i), 1000000 - i);
+  WriteFile(kScoreFileName, Header() + players);
+  for (const std::string format : {"html", "json"}) {
+    SCOPED_TRACE(format);
+    WriteFile("scores.out", "old output");
+    const std::string command = "(ulimit -f 8; " + std::string(JPSCORES_BIN) + " " + format +
+                                " -o scores.out) 2>/tmp/jpscores-limit.err";  // 8 blocks: 4096 bytes
+    const int raw = std::system(command.c_str());
+    const std::string err = ReadFile("/tmp/jpscores-limit.err");
+    std::remove("/tmp/jpscores-limit.err");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+    EXPECT_TRUE(Has(err, "jpscores: cannot write scores.out: ") && Has(err, "File too large")) << err;
+    EXPECT_EQ(ReadFile("scores.out"), "old output");
+    EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "scores.out"}));
+  }
 }
 
 TEST(Jpscores, TheLeagueBulletinFollowsInTheSameStyle) {
