@@ -400,8 +400,9 @@ std::string ReplaceProblem(std::string_view dos_path) {
   return {};
 }
 
-void RenameOver(const File& from, std::string_view to_path) {
-  const std::string to = ResolvePath(to_path);
+namespace {
+
+void RenameOverExact(const File& from, const std::string& to) {
   struct stat old {};
   if (stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) TakeOverOwnership(from.fd(), old);
   if (::rename(from.path().c_str(), to.c_str()) != 0)
@@ -409,8 +410,15 @@ void RenameOver(const File& from, std::string_view to_path) {
                    "cannot rename " + from.path() + " to " + to + ": " + std::strerror(errno));
 }
 
+}  // namespace
+
+void RenameOver(const File& from, std::string_view to_path) { RenameOverExact(from, ResolvePath(to_path)); }
+
 File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
-  const std::string target = ReplacementTarget(dos_path);
+  return ReplaceWholeAt(ReplacementTarget(dos_path), bytes, flush);
+}
+
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
@@ -436,7 +444,7 @@ File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
-    RenameOver(file, target);
+    RenameOverExact(file, target);
   } catch (...) {
     ::unlink(beside.c_str());  // the old file stays as it was
     throw;

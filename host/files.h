@@ -73,7 +73,11 @@ class File {
   bool IsNamedBy(std::string_view path) const;
 
  private:
-  friend File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush);
+  friend File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
+// The same for a path taken exactly as given (not case-blind, a link at the
+// end not followed): a new name in a folder of many files needs no look
+// through the folder.
+File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
   friend File OpenRegularFile(std::string_view path);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
@@ -106,6 +110,10 @@ void RenameOver(const File& from, std::string_view to_path);
 // exclusively locked. On any failure the old file stays as it was and the new
 // one is removed; the DosError names the file or the directory.
 File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush);
+// The same for a path taken exactly as given (not case-blind, a link at the
+// end not followed): a new name in a folder of many files needs no look
+// through the folder.
+File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
 
 // DOS find-first: true when a regular file matches the pattern; * and ? in
 // the last component match without regard to case. Directories never match.

@@ -2,8 +2,6 @@
 #include "league/hub.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -11,7 +9,6 @@
 
 #include "host/clock.h"
 #include "host/files.h"
-#include "host/process.h"
 #include "league/bulletins.h"
 #include "league/inbound.h"
 #include "league/outbound.h"
@@ -73,27 +70,11 @@ BoardRow RowOf(const LeagueSettings& s, const std::vector<const HubEntry*>& entr
 
 
 // A league board goes out under a name no run used before (its sequence number
-// only grows): written beside it under a name of this process and renamed into
-// place, so the mailer never sends half of one. By its exact name in the
-// outbound the run resolved once: a case-blind look-up of a new name reads the
-// whole folder, which holds two files for every member.
+// only grows), replaced whole so the mailer never sends half of one. By its
+// exact name in the outbound the run resolved once: a case-blind look-up of a
+// new name reads the whole folder, which holds two files for every member.
 void WriteOutboundFile(const std::string& path, std::string_view bytes) {
-  const std::string beside = path + "." + std::to_string(host::ProcessId()) + ".new";
-  std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-  if (!out) throw LeagueError("cannot create " + beside + ": " + std::strerror(errno));
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  std::error_code ec;
-  if (!out) {
-    fs::remove(beside, ec);
-    throw LeagueError("cannot write " + beside);
-  }
-  fs::rename(beside, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(beside, ignored);
-    throw LeagueError("cannot rename " + beside + " to " + path + ": " + ec.message());
-  }
+  host::ReplaceWholeAt(path, bytes, host::Flush::No).Close();
 }
 
 }  // namespace
