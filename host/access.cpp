@@ -15,8 +15,17 @@ bool OpenToOthers(std::string_view path) {
   return (status.st_mode & S_IRWXO) != 0;
 }
 
+namespace {
+constexpr mode_t kReadableByAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+}
+
 std::string MakeReadableByAll(std::string_view path) {
-  if (::chmod(std::string(path).c_str(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) == 0) return "";
+  if (::chmod(std::string(path).c_str(), kReadableByAll) == 0) return "";
+  return std::strerror(errno);
+}
+
+std::string MakeReadableByAll(const File& file) {
+  if (::fchmod(file.fd(), kReadableByAll) == 0) return "";
   return std::strerror(errno);
 }
 

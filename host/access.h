@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/files.h"
+
 namespace host {
 
 // True when users other than the file's owner and its group may read, write
@@ -15,5 +17,8 @@ bool OpenToOthers(std::string_view path);
 // it, whatever the umask or the file's earlier mode gave it. Empty on success,
 // otherwise why not.
 std::string MakeReadableByAll(std::string_view path);
+// The same for a file this program holds open: no name is looked up again, so
+// a link put at the name meanwhile leads nowhere.
+std::string MakeReadableByAll(const File& file);
 
 }  // namespace host

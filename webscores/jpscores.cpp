@@ -106,17 +106,17 @@ int RunJpscores(const std::vector<std::string>& args) {
     std::cerr << "jpscores: cannot write to standard output\n";
     return kExitFailure;
   }
-  try {
-    ReplaceFileWhole(request->output, bytes);
-  } catch (const host::DosError& e) {
-    std::cerr << "jpscores: cannot write " << request->output << ": " << e.what() << "\n";
-    return kExitFailure;
-  }
   // The page and the JSON are for everyone: a web server of another user and
   // group reads them, whatever the umask of the BBS and the old file's mode.
-  if (const std::string problem = host::MakeReadableByAll(host::ReplacementTarget(request->output));
-      !problem.empty()) {
-    std::cerr << "jpscores: cannot make " << request->output << " readable by all: " << problem << "\n";
+  // The mode is set on the new file itself, never through its name.
+  try {
+    const host::File page = host::ReplaceWhole(request->output, bytes, host::Flush::No);
+    if (const std::string problem = host::MakeReadableByAll(page); !problem.empty()) {
+      std::cerr << "jpscores: cannot make " << request->output << " readable by all: " << problem << "\n";
+      return kExitFailure;
+    }
+  } catch (const host::DosError& e) {
+    std::cerr << "jpscores: cannot write " << request->output << ": " << e.what() << "\n";
     return kExitFailure;
   }
   return 0;

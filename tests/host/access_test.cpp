@@ -38,3 +38,17 @@ TEST(Access, ReadableByAllWhateverTheModeBefore) {
   }
   EXPECT_NE(host::MakeReadableByAll("MISSING"), "");
 }
+
+TEST(Access, AnOpenFileIsMadeReadableItselfNotWhatItsNameNowLeadsTo) {
+  testing_support::ScratchDirectory scratch;
+  testing_support::WriteFile("PAGE", "<html>");
+  testing_support::WriteFile("SECRET", "keys");
+  fs::permissions("PAGE", fs::perms(0600));
+  fs::permissions("SECRET", fs::perms(0600));
+  const host::File page = host::File::Open("PAGE", host::Access::Read, host::Sharing::Compatibility);
+  fs::rename("PAGE", "MOVED");  // another user swaps a link in at the name
+  fs::create_symlink("SECRET", "PAGE");
+  EXPECT_EQ(host::MakeReadableByAll(page), "");
+  EXPECT_EQ(fs::status("MOVED").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status("SECRET").permissions(), fs::perms(0600));
+}
