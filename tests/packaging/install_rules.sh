@@ -70,6 +70,8 @@ wrong=$(wrong_modes "$scratch/narrow" 700)
 ${JP_EMULATOR-} "$top/games/jackpotr" --version | grep -qx 'jackpotr 2\.5a.*' || fail "the installed jackpotr does not run"
 
 # Without a prefix, a fresh build tree installs where a Debian system keeps games.
-cmake -S "$source" -B "$scratch/fresh" -DJP_TESTS=OFF >/dev/null
+# A cross build's fresh tree is a cross build too: the host's libraries may be missing.
+toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake -S "$source" -B "$scratch/fresh" -DJP_TESTS=OFF ${toolchain:+"-DCMAKE_TOOLCHAIN_FILE=$toolchain"} >/dev/null
 default=$(cmake -N -L "$scratch/fresh" | sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p')
 [ "$default" = /usr ] || fail "the default prefix is '$default', not /usr"
