@@ -18,9 +18,13 @@ cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 cmake --build "$dir" -j"$jobs"
 took build
 
-# Tests labelled native_only cannot run under qemu-user; tests/CMakeLists.txt
-# says why beside each.
-(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -LE native_only)
+# Tests that cannot run under qemu-user, each with the reason:
+# - JpsetupInit.MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn and
+#   JpsetupInit.TheExampleDropFilePlaysACallersVisitFromATerminal: the door
+#   directory's start script runs the program jpsetup linked there by itself;
+#   an arm64 program run that way needs binfmt_misc, which CI cannot register.
+native_only='^JpsetupInit\.(MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn|TheExampleDropFilePlaysACallersVisitFromATerminal)$'
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -E "$native_only")
 took "tests under $emulator"
 
 # A Pi 5 runs 16K pages and some arm64 kernels 64K: every loadable segment of
