@@ -73,6 +73,9 @@ void ErrorTrap(Door& door, int number, int location);
 // The same with a second log line after errorText, saying what lies behind it.
 [[noreturn]] void ErrorExit(Door& door, const std::string& detail);
 [[noreturn]] void CloseDoor(Door& door);
+// The caller's line ended before a byte reached it: nobody was there, so the
+// visit is refused with a log line naming the line, and nothing is saved.
+[[noreturn]] void NoCallerOnLine(Door& door);
 // Appends one line to the error log "JackPotr.ERR"; never throws.
 void AppendErrorLog(std::string_view line);
 // " on MM-DD-YYYY at HH:MM:SS" of the clock now.

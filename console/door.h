@@ -33,6 +33,7 @@ struct DoorVisit {
   std::string formFeed = "\f";
   std::string errorText;
   std::string portNameAtStart;  // for the write-error message
+  std::string portLine;         // the line behind the port (stdio, socket:N, a device)
 
   // From the configuration record.
   std::string ansiBulletinPath, asciiBulletinPath;

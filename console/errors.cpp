@@ -120,6 +120,24 @@ void CloseDoor(Door& door) {
   EndProgram(door);
 }
 
+void NoCallerOnLine(Door& door) {
+  auto& visit = door.visit;
+  visit.errorText = "Error: No caller on " + visit.portNameAtStart + " (line '" + visit.portLine +
+                    "'): it ended before anything was sent" + OnDateAtTime();
+  ErrorExit(door);
+}
+
+void WriteFailure(Door& door) {
+  auto& visit = door.visit;
+  door.con.leaving = true;
+  // What was played is kept, as when the caller hangs up.
+  if (door.table.playerCount > 0) SaveVisit(door);
+  visit.errorText = "ERROR: Writing to " + visit.portNameAtStart + OnDateAtTime();
+  std::string detail = "Error: " + visit.portNameAtStart;
+  if (!visit.portLine.empty()) detail += " is the line '" + visit.portLine + "', which";
+  ErrorExit(door, detail + " took nothing sent for 40 seconds" + OnDateAtTime());
+}
+
 void SaveVisit(Door& door) {
   if (door.saveScores) door.saveScores(door);
 }

@@ -253,12 +253,15 @@ void TimeLimitExit(Door& door) {
 void CheckCarrier(Door& door) {
   auto& visit = door.visit;
   if (door.con.leaving) return;
+  // Output that cannot leave fails as a send does, also while no send runs.
+  if (visit.localMode == 0 && door.port != nullptr && door.port->SendTimedOut()) WriteFailure(door);
   // A local visit has no carrier, but the sysop's terminal can still go away.
   const bool lost = visit.localMode != 0
                         ? host::HangupRequested()
                         : (door.port == nullptr || !door.port->CarrierDetect());
   if (!lost) return;
   door.con.leaving = true;
+  if (visit.localMode == 0 && door.port != nullptr && !door.port->ReachedCaller()) NoCallerOnLine(door);
   if (door.table.playerCount > 0) SaveVisit(door);
   if (visit.localScreenOn) {
     pc::ClearLocalScreen();

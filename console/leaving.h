@@ -20,6 +20,10 @@ inline const std::string kBlankRow(80, ' ');
 
 // Runs the save hook, if start-up installed one.
 void SaveVisit(Door& door);
+// A write to the caller failed: the visit is saved when players are loaded,
+// "ERROR: Writing to " and the port are logged with a line naming the real
+// line after it, and the program ends.
+[[noreturn]] void WriteFailure(Door& door);
 // SerialClose on a remote visit.
 void ClosePort(Door& door);
 // Rows 24 and 25 blank in attribute 7 and the cursor on row 23 (local screen on).

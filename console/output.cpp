@@ -49,10 +49,7 @@ void SendToCaller(Door& door) {
     return;
   }
   if (!con.sendText.empty()) door.port->Write(con.sendText);
-  if (door.port->error() != 0 && !con.leaving) {
-    door.visit.errorText = "ERROR: Writing to " + door.visit.portNameAtStart + OnDateAtTime();
-    ErrorExit(door);
-  }
+  if (door.port->error() != 0 && !con.leaving) WriteFailure(door);
   CheckCarrier(door);
   con.sendText.clear();
 }

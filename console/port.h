@@ -14,6 +14,11 @@ class CallerPort {
   virtual bool CarrierDetect() = 0;
   virtual void Close() = 0;                        // SerialClose
   virtual int error() const = 0;                   // SerialError of the last operation
+  // What was sent earlier has not left within the time one byte may take
+  // (the caller stopped reading), found while the game does not send.
+  virtual bool SendTimedOut() { return false; }
+  // Whether any byte has reached the caller's line yet.
+  virtual bool ReachedCaller() const { return true; }
 };
 
 // A caller on a test bench: bytes typed in advance, everything sent kept.

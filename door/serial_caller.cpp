@@ -82,6 +82,16 @@ bool SerialCaller::CarrierDetect() {
   return driver_.CarrierDetect() != serial::kFalse;
 }
 
+bool SerialCaller::SendTimedOut() {
+  const host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
+  return line != nullptr && line->SendTimedOut();
+}
+
+bool SerialCaller::ReachedCaller() const {
+  const host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
+  return line == nullptr || line->reachedCaller();
+}
+
 void SerialCaller::Close() {
   ownError_ = 0;
   driver_.SerialClose();

@@ -52,6 +52,8 @@ class SerialCaller final : public CallerPort {
   bool CarrierDetect() override;
   void Close() override;
   int error() const override { return ownError_ != 0 ? ownError_ : driver_.SerialError(); }
+  bool SendTimedOut() override;
+  bool ReachedCaller() const override;
 
  private:
   serial::SerialDriver driver_;

@@ -63,6 +63,9 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   caller.SetFlowControl("CTS");
   door.port = &caller;
   visit.portOpen = true;
+  visit.portLine = caller.lineUsed();
+  // A line already at its end (a closed socket, /dev/null) has no caller on it.
+  if (!caller.CarrierDetect()) NoCallerOnLine(door);
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
   const std::string charset = caller.SettleCharset(door.con.ansiMode);

@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -46,15 +47,20 @@ void Channel::ReadAvailable() {
     input_.erase(0, input_head_);
     input_head_ = 0;
   }
+  if (OutputWaiting() >= kOutputLimit) WriteSome();  // room for the line's answers
   std::uint8_t buffer[4096];
-  while (input_.size() - input_head_ < kInputLimit) {
+  // One look takes at most a buffer's worth, so that bytes which become
+  // nothing (telnet commands) cannot keep the program reading.
+  for (std::size_t budget = kInputLimit; budget > 0 && !ReadHeldBack();) {
     std::size_t got = 0;
-    const Io result = ReadRaw(buffer, sizeof buffer, got);
+    const std::size_t room = std::min({sizeof buffer, budget, kInputLimit - InputWaiting()});
+    const Io result = ReadRaw(buffer, room, got);
     if (result == Io::Lost) {
       MarkLost();
       return;
     }
     if (result == Io::Nothing || got == 0) return;
+    budget -= got;
     const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
     if (charset_ != Charset::Utf8 && !probing_ && !late_report_) {
       Decode(raw, input_);  // the common case: no copy
@@ -91,14 +97,22 @@ void Channel::SendByte(std::uint8_t byte) {
 }
 
 void Channel::WriteSome() {
-  if (output_head_ >= output_.size()) return;
+  if (output_head_ >= output_.size()) {
+    stuck_since_ms_ = -1;
+    return;
+  }
   if (lost_) return MarkLost();
   std::size_t put = 0;
   const Io result = WriteRaw(reinterpret_cast<const std::uint8_t*>(output_.data()) + output_head_,
                              output_.size() - output_head_, put);
   if (result == Io::Lost) return MarkLost();
   output_head_ += put;
-  if (put > 0) reached_caller_ = true;
+  if (put > 0) {
+    reached_caller_ = true;
+    stuck_since_ms_ = -1;
+  } else if (stuck_since_ms_ < 0) {
+    stuck_since_ms_ = NowMs();
+  }
   if (output_head_ >= output_.size()) {
     output_.clear();
     output_head_ = 0;
@@ -117,6 +131,15 @@ void Channel::Flush() {
   held_until_ = 0;
   if (pace_bps_ > 0 && bytes > 0)
     held_until_ = NowMs() + (static_cast<std::int64_t>(bytes) * 10000 + pace_bps_ / 2) / pace_bps_;
+}
+
+bool Channel::SendTimedOut() const {
+  return stuck_since_ms_ >= 0 && !dead() && !finished_ && NowMs() - stuck_since_ms_ >= kSendTimeoutMs;
+}
+
+std::int64_t Channel::NextEventMs() const {
+  if (OutputWaiting() == 0 || dead() || finished_) return kNoDeadline;
+  return NowMs() + kOutputRetryMs;
 }
 
 bool Channel::Paces() const { return pace_bps_ > 0 && !finished_ && !dead(); }
@@ -183,7 +206,7 @@ void Channel::SetControlLines(bool dtr, bool rts) {
 }
 
 int Channel::fd() const {
-  if (!listening_ || lost_ || finished_ || input_.size() - input_head_ >= kInputLimit) return -1;
+  if (!listening_ || lost_ || finished_ || ReadHeldBack()) return -1;
   return InputDescriptor();
 }
 

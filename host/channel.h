@@ -5,7 +5,10 @@
 //
 // Output collects in a buffer and leaves in one write() per burst: when the
 // program next waits (Flush), when the buffer is large, and at the end.
-// Input is read from the descriptor without ever blocking.
+// Input is read from the descriptor without ever blocking. Both are bounded:
+// a line's own answers (telnet) count as output, and while either buffer is
+// full the descriptor is left unread, so a caller who floods the line and
+// never reads costs the program no more than the two buffers.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -78,6 +81,10 @@ class Channel : public WakeSource {
   bool dead() const;
   // Whether any byte has left for the caller yet.
   bool reachedCaller() const { return reached_caller_; }
+  // Output has waited, none of it taken, for as long as the driver lets one
+  // byte take to send (720 ticks): the caller no longer reads. The driver
+  // sees this only while it sends; the program also waits for keys.
+  bool SendTimedOut() const;
 
   // Whether a modem on the line paces what is sent (a serial device).
   virtual bool HasModem() const { return false; }
@@ -103,6 +110,9 @@ class Channel : public WakeSource {
   int fd() const override;
   bool HasPending() const override { return listening_ && rts_ && HasInput(); }
   void Flush() override;
+  // While output waits for a caller who does not read, the program looks
+  // again now and then, so that it leaves once the caller reads again.
+  std::int64_t NextEventMs() const override;
   bool Paces() const override;
   std::int64_t HeldUntilMs() const override;
   bool TakeWhileHeld() override;
@@ -114,6 +124,8 @@ class Channel : public WakeSource {
   static constexpr std::size_t kBurstBytes = 8192;    // written at once from here
   static constexpr std::size_t kOutputLimit = 65536;  // transmitter busy beyond
   static constexpr std::size_t kInputLimit = 65536;   // descriptor left unread beyond
+  static constexpr std::int64_t kSendTimeoutMs = 39553;  // 720 ticks of 1193180/65536 Hz
+  static constexpr std::int64_t kOutputRetryMs = 250;
 
   enum class Io { Some, Nothing, Lost };
 
@@ -143,6 +155,12 @@ class Channel : public WakeSource {
  private:
   void WriteSome();
   void ReadAvailable();  // Poll without the once-between-waits rule
+  std::size_t OutputWaiting() const { return output_.size() - output_head_; }
+  // The caller's bytes held here: for the game, and typed while the charset
+  // question waits.
+  std::size_t InputWaiting() const { return input_.size() - input_head_ + typed_.size() + report_.size(); }
+  // No room for what the descriptor holds (or for the answers it may need).
+  bool ReadHeldBack() const { return InputWaiting() >= kInputLimit || OutputWaiting() >= kOutputLimit; }
   // The caller's bytes after the line's own decoding: cursor reports taken
   // out, then the charset's decoding, into the input.
   void Receive(std::string_view bytes);
@@ -159,6 +177,7 @@ class Channel : public WakeSource {
   bool finished_ = false;
   bool listening_ = true;
   bool reached_caller_ = false;
+  std::int64_t stuck_since_ms_ = -1;  // when a write last found no room; -1 while output leaves
   bool looked_ = false;                    // the descriptor was read since the last wait
   std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
   int pace_bps_ = 0;

@@ -2,6 +2,7 @@
 // choice, and a telnet caller end to end through driver and UART model.
 #include "door/serial_caller.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "host/channel.h"
 #include "host/clock.h"
 #include "host/uart.h"
@@ -40,6 +42,27 @@ struct SocketPair {
     return got;
   }
 };
+
+// Sends unit over and over without blocking until the far end takes no more
+// (twice in a row, with the door given a look in between, by look()), or
+// until cap bytes went.
+std::size_t FloodUntilRefused(int fd, const std::string& unit, std::size_t cap,
+                              const std::function<void()>& look) {
+  std::string chunk;
+  while (chunk.size() < 4096) chunk += unit;
+  std::size_t sent = 0;
+  for (int refused = 0; refused < 2 && sent < cap;) {
+    const ssize_t n = send(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      refused = 0;
+      continue;
+    }
+    ++refused;
+    look();
+  }
+  return sent;
+}
 
 class SerialCallerTest : public ::testing::Test {
  protected:
@@ -146,6 +169,85 @@ TEST_F(SerialCallerTest, ATelnetCallerThroughTheWholeStack) {
     EXPECT_EQ(host::PortIn(0x21), mask);
   }
   EXPECT_EQ(host::UartChannel(0x3F8), nullptr);
+}
+
+// A caller who sends telnet commands without end and never reads: the
+// answers wait within the output's bound, the line is left unread beyond it,
+// and when nothing has left for the send timeout the visit ends as a failed
+// write does, saved, with the line named.
+TEST_F(SerialCallerTest, ACallerWhoFloodsAndNeverReadsEndsAsAFailedWrite) {
+  testing_support::ScratchDirectory dir;
+  SocketPair pair;
+  const int small = 4096;
+  setsockopt(pair.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  SerialCaller caller;
+  caller.Open("COM1", 0, 0, 0, 0, pair.name());
+  ASSERT_EQ(caller.error(), 0) << caller.problem();
+  caller.SetFlowControl("CTS");
+
+  Door door;
+  door.visit.portOpen = true;
+  door.visit.portNameAtStart = "COM1";
+  door.visit.portLine = pair.name();
+  door.port = &caller;
+  door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 3600;
+  door.table.playerCount = 1;
+  int saves = 0;
+  door.saveScores = [&](Door&) { ++saves; };
+
+  for (const std::string unit : {"\xFF\xF6", "\xFF\xFD\x05"}) {  // AYT; DO 5 (answered WONT)
+    SCOPED_TRACE(unit.size());
+    const std::size_t cap = std::size_t{8} << 20;
+    const std::size_t sent = FloodUntilRefused(pair.caller, unit, cap, [&] {
+      host::FlushAll();  // the program waits, so the line is read afresh
+      caller.InputEmpty();
+    });
+    EXPECT_LT(sent, cap) << "the door kept reading";
+  }
+  const std::int64_t start = host::NowMs();
+  EXPECT_TRUE(testing_support::EndsVisit([&] { GetInput(door); }));
+  EXPECT_GE(host::NowMs() - start, 39500);  // the driver's 720 ticks, not the idle limit
+  EXPECT_LT(host::NowMs() - start, 41000);
+  EXPECT_EQ(saves, 1);
+  const std::string log = testing_support::ReadFile("JackPotr.ERR");
+  EXPECT_EQ(log.rfind("ERROR: Writing to COM1 on 03-20-1995 at 14:05:", 0), 0u) << log;
+  EXPECT_NE(log.find("\r\nError: COM1 is the line '" + pair.name() + "', which took nothing"),
+            std::string::npos)
+      << log;
+}
+
+// A caller gone before a byte reached the line saw nothing: refused, with
+// the line named, and not saved; one who saw something is saved.
+TEST_F(SerialCallerTest, AHangUpBeforeAnythingWasSentIsNoVisit) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown a screen" : "shown nothing");
+    testing_support::ScratchDirectory dir;
+    SocketPair pair;
+    SerialCaller caller;
+    caller.Open("COM1", 0, 0, 0, 0, pair.name());
+    ASSERT_EQ(caller.error(), 0) << caller.problem();
+    Door door;
+    door.visit.portOpen = true;
+    door.visit.portNameAtStart = "COM1";
+    door.visit.portLine = pair.name();
+    door.port = &caller;
+    door.table.playerCount = 1;
+    int saves = 0;
+    door.saveScores = [&](Door&) { ++saves; };
+    if (shown) {
+      caller.Write("Welcome!");
+      host::FlushAll();
+    }
+    close(pair.caller);
+    pair.caller = -1;
+    host::FlushAll();
+    EXPECT_TRUE(testing_support::EndsVisit([&] { CheckCarrier(door); }));
+    EXPECT_EQ(saves, shown ? 1 : 0);
+    const std::string log = testing_support::ReadFile("JackPotr.ERR");  // empty when missing
+    EXPECT_EQ(log.find("Error: No caller on COM1 (line '" + pair.name() + "'): it ended before anything was sent on "),
+              shown ? std::string::npos : 0u)
+        << log;
+  }
 }
 
 }  // namespace

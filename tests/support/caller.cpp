@@ -23,12 +23,15 @@ namespace testing_support {
 Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
                const std::vector<std::string>& env, Line line, const std::string& typed_ahead) {
   int child_fd = -1;
+  const bool hung_up = line == Line::HungUpSocket;
+  if (hung_up) line = Line::Socket;
   if (line == Line::Socket) {
     int sv[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
     fd_ = sv[0];
     child_fd = sv[1];
     if (!typed_ahead.empty()) Send(typed_ahead);
+    if (hung_up) HangUp();
   } else {
     fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     grantpt(fd_);

@@ -13,7 +13,8 @@ namespace testing_support {
 
 class Caller {
  public:
-  enum class Line { Socket, Pty };
+  // HungUpSocket: a socket whose caller is gone before the door starts.
+  enum class Line { Socket, Pty, HungUpSocket };
   // Starts jackpotr in dir with the arguments and extra environment
   // ("NAME=value"); JACKPOTR_CLOCK is set, and JACKPOTR_CHARSET is cp437 (no
   // charset question), unless env names them. typed_ahead is waiting on a
