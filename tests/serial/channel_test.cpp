@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "host/channel.h"
@@ -265,6 +266,27 @@ TEST(StdioChannel, OneWritePerBurst) {
   const ssize_t n = recv(pair.b, packet, sizeof packet, MSG_DONTWAIT);
   EXPECT_EQ(std::string(packet, n > 0 ? static_cast<std::size_t>(n) : 0), "Place your bet: ");
   EXPECT_LT(recv(pair.b, packet, sizeof packet, MSG_DONTWAIT), 0);
+}
+
+// An animation step holds the program as long as a modem would take to send
+// it; once the caller has hung up there is nobody to pace for.
+TEST(StdioChannel, AHangUpEndsTheAnimationsWaitAtOnce) {
+  testing_support::ResetHost();
+  host::clock::UseReal();  // the held time is slept for real
+  {
+    Fds pair;
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &pair.a), 0);
+    auto channel = host::MakeStdioChannel(pair.a, pair.a);
+    channel->SetPace(10);
+    for (char c : std::string("\x1b[12;19H")) channel->SendByte(static_cast<std::uint8_t>(c));
+    pair.CloseB();  // the step would hold the program for eight seconds
+    const auto start = std::chrono::steady_clock::now();
+    host::PaceStep();
+    const auto held = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(held, std::chrono::seconds(4));  // a guard, not a measure
+    EXPECT_FALSE(channel->Lines().carrier);
+  }
+  testing_support::ResetHost();
 }
 
 TEST(StdioChannel, InputWakesAWait) {
