@@ -40,10 +40,23 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// A folder to read. One that is missing or closed to us holds nothing we can
+// find; running out of descriptors or memory is no answer about the folder,
+// and saying "not found" then would send the sysop looking for a file that is
+// there.
+DIR* OpenFolder(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+    const int err = errno;
+    throw DosError(DosNumberOfErrno(err), "cannot read the folder " + dir + ": " + std::strerror(err));
+  }
+  return d;
+}
+
 // The entry of dir whose name equals name without regard to case; the first
 // in sorted order when several do, so the choice never depends on the disk.
 std::string FindEntry(const std::string& dir, std::string_view name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  DIR* d = OpenFolder(dir);
   if (d == nullptr) return {};
   std::vector<std::string> matches;
   while (dirent* e = readdir(d)) {
@@ -215,6 +228,8 @@ int DosNumberOfErrno(int err) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
     default: return kDeviceIoError;
   }
 }
@@ -464,7 +479,7 @@ bool FindFirst(std::string_view pattern) {
   std::string dir = full.has_parent_path() ? full.parent_path().string() : std::string(".");
   const std::string name = full.filename().string();
   if (name.empty()) return false;
-  DIR* d = opendir(dir.c_str());
+  DIR* d = OpenFolder(dir);
   if (d == nullptr) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {

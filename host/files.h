@@ -16,6 +16,7 @@ enum DosErrorNumber : int {
   kFileNotFound = 53,
   kDiskFull = 61,
   kInputPastEnd = 62,
+  kTooManyFiles = 67,       // no descriptor left for the process or the system
   kPermissionDenied = 70,   // sharing conflict
   kPathFileAccessError = 75,
   kPathNotFound = 76,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,4 +189,29 @@ TEST(ReplaceWhole, NoNewFileBesideMeansTheOldOneStaysAndNothingIsLeft) {
   EXPECT_EQ(ReadFile("why"), "75 cannot create a new file beside " + dir.path() + "/JP.ANS: " + std::strerror(EACCES));
   EXPECT_EQ(ReadFile("JP.ANS"), "old bulletin");
   EXPECT_EQ(FileNames("."), (std::vector<std::string>{"JP.ANS", "why"}));
+}
+
+// With no descriptor left, a look that must read a folder cannot say whether
+// the file is there: it says so, not "not found".
+TEST(FindFirst, NoDescriptorLeftIsAnErrorNotAMissingFile) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories("Node1");
+  WriteFile("Node1/door.sys", "a");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  std::vector<int> held;
+  rlimit tight = before;
+  tight.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
+  int number = 0;
+  try {
+    host::FindFirst("NODE1/DOOR.SYS");
+  } catch (const host::DosError& e) {
+    number = e.number();
+  }
+  for (int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(number, host::kTooManyFiles);
+  EXPECT_TRUE(host::FindFirst("NODE1/DOOR.SYS"));  // and found once descriptors are free
 }
