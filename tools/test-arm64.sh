@@ -23,7 +23,12 @@ took build
 #   JpsetupInit.TheExampleDropFilePlaysACallersVisitFromATerminal: the door
 #   directory's start script runs the program jpsetup linked there by itself;
 #   an arm64 program run that way needs binfmt_misc, which CI cannot register.
-native_only='^JpsetupInit\.(MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn|TheExampleDropFilePlaysACallersVisitFromATerminal)$'
+# - LineLimits.AFloodOfTelnetCommandsThatIsNeverReadStaysBoundedAndTheSpinIsKept
+#   and LineLimits.TypingWhileTheCharsetQuestionWaitsIsBounded: they bound the
+#   door's peak resident memory, which under qemu-user is the emulator's own,
+#   grown by its translation cache as new code runs.
+native_only='^(JpsetupInit\.(MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn|TheExampleDropFilePlaysACallersVisitFromATerminal)'
+native_only+='|LineLimits\.(AFloodOfTelnetCommandsThatIsNeverReadStaysBoundedAndTheSpinIsKept|TypingWhileTheCharsetQuestionWaitsIsBounded))$'
 (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -E "$native_only")
 took "tests under $emulator"
 
