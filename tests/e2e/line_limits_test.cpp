@@ -15,17 +15,7 @@ using namespace testing_support;
 
 namespace {
 
-struct Node {
-  ScratchDirectory dir;
-  Node() {
-    WriteFirstScoreFile(dir.path());
-    WriteConfiguration(dir.path(), "Test BBS");
-    WriteFile(dir.path() + "/door32.sys",
-              ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/door32.sys").replace(3, 2, "3"));
-  }
-  std::vector<std::string> Args() const { return {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}; }
-  std::string ScoreFile() const { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
-};
+using Node = SocketNode;
 
 // Sends unit over and over, never reading, until total bytes went or the
 // door has taken nothing for a second.

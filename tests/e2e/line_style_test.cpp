@@ -21,18 +21,7 @@ namespace {
 
 const std::string kEsc = "\x1b";
 
-// A node whose DOOR32.SYS hands over the socket on descriptor 3.
-struct Node {
-  ScratchDirectory dir;
-  Node() {
-    WriteFirstScoreFile(dir.path());
-    WriteConfiguration(dir.path(), "Test BBS");
-    WriteFile(dir.path() + "/door32.sys",
-              ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/door32.sys").replace(3, 2, "3"));
-  }
-  std::vector<std::string> Args() const { return {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}; }
-  std::string ScoreFile() const { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
-};
+using Node = SocketNode;
 
 double MsBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();

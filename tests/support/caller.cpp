@@ -192,4 +192,11 @@ void WriteConfiguration(const std::string& dir, const std::string& bbs_name,
   WriteFile(dir + "/JACKPOTR.CFG", SerializeConfigRecord(record));
 }
 
+SocketNode::SocketNode() {
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys",
+            ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/door32.sys").replace(3, 2, "3"));
+}
+
 }  // namespace testing_support

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace testing_support {
 
 class Caller {
@@ -76,5 +78,14 @@ void LeaveFromTheMenu(Caller& caller);
 void WriteFirstScoreFile(const std::string& dir);
 void WriteConfiguration(const std::string& dir, const std::string& bbs_name,
                         const std::string& ansi_bulletin = "", const std::string& text_bulletin = "");
+
+// A node in a scratch directory: the first score file, a configuration, and a
+// DOOR32.SYS that hands over the socket on descriptor 3.
+struct SocketNode {
+  ScratchDirectory dir;
+  SocketNode();
+  std::vector<std::string> Args() const { return {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}; }
+  std::string ScoreFile() const { return ReadFile(dir.path() + "/JACKPOTR.SCO"); }
+};
 
 }  // namespace testing_support
