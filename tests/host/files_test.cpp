@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -197,6 +198,10 @@ TEST(FindFirst, NoDescriptorLeftIsAnErrorNotAMissingFile) {
   ScratchDirectory dir;
   std::filesystem::create_directories("Node1");
   WriteFile("Node1/door.sys", "a");
+  // The sanitizer build checks an object's type through a pipe the first
+  // time it meets it: meet the error here, while descriptors are free, and
+  // look at the one thrown only once they are free again.
+  EXPECT_EQ(host::DosError(host::kTooManyFiles, "").number(), host::kTooManyFiles);
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
   std::vector<int> held;
@@ -204,14 +209,20 @@ TEST(FindFirst, NoDescriptorLeftIsAnErrorNotAMissingFile) {
   tight.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
-  int number = 0;
+  std::exception_ptr failure;
   try {
     host::FindFirst("NODE1/DOOR.SYS");
-  } catch (const host::DosError& e) {
-    number = e.number();
+  } catch (...) {
+    failure = std::current_exception();
   }
   for (int fd : held) close(fd);
   setrlimit(RLIMIT_NOFILE, &before);
+  int number = 0;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const host::DosError& e) {
+    number = e.number();
+  }
   EXPECT_EQ(number, host::kTooManyFiles);
   EXPECT_TRUE(host::FindFirst("NODE1/DOOR.SYS"));  // and found once descriptors are free
 }
