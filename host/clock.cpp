@@ -2,12 +2,12 @@
 #include "host/clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
-#include <sys/auxv.h>
+#include "host/system_time.h"
 
 namespace host {
 namespace {
@@ -25,28 +25,20 @@ ClockState& state() {
   return s;
 }
 
-std::int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// Date and time of day of a NowMs() moment (a local time counted as if UTC).
+struct Broken {
+  int year, month, day, hour, minute, second;
+};
 
-// Local time as the epoch count of a clock whose time zone is UTC, so that
-// date arithmetic needs no further time-zone work.
-std::int64_t RealLocalMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, &local);
-  return (static_cast<std::int64_t>(timegm(&local))) * 1000 + ts.tv_nsec / 1000000;
-}
-
-std::tm Broken(std::int64_t ms) {
-  time_t secs = static_cast<time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-  std::tm t{};
-  gmtime_r(&secs, &t);
-  return t;
+Broken BreakDown(std::int64_t ms) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> moment{milliseconds{ms}};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date{day};
+  const hh_mm_ss time{floor<seconds>(moment - day)};
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+          static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
 }
 
 std::int64_t MsSinceMidnight(std::int64_t ms) {
@@ -60,23 +52,23 @@ std::int64_t NowMs() {
   auto& s = state();
   switch (s.mode) {
     case Mode::Virtual: return s.virtual_ms;
-    case Mode::Offset: return s.offset_ms + MonotonicMs();
+    case Mode::Offset: return s.offset_ms + system_time::MonotonicMs();
     case Mode::Real: break;
   }
-  return RealLocalMs();
+  return system_time::LocalMs();
 }
 
 std::string DateText() {
-  std::tm t = Broken(NowMs());
+  const Broken t = BreakDown(NowMs());
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
   return buf;
 }
 
 std::string TimeText() {
-  std::tm t = Broken(NowMs());
+  const Broken t = BreakDown(NowMs());
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
   return buf;
 }
 
@@ -108,14 +100,11 @@ std::int64_t ParseLocal(const std::string& text) {
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
       s > 59)
     return -1;
-  std::tm t{};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return static_cast<std::int64_t>(timegm(&t)) * 1000;
+  using namespace std::chrono;
+  // A day past the month's end runs on into the next month.
+  const sys_days first{year{y} / mo / 1};
+  const auto moment = first + days{d - 1} + hours{h} + minutes{mi} + seconds{s};
+  return duration_cast<milliseconds>(moment.time_since_epoch()).count();
 }
 
 void UseVirtual(std::int64_t start_ms) {
@@ -131,7 +120,7 @@ bool IsVirtual() { return state().mode == Mode::Virtual; }
 
 void UseOffset(std::int64_t start_ms) {
   state().mode = Mode::Offset;
-  state().offset_ms = start_ms - MonotonicMs();
+  state().offset_ms = start_ms - system_time::MonotonicMs();
 }
 
 void UseReal() { state().mode = Mode::Real; }
@@ -168,8 +157,8 @@ void ConfigureFromEnvironment() {
   // faketime preloads itself into dynamically linked programs; a static
   // program (no program interpreter) never sees it, so it reads the setting.
   const char* faked = std::getenv("FAKETIME");
-  if (faked != nullptr && getauxval(AT_BASE) == 0) {
-    const std::int64_t start = FaketimeStart(faked, RealLocalMs());
+  if (faked != nullptr && !system_time::FaketimeReachesUs()) {
+    const std::int64_t start = FaketimeStart(faked, system_time::LocalMs());
     if (start >= 0) UseOffset(start);
   }
 }

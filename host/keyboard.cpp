@@ -7,7 +7,7 @@
 #include "host/wait.h"
 
 namespace host::display {
-void PumpKeys();  // host/display.cpp: moves the terminal's keys into the queue
+void PumpKeys();  // host/posix/display.cpp: moves the terminal's keys into the queue
 }
 
 namespace host::keyboard {

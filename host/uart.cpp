@@ -2,7 +2,6 @@
 // bits, the vector table and the interrupt flag.
 #include "host/uart.h"
 
-#include <poll.h>
 
 #include <array>
 #include <deque>
@@ -276,18 +275,18 @@ void ServiceInterrupts() {
 void Halt() {
   auto& m = machine();
   FlushAll();
-  std::vector<pollfd> fds;
+  std::vector<int> fds;
   for (auto& u : m.uarts) {
     if (!(u->mcr & kMcrRts) || u->fifo.size() >= kFifoBytes) continue;  // it could take nothing
     if (u->line->HasPending()) return ServiceInterrupts();
-    if (u->line->fd() >= 0) fds.push_back({u->line->fd(), POLLIN, 0});
+    if (u->line->fd() >= 0) fds.push_back(u->line->fd());
   }
   const std::int64_t next_tick = TickDeadlineMs(1);
   if (clock::IsVirtual()) {
-    if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0) clock::Advance(next_tick - NowMs());
+    if (fds.empty() || !WaitReadable(fds, 0)) clock::Advance(next_tick - NowMs());
   } else {
     const std::int64_t left = next_tick - NowMs();
-    if (left > 0) poll(fds.data(), fds.size(), static_cast<int>(left));
+    if (left > 0) WaitReadable(fds, static_cast<int>(left));
   }
   ServiceInterrupts();
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace host {
 
@@ -49,6 +50,13 @@ Woke WaitUntil(std::int64_t deadline_ms);
 // signal arrived, whatever else is buffered. Under the virtual clock it
 // looks once, then moves the clock to the deadline.
 Woke WaitForDescriptor(int fd, std::int64_t deadline_ms);
+
+// Waits up to timeout_ms (real time, whatever the clock) for descriptor fd to
+// take output; false when it takes none.
+bool WaitWritable(int fd, int timeout_ms);
+// Waits up to timeout_ms (real time; 0: only looks) for any of fds to have
+// input; false when none has.
+bool WaitReadable(const std::vector<int>& fds, int timeout_ms);
 
 // Sleeps until deadline_ms whatever input arrives (clock-tick delays); false
 // when a hang-up signal cut it short.

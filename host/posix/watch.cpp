@@ -1,4 +1,4 @@
-// host/watch.cpp: the listening socket and its watchers.
+// host/posix/watch.cpp: the listening socket and its watchers.
 #include "host/watch.h"
 
 #include <sys/socket.h>

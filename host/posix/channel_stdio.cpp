@@ -1,4 +1,4 @@
-// host/channel_stdio.cpp: the caller on standard input and output, as Linux
+// host/posix/channel_stdio.cpp: the caller on standard input and output, as Linux
 // BBS packages run native doors: a pipe, a socket or a pseudo-terminal.
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "host/channel.h"
 #include "host/report.h"
-#include "host/channel_fd.h"
+#include "host/posix/channel_fd.h"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-// host/report.cpp
+// host/posix/report.cpp
 #include "host/report.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// host/display.cpp: the ncursesw renderer and terminal key decoder.
+// host/posix/display.cpp: the ncursesw renderer and terminal key decoder.
 #include "host/display.h"
 
 #include <fcntl.h>

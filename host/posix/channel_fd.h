@@ -1,4 +1,4 @@
-// host/channel_fd.h: reading and writing a caller's descriptor without ever
+// host/posix/channel_fd.h: reading and writing a caller's descriptor without ever
 // blocking, for the channels that sit on one.
 #pragma once
 #include <cstddef>
@@ -38,7 +38,5 @@ bool IsSocket(int fd);
 // A caller's terminal settings made raw: no echo, no line editing or
 // signals, no CR/LF translation either way; speed and format untouched.
 void MakeRaw(termios& settings);
-// Waits up to timeout_ms for fd to take output; false on timeout.
-bool WaitWritable(int fd, int timeout_ms);
 
 }  // namespace host::fdio

@@ -1,4 +1,4 @@
-// host/channel_device.cpp: a real serial port with a modem on it. The BBS
+// host/posix/channel_device.cpp: a real serial port with a modem on it. The BBS
 // set the speed and format; we only take the line discipline out of the way
 // and read and drive the real modem lines.
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/channel.h"
-#include "host/channel_fd.h"
+#include "host/posix/channel_fd.h"
 #include "host/clock.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-// host/wait.cpp: poll-based waiting, wake sources and the hang-up signal.
+// host/posix/wait.cpp: poll-based waiting, wake sources and the hang-up signal.
 #include "host/wait.h"
 
 #include <fcntl.h>
@@ -222,5 +222,17 @@ bool HangupRequested() { return g_hangup != 0; }
 void RaiseHangup() { OnHangup(SIGHUP); }
 
 void RequestHangupForTest() { RaiseHangup(); }
+
+bool WaitWritable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, timeout_ms) > 0;
+}
+
+bool WaitReadable(const std::vector<int>& fds, int timeout_ms) {
+  std::vector<pollfd> polled;
+  polled.reserve(fds.size());
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  return poll(polled.data(), polled.size(), timeout_ms) > 0;
+}
 
 }  // namespace host

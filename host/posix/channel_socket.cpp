@@ -1,9 +1,9 @@
-// host/channel_socket.cpp: a caller on a connected socket that the BBS hands
+// host/posix/channel_socket.cpp: a caller on a connected socket that the BBS hands
 // over, speaking telnet.
 #include <signal.h>
 
 #include "host/channel.h"
-#include "host/channel_fd.h"
+#include "host/posix/channel_fd.h"
 #include "host/telnet.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-// host/files.cpp: case-blind names, sharing modes as advisory locks, DOS errors.
+// host/posix/files.cpp: case-blind names, sharing modes as advisory locks, DOS errors.
 #include "host/files.h"
 
 #include <dirent.h>

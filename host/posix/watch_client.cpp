@@ -1,4 +1,4 @@
-// host/watch_client.cpp: listing the nodes and attaching to one.
+// host/posix/watch_client.cpp: listing the nodes and attaching to one.
 #include "host/watch_client.h"
 
 #include <dirent.h>

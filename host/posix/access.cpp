@@ -1,4 +1,4 @@
-// host/access.cpp: who may use a file, as the POSIX mode bits say.
+// host/posix/access.cpp: who may use a file, as the POSIX mode bits say.
 #include "host/access.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// host/process.cpp: process id and exclusive creation.
+// host/posix/process.cpp: process id and exclusive creation.
 #include "host/process.h"
 
 #include <fcntl.h>

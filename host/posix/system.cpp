@@ -1,4 +1,4 @@
-// host/system.cpp: command shell, speaker, display class.
+// host/posix/system.cpp: command shell, speaker, display class.
 #include "host/system.h"
 
 #include <signal.h>

@@ -1,0 +1,17 @@
+// host/system_time.h: what each system's own clock gives the shared clock
+// (host/clock.cpp); nothing outside host/ uses it.
+#pragma once
+#include <cstdint>
+
+namespace host::system_time {
+
+// Milliseconds of a clock that only runs forwards, from any start.
+std::int64_t MonotonicMs();
+// Local wall time as the epoch count of a clock whose time zone is UTC, so
+// that date arithmetic needs no further time-zone work.
+std::int64_t LocalMs();
+// Whether a faketime library has the chance to change what LocalMs reads
+// (it preloads itself into dynamically linked programs only).
+bool FaketimeReachesUs();
+
+}  // namespace host::system_time
