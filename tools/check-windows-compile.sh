@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Compiles every source file above host/ (all but host/, tests/ and bench/)
-# for 64-bit Windows with the compiler of cmake/x86_64-w64-mingw32.cmake,
-# syntax only, warnings as errors: that code must build on any system that
-# host/ is ported to. Fails naming each file that does not compile.
+# Compiles every source file that every system shares (all but host/posix/,
+# host/win32/, tests/ and bench/) for 64-bit Windows with the compiler of
+# cmake/x86_64-w64-mingw32.cmake, syntax only, warnings as errors: that code
+# must build on any system that host/ has an implementation for. Fails naming
+# each file that does not compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 toolchain=cmake/x86_64-w64-mingw32.cmake
@@ -23,11 +24,12 @@ if ((${#missing[@]})); then
 fi
 
 # MinGW has some POSIX headers of its own, so they are looked for by name too;
-# a test of the platform is host/'s business as well.
-above_host=(':!host/' ':!tests/' ':!bench/')
+# a test of the platform is the system's half of host/ as well. host/telnet.cpp
+# still wraps libtelnet, which MinGW lacks.
+shared=(':!host/posix/' ':!host/win32/' ':!host/telnet.cpp' ':!tests/' ':!bench/')
 platform='#\s*include\s*[<"](sys/|unistd\.h|fcntl\.h|termios\.h|poll\.h|dirent\.h|pwd\.h|grp\.h|netinet/|arpa/|windows\.h|winsock|n?curses)|\b_WIN32\b'
-if git grep -n -E "$platform" -- '*.cpp' '*.h' "${above_host[@]}" >&2; then
-  echo "windows compile: the lines above are platform code outside host/" >&2
+if git grep -n -E "$platform" -- '*.cpp' '*.h' "${shared[@]}" >&2; then
+  echo "windows compile: the lines above are platform code outside host/posix/ and host/win32/" >&2
   exit 1
 fi
 
@@ -35,7 +37,7 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export compiler logs
 # Each file alone, as the build compiles it; one log per file.
-git ls-files -z '*.cpp' | grep -z -v -E '^(host|tests|bench)/' |
+git ls-files -z '*.cpp' "${shared[@]}" |
   xargs -0 -P"$(nproc)" -I{} sh -c \
     '"$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I. "$1" >"$logs/$(echo "$1" | tr / _).log" 2>&1 ||
      echo "$1" >>"$logs/failed"' sh {}
@@ -46,4 +48,4 @@ if [ -s "$logs/failed" ]; then
   done < <(sort "$logs/failed")
   exit 1
 fi
-echo "windows compile: $(git ls-files '*.cpp' | grep -c -v -E '^(host|tests|bench)/') files above host/ compile with $compiler"
+echo "windows compile: $(git ls-files '*.cpp' "${shared[@]}" | wc -l) shared files compile with $compiler"
