@@ -23,7 +23,7 @@ void Channel::MarkLost() {
 void Channel::Poll() {
   // A descriptor costs a system call to look at: once between two waits is
   // enough, since every wait looks at it again (a hang-up shows there too).
-  if (InputDescriptor() >= 0) {
+  if (InputHandle() != kNoHandle) {
     if (looked_) return;
     looked_ = true;
   }
@@ -143,28 +143,28 @@ bool Channel::TakeWhileHeld() {
 void Channel::SawNoInput() {
   // The wait ended at its time with nothing to read: no need to look again
   // before the next wait.
-  if (InputDescriptor() >= 0) looked_ = true;
+  if (InputHandle() != kNoHandle) looked_ = true;
 }
 
 void Channel::WaitForRoom(std::int64_t deadline_ms) {
-  const int fd = OutputDescriptor();
-  if (fd >= 0 && !clock::IsVirtual()) {
+  const WaitHandle out = OutputHandle();
+  if (out != kNoHandle && !clock::IsVirtual()) {
     const std::int64_t left = deadline_ms - NowMs();
-    if (left > 0 && WaitWritable(fd, static_cast<int>(left))) WriteSome();
+    if (left > 0 && WaitWritable(out, static_cast<int>(left))) WriteSome();
     return;
   }
-  if (fd >= 0 && WaitWritable(fd, 0)) return WriteSome();
+  if (out != kNoHandle && WaitWritable(out, 0)) return WriteSome();
   SleepUntil(deadline_ms);
 }
 
 void Channel::Drain(int timeout_ms) {
-  const int fd = OutputDescriptor();
+  const WaitHandle out = OutputHandle();
   // Real waits only: the end of a visit must not move a test's clock.
   for (int waited = 0;; waited += 50) {
     WriteSome();
     if (lost_ || output_head_ >= output_.size()) return;
-    if (fd < 0 || waited >= timeout_ms) return;
-    WaitWritable(fd, 50);
+    if (out == kNoHandle || waited >= timeout_ms) return;
+    WaitWritable(out, 50);
   }
 }
 
@@ -178,7 +178,7 @@ ModemLines Channel::Lines() {
   Poll();
   // Read once a burst like the input: the driver asks for CTS before every
   // byte it sends. A line held back by CTS waits, and the wait reads again.
-  if (!lines_seen_ || InputDescriptor() < 0) lines_seen_ = ReadLines();
+  if (!lines_seen_ || InputHandle() == kNoHandle) lines_seen_ = ReadLines();
   ModemLines lines = *lines_seen_;
   if (dead()) {
     lines.carrier = false;
@@ -194,9 +194,9 @@ void Channel::SetControlLines(bool dtr, bool rts) {
   DriveLines(dtr, rts);
 }
 
-int Channel::fd() const {
-  if (!listening_ || lost_ || finished_ || ReadHeldBack()) return -1;
-  return InputDescriptor();
+WaitHandle Channel::Handle() const {
+  if (!listening_ || lost_ || finished_ || ReadHeldBack()) return kNoHandle;
+  return InputHandle();
 }
 
 void EnterFolding::Fold(std::string_view in, std::string& out) {

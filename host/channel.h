@@ -107,7 +107,7 @@ class Channel : public WakeSource {
   static constexpr int kProbeMs = 1500;
 
   // WakeSource
-  int fd() const override;
+  WaitHandle Handle() const override;
   bool HasPending() const override { return listening_ && rts_ && HasInput(); }
   void Flush() override;
   // While output waits for a caller who does not read, the program looks
@@ -141,8 +141,9 @@ class Channel : public WakeSource {
   virtual void Encode(std::string_view bytes, std::string& into) { into.append(bytes); }
   virtual ModemLines ReadLines() { return {}; }
   virtual void DriveLines(bool /*dtr*/, bool /*rts*/) {}
-  virtual int InputDescriptor() const { return -1; }
-  virtual int OutputDescriptor() const { return -1; }
+  // What a wait watches for the caller's input, and for room to write.
+  virtual WaitHandle InputHandle() const { return kNoHandle; }
+  virtual WaitHandle OutputHandle() const { return kNoHandle; }
 
   // For the subclasses: bytes to go out ahead of the program's (answers of a
   // protocol), and marking the line dead.
@@ -212,9 +213,9 @@ class EnterFolding {
 
 // The kinds of line. A terminal on in_fd (or out_fd) is switched to raw
 // 8-bit mode for the channel's life; speed and format stay as they were.
-std::unique_ptr<Channel> MakeStdioChannel(int in_fd, int out_fd);
+std::unique_ptr<Channel> MakeStdioChannel(WaitHandle in, WaitHandle out);
 // A connected socket that speaks telnet; the descriptor stays open after.
-std::unique_ptr<Channel> MakeTelnetChannel(int socket_fd, std::string& problem);
+std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& problem);
 // A serial device, opened here; its line discipline becomes raw, its speed
 // and format stay, DTR is not dropped at the end.
 std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);

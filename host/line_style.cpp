@@ -113,7 +113,7 @@ Charset Channel::SettleCharset(bool caller_has_ansi, int probe_ms) {
     if (!probing_ || dead() || NowMs() >= deadline) break;
     // What the caller typed fills the input: an answer behind it is never read.
     if (ReadHeldBack()) break;
-    if (WaitForDescriptor(InputDescriptor(), deadline) == Woke::Hangup) break;
+    if (WaitForHandle(InputHandle(), deadline) == Woke::Hangup) break;
   }
   const bool answered = !probing_;
   probing_ = false;

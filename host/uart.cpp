@@ -275,18 +275,18 @@ void ServiceInterrupts() {
 void Halt() {
   auto& m = machine();
   FlushAll();
-  std::vector<int> fds;
+  std::vector<WaitHandle> handles;
   for (auto& u : m.uarts) {
     if (!(u->mcr & kMcrRts) || u->fifo.size() >= kFifoBytes) continue;  // it could take nothing
     if (u->line->HasPending()) return ServiceInterrupts();
-    if (u->line->fd() >= 0) fds.push_back(u->line->fd());
+    if (u->line->Handle() != kNoHandle) handles.push_back(u->line->Handle());
   }
   const std::int64_t next_tick = TickDeadlineMs(1);
   if (clock::IsVirtual()) {
-    if (fds.empty() || !WaitReadable(fds, 0)) clock::Advance(next_tick - NowMs());
+    if (handles.empty() || !WaitReadable(handles, 0)) clock::Advance(next_tick - NowMs());
   } else {
     const std::int64_t left = next_tick - NowMs();
-    if (left > 0) WaitReadable(fds, static_cast<int>(left));
+    if (left > 0) WaitReadable(handles, static_cast<int>(left));
   }
   ServiceInterrupts();
 }

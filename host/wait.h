@@ -1,6 +1,6 @@
 // host/wait.h: sleeping until something happens. The program never spins: a
-// wait pushes out pending output, then blocks in poll() until a watched input
-// arrives, its deadline passes or a hang-up signal comes.
+// wait pushes out pending output, then blocks in one system call until a
+// watched input arrives, its deadline passes or a hang-up comes.
 #pragma once
 #include <cstdint>
 #include <limits>
@@ -10,12 +10,18 @@ namespace host {
 
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
+// What a wait watches, as the system names it: a file descriptor on POSIX
+// systems, a waitable HANDLE (console input, an event standing for a socket,
+// a pipe or a serial port) on Windows. kNoHandle: nothing to watch.
+using WaitHandle = std::intptr_t;
+constexpr WaitHandle kNoHandle = -1;
+
 // Something outside the program that can wake a wait (the keyboard, a caller's
 // channel) or that holds output to push out before the program sleeps.
 class WakeSource {
  public:
   virtual ~WakeSource() = default;
-  virtual int fd() const { return -1; }                // watched for input; -1 none
+  virtual WaitHandle Handle() const { return kNoHandle; }  // watched for input
   virtual bool HasPending() const { return false; }    // input buffered already
   virtual void Flush() {}                              // called before every sleep
   virtual std::int64_t NextEventMs() const { return kNoDeadline; }  // e.g. a line poll
@@ -23,16 +29,16 @@ class WakeSource {
   // Pacing of animation steps, for a line with no modem to pace it. Paces:
   // whether the source holds the program after a step. HeldUntilMs: the
   // moment until which the output it flushed last keeps it busy (as a modem
-  // would still be sending it), 0 for none. TakeWhileHeld: takes what fd()
+  // would still be sending it), 0 for none. TakeWhileHeld: takes what Handle()
   // has into the source's own buffer while the program is held; false once
   // the source holds nothing any more (its line is gone).
   virtual bool Paces() const { return false; }
   virtual std::int64_t HeldUntilMs() const { return 0; }
   virtual bool TakeWhileHeld() { return true; }
-  virtual bool WantsWrite() const { return false; }   // fd() is also watched for room to write
-  // A wait found fd() ready; may add or remove sources (itself too).
+  virtual bool WantsWrite() const { return false; }   // Handle() is also watched for room to write
+  // A wait found Handle() ready; may add or remove sources (itself too).
   virtual void OnReady() {}
-  // A wait watched fd() until its end and found nothing to read.
+  // A wait watched Handle() until its end and found nothing to read.
   virtual void SawNoInput() {}
 };
 
@@ -46,17 +52,17 @@ enum class Woke { Input, Deadline, Hangup };
 // wake it moves the clock to its deadline instead of sleeping.
 Woke WaitUntil(std::int64_t deadline_ms);
 
-// Blocks until fd (-1: none) has input, deadline_ms has passed or a hang-up
-// signal arrived, whatever else is buffered. Under the virtual clock it
+// Blocks until handle (kNoHandle: none) has input, deadline_ms has passed or
+// a hang-up arrived, whatever else is buffered. Under the virtual clock it
 // looks once, then moves the clock to the deadline.
-Woke WaitForDescriptor(int fd, std::int64_t deadline_ms);
+Woke WaitForHandle(WaitHandle handle, std::int64_t deadline_ms);
 
-// Waits up to timeout_ms (real time, whatever the clock) for descriptor fd to
-// take output; false when it takes none.
-bool WaitWritable(int fd, int timeout_ms);
-// Waits up to timeout_ms (real time; 0: only looks) for any of fds to have
-// input; false when none has.
-bool WaitReadable(const std::vector<int>& fds, int timeout_ms);
+// Waits up to timeout_ms (real time, whatever the clock) for handle to take
+// output; false when it takes none.
+bool WaitWritable(WaitHandle handle, int timeout_ms);
+// Waits up to timeout_ms (real time; 0: only looks) for any of handles to
+// have input; false when none has.
+bool WaitReadable(const std::vector<WaitHandle>& handles, int timeout_ms);
 
 // Sleeps until deadline_ms whatever input arrives (clock-tick delays); false
 // when a hang-up signal cut it short.
@@ -72,9 +78,11 @@ void FlushAll();
 // the whole animation leaves in one burst.
 void PaceStep();
 
-// SIGHUP and SIGTERM set a flag that the carrier check reads; the handler
-// only records the signal. SIGPIPE and SIGXFSZ are ignored, so a write to a
-// closed line or past the file-size limit fails instead of killing us.
+// A hang-up sets a flag that the carrier check reads and wakes the wait; the
+// handler only records it. On POSIX systems it is SIGHUP or SIGTERM, and
+// SIGPIPE and SIGXFSZ are ignored, so a write to a closed line or past the
+// file-size limit fails instead of killing us. On Windows it is the console
+// closing, a log-off or shut-down, or Ctrl-Break.
 void InstallHangupHandler();
 bool HangupRequested();
 // Acts as if a hang-up signal had come (the program's terminal went away).

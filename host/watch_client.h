@@ -45,7 +45,7 @@ class Connection final : public WakeSource {
   // True once after something new arrived.
   bool TakeChange();
 
-  int fd() const override { return ended_ ? -1 : socket_; }
+  WaitHandle Handle() const override { return ended_ ? kNoHandle : socket_; }
   void OnReady() override;
 
  private:

@@ -53,8 +53,8 @@ class SerialDeviceChannel final : public Channel {
     if (on != 0) ioctl(fd_, TIOCMBIS, &on);
     if (off != 0) ioctl(fd_, TIOCMBIC, &off);
   }
-  int InputDescriptor() const override { return fd_; }
-  int OutputDescriptor() const override { return fd_; }
+  WaitHandle InputHandle() const override { return fd_; }
+  WaitHandle OutputHandle() const override { return fd_; }
 
  private:
   int fd_;

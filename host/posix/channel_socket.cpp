@@ -29,8 +29,8 @@ class TelnetChannel final : public Channel {
     enter_.Fold(data, into);
   }
   void Encode(std::string_view bytes, std::string& into) override { telnet_.Send(bytes, into); }
-  int InputDescriptor() const override { return fd_; }
-  int OutputDescriptor() const override { return fd_; }
+  WaitHandle InputHandle() const override { return fd_; }
+  WaitHandle OutputHandle() const override { return fd_; }
 
  private:
   int fd_;
@@ -40,7 +40,8 @@ class TelnetChannel final : public Channel {
 
 }  // namespace
 
-std::unique_ptr<Channel> MakeTelnetChannel(int socket_fd, std::string& problem) {
+std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& problem) {
+  const int socket_fd = static_cast<int>(socket);
   if (!fdio::IsSocket(socket_fd)) {
     problem = "descriptor " + std::to_string(socket_fd) + " is not a connected socket";
     return nullptr;

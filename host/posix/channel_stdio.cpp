@@ -75,8 +75,8 @@ class StdioChannel final : public Channel {
     if (reachedCaller()) enter_.CallerReached();
     enter_.Fold(raw, into);
   }
-  int InputDescriptor() const override { return in_; }
-  int OutputDescriptor() const override { return out_; }
+  WaitHandle InputHandle() const override { return in_; }
+  WaitHandle OutputHandle() const override { return out_; }
 
  private:
   int in_, out_;
@@ -88,7 +88,8 @@ class StdioChannel final : public Channel {
 
 }  // namespace
 
-std::unique_ptr<Channel> MakeStdioChannel(int in_fd, int out_fd) {
+std::unique_ptr<Channel> MakeStdioChannel(WaitHandle in, WaitHandle out) {
+  const int in_fd = static_cast<int>(in), out_fd = static_cast<int>(out);
   // Standard error may be the same line: reports for the sysop stay off it.
   if (in_fd == STDIN_FILENO || out_fd == STDOUT_FILENO) MarkStandardStreamsAsCaller();
   return std::make_unique<StdioChannel>(in_fd, out_fd);

@@ -50,7 +50,7 @@ class Terminal final : public WakeSource {
   int shown_row = -1, shown_column = -1, shown_visibility = -1;
   std::string tooSmallHint;
 
-  int fd() const override { return screen != nullptr && !suspended ? in_fd : -1; }
+  WaitHandle Handle() const override { return screen != nullptr && !suspended ? in_fd : kNoHandle; }
   void Flush() override { Refresh(); }
 };
 

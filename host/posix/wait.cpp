@@ -85,8 +85,8 @@ Woke WaitUntil(std::int64_t deadline_ms) {
   std::vector<pollfd> fds;
   std::vector<WakeSource*> polled;
   for (auto* s : sources()) {
-    if (s->fd() < 0) continue;
-    fds.push_back({s->fd(), static_cast<short>(POLLIN | (s->WantsWrite() ? POLLOUT : 0)), 0});
+    if (s->Handle() == kNoHandle) continue;
+    fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(POLLIN | (s->WantsWrite() ? POLLOUT : 0)), 0});
     polled.push_back(s);
   }
   if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
@@ -135,8 +135,9 @@ bool SleepUntil(std::int64_t deadline_ms) {
   return false;
 }
 
-Woke WaitForDescriptor(int fd, std::int64_t deadline_ms) {
+Woke WaitForHandle(WaitHandle handle, std::int64_t deadline_ms) {
   FlushAll();
+  const int fd = static_cast<int>(handle);
   std::vector<pollfd> fds;
   if (fd >= 0) fds.push_back({fd, POLLIN, 0});
   if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
@@ -189,8 +190,8 @@ void PaceStep() {
     std::vector<pollfd> fds;
     std::vector<WakeSource*> owners;
     for (auto* s : holders) {
-      if (s->fd() < 0) continue;
-      fds.push_back({s->fd(), POLLIN, 0});
+      if (s->Handle() == kNoHandle) continue;
+      fds.push_back({static_cast<int>(s->Handle()), POLLIN, 0});
       owners.push_back(s);
     }
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
@@ -223,15 +224,15 @@ void RaiseHangup() { OnHangup(SIGHUP); }
 
 void RequestHangupForTest() { RaiseHangup(); }
 
-bool WaitWritable(int fd, int timeout_ms) {
-  pollfd p{fd, POLLOUT, 0};
+bool WaitWritable(WaitHandle handle, int timeout_ms) {
+  pollfd p{static_cast<int>(handle), POLLOUT, 0};
   return poll(&p, 1, timeout_ms) > 0;
 }
 
-bool WaitReadable(const std::vector<int>& fds, int timeout_ms) {
+bool WaitReadable(const std::vector<WaitHandle>& handles, int timeout_ms) {
   std::vector<pollfd> polled;
-  polled.reserve(fds.size());
-  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  polled.reserve(handles.size());
+  for (WaitHandle fd : handles) polled.push_back({static_cast<int>(fd), POLLIN, 0});
   return poll(polled.data(), polled.size(), timeout_ms) > 0;
 }
 

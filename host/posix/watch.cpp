@@ -35,7 +35,7 @@ class Watcher final : public WakeSource {
   Watcher(Server& server, int socket) : server_(server), socket_(socket), greetBy_(NowMs() + kHelloWithinMs) {}
   ~Watcher() override { close(socket_); }
 
-  int fd() const override { return socket_; }
+  WaitHandle Handle() const override { return socket_; }
   bool WantsWrite() const override { return !out_.empty(); }
   std::int64_t NextEventMs() const override { return attached_ ? kNoDeadline : greetBy_; }
   void OnReady() override;
@@ -79,7 +79,7 @@ class Server final : public WakeSource {
     if (stat(path.c_str(), &st) == 0 && st.st_ino == inode && st.st_dev == device) unlink(path.c_str());
   }
 
-  int fd() const override { return listener; }
+  WaitHandle Handle() const override { return listener; }
   void OnReady() override { AcceptAll(); }
 
   void Say(const std::string& line) {
@@ -270,26 +270,6 @@ bool Answers(const sockaddr_un& address) {
 }
 
 }  // namespace
-
-VisitFacts& facts() {
-  static VisitFacts f;
-  return f;
-}
-
-bool KeyAllowedFromWatcher(const std::string& key, Where where) {
-  using namespace keyboard;
-  const bool chatting = where == Where::Chat;
-  if (key.size() == 2 && key[0] == '\0') {
-    switch (static_cast<std::uint8_t>(key[1])) {
-      case kF7: case kF9: case kF10: case kUp: case kDown: return true;
-      case kF8: return chatting;
-      default: return false;
-    }
-  }
-  if (key.size() != 1 || !chatting) return false;
-  const auto c = static_cast<std::uint8_t>(key[0]);
-  return c >= ' ' || c == '\r' || c == '\b' || c == 0x1B;
-}
 
 bool Start(int node, Log log) {
   auto& s = server();

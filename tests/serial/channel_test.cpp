@@ -218,7 +218,7 @@ TEST(StdioChannel, EndOfFileAndAClosedPeerAreCarrierLoss) {
     auto channel = host::MakeStdioChannel(pair.a, pair.a);
     pair.CloseB();
     EXPECT_FALSE(channel->Lines().carrier);
-    EXPECT_EQ(channel->fd(), -1);  // nothing left to wake a wait
+    EXPECT_EQ(channel->Handle(), host::kNoHandle);  // nothing left to wake a wait
   }
 }
 
