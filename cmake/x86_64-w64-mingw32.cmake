@@ -1,8 +1,10 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix thread
 # model, which std::thread and std::mutex need):
-#   cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
-# Only the code above host/ compiles for Windows so far;
-# tools/check-windows-compile.sh checks that with this file's compiler.
+#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake
+# host/win32/ is the system's half of host/; every program and test binary is
+# linked statically, so the .exe files need no DLL beside them.
+# tools/test-windows.sh builds there and runs the tests under wine;
+# tools/check-windows-compile.sh checks the shared sources with this compiler.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -1,13 +1,13 @@
 // tests/support/test_support.cpp
 #include "support/test_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -28,8 +28,20 @@ void ResetHost(const std::string& local_time) {
 }
 
 ScratchDirectory::ScratchDirectory() {
-  char tmpl[] = "/tmp/jptest.XXXXXX";
-  path_ = mkdtemp(tmpl);
+  // As mkdtemp does it, with what every system has: a new name, made only
+  // when nothing is there, for the owner alone.
+  namespace fs = std::filesystem;
+  std::random_device random;
+  for (;;) {
+    char name[16];
+    std::snprintf(name, sizeof name, "jptest.%08x", static_cast<unsigned>(random()));
+    const fs::path dir = fs::temp_directory_path() / name;
+    if (fs::create_directory(dir)) {
+      fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+      path_ = dir.string();
+      break;
+    }
+  }
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(path_);
 }

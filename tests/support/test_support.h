@@ -13,8 +13,8 @@ namespace testing_support {
 // Blank screen, empty key queue, virtual clock at the given local time.
 void ResetHost(const std::string& local_time = "1995-03-20 14:05:09");
 
-// A fresh directory under /tmp that becomes the working directory for the
-// test's life and is removed afterwards.
+// A fresh directory in the system's temporary folder (/tmp) that becomes the
+// working directory for the test's life and is removed afterwards.
 class ScratchDirectory {
  public:
   ScratchDirectory();
