@@ -1,0 +1,401 @@
+// host/win32/display.cpp: the video buffer on a Windows console, and its keys
+// as PC scan codes. Cells are written as they are (CP437 as Unicode, the PC
+// attribute as the console's, which has the same bit order: blue, green, red,
+// intensity, then the background), into the top left of the console's window,
+// only those that changed. Keys come from ReadConsoleInputW, where Windows
+// names the key itself, so no escape sequences are involved.
+#include "host/display.h"
+
+#include <io.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+#include "host/keyboard.h"
+#include "host/video.h"
+#include "host/wait.h"
+
+namespace host::display {
+namespace {
+
+class Console final : public WakeSource {
+ public:
+  HANDLE in = nullptr;
+  HANDLE out = nullptr;
+  bool owned = false;  // opened here (CONIN$, CONOUT$): closed here
+  bool attached = false;
+  bool suspended = false;
+  bool hangupOnLoss = false;
+  bool valid = false;  // shown[] matches the console
+  DWORD savedInputMode = 0;
+  CONSOLE_CURSOR_INFO savedCursor{};
+  COORD origin{0, 0};  // the window's top left in the buffer
+  int columns = 0, rows = 0;
+  std::array<std::uint8_t, kVideoBytes> shown{};
+  int shownRow = -1, shownColumn = -1, shownVisibility = -1;
+  std::string tooSmallHint;
+
+  WaitHandle Handle() const override {
+    return attached && !suspended ? reinterpret_cast<WaitHandle>(in) : kNoHandle;
+  }
+  void Flush() override { Refresh(); }
+  // The handle stays set while records wait: take them now, whoever reads keys.
+  void OnReady() override { PumpKeys(); }
+  void PumpKeys();
+};
+
+Console& console() {
+  static Console c;
+  return c;
+}
+
+// The window's size and place; a change means drawing everything again.
+void ReadWindow(Console& c) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(c.out, &info)) return;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  const COORD origin{info.srWindow.Left, info.srWindow.Top};
+  if (columns != c.columns || rows != c.rows || origin.X != c.origin.X || origin.Y != c.origin.Y) c.valid = false;
+  c.columns = columns;
+  c.rows = rows;
+  c.origin = origin;
+}
+
+// The PC's attribute as the console's: the same bits, but bit 7 (blink) would
+// be a bright background there, and a console cannot blink.
+WORD ConsoleAttribute(std::uint8_t attribute) { return static_cast<WORD>(attribute & 0x7F); }
+
+// The PC keyboard's scan code of a function key: F1 to F10, then F11 and F12,
+// plain, with Shift, with Ctrl, with Alt.
+std::uint8_t FunctionKeyScan(int n, int group) {
+  static const std::uint8_t first_ten[] = {59, 84, 94, 104};
+  static const std::uint8_t last_two[] = {133, 135, 137, 139};
+  return static_cast<std::uint8_t>(n <= 10 ? first_ten[group] + n - 1 : last_two[group] + n - 11);
+}
+
+// The scan code of Alt and a key; 0 for keys without one.
+std::uint8_t AltKeyScan(char c) {
+  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
+  static constexpr std::uint8_t kFirst[] = {16, 30, 44, 120};
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 'a' - 'A');
+  for (int row = 0; row < 4; ++row)
+    if (const auto at = kRows[row].find(c); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(kFirst[row] + at);
+  return 0;
+}
+
+// The cursor and editing keys: plain (and with Shift), with Ctrl, with Alt.
+bool EditingKeyScan(WORD vk, bool ctrl, bool alt, std::uint8_t& scan) {
+  struct Key {
+    WORD vk;
+    std::uint8_t plain, ctrl, alt;
+  };
+  static const Key keys[] = {
+      {VK_UP, 72, 141, 152},   {VK_DOWN, 80, 145, 160}, {VK_LEFT, 75, 115, 155}, {VK_RIGHT, 77, 116, 157},
+      {VK_HOME, 71, 119, 151}, {VK_END, 79, 117, 159},  {VK_PRIOR, 73, 132, 153}, {VK_NEXT, 81, 118, 161},
+      {VK_INSERT, 82, 146, 162}, {VK_DELETE, 83, 147, 163}, {VK_CLEAR, 76, 143, 0},
+  };
+  for (const auto& key : keys) {
+    if (key.vk != vk) continue;
+    scan = ctrl ? key.ctrl : alt ? key.alt : key.plain;
+    return true;
+  }
+  return false;
+}
+
+bool ModifierOnly(WORD vk) {
+  switch (vk) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN: case VK_CAPITAL:
+    case VK_NUMLOCK: case VK_SCROLL: case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL:
+    case VK_RCONTROL: case VK_LMENU: case VK_RMENU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PushCharacter(wchar_t wc) {
+  using namespace host::keyboard;
+  char32_t c = static_cast<char32_t>(wc);
+  if (c == '\n') c = '\r';
+  if (c == 127) c = 8;
+  Push(std::string(1, static_cast<char>(c < 0x80 ? c : UnicodeToCp437(c))));
+}
+
+// One key as the PC keyboard would give it: a character, or 0 and a scan
+// code (0 for a key the PC lacks), as the Linux display gives them.
+void PushKey(const KEY_EVENT_RECORD& key) {
+  using namespace host::keyboard;
+  const WORD vk = key.wVirtualKeyCode;
+  const wchar_t wc = key.uChar.UnicodeChar;
+  if (!key.bKeyDown) {
+    if (vk == VK_MENU && wc != 0) PushCharacter(wc);  // typed as Alt and its number
+    return;
+  }
+  const DWORD state = key.dwControlKeyState;
+  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const bool shift = (state & SHIFT_PRESSED) != 0;
+  const bool alt_gr = ctrl && alt && wc != 0;  // AltGr types a character
+  for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n) {
+    std::uint8_t scan = 0;
+    if (ModifierOnly(vk)) return;
+    if (vk >= VK_F1 && vk <= VK_F12) {
+      Push(Extended(FunctionKeyScan(vk - VK_F1 + 1, alt ? 3 : ctrl ? 2 : shift ? 1 : 0)));
+    } else if ((state & ENHANCED_KEY) != 0 || wc == 0 ? EditingKeyScan(vk, ctrl, alt, scan) : false) {
+      Push(Extended(scan));
+    } else if (alt && !alt_gr && wc != 0) {
+      // Alt and a letter or digit is one key; any other, as a terminal sends
+      // it, is ESC and the character.
+      const char base = vk >= '0' && vk <= '9' ? static_cast<char>(vk)
+                        : vk >= 'A' && vk <= 'Z' ? static_cast<char>(vk)
+                        : vk == VK_OEM_MINUS     ? '-'
+                        : vk == VK_OEM_PLUS      ? '='
+                                                 : '\0';
+      if (const std::uint8_t s = AltKeyScan(base); s != 0) {
+        Push(Extended(s));
+      } else {
+        Push("\x1b");
+        PushCharacter(wc);
+      }
+    } else if (wc == L'\t' && shift) {
+      Push(Extended(15));
+    } else if (wc != 0) {
+      PushCharacter(wc);
+    } else {
+      Push(Extended(0));
+    }
+  }
+}
+
+bool SetUp(Console& c) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(c.in, &c.savedInputMode) || !GetConsoleMode(c.out, &mode)) return false;
+  // Keys one by one, Ctrl-C among them; no echo; size changes reported.
+  SetConsoleMode(c.in, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+  GetConsoleCursorInfo(c.out, &c.savedCursor);
+  return true;
+}
+
+void GiveBack(Console& c) {
+  SetConsoleMode(c.in, c.savedInputMode);
+  SetConsoleCursorInfo(c.out, &c.savedCursor);
+}
+
+// The cursor on the line below the picture, where the next program's output
+// (the shell's, the command prompt's) goes.
+void CursorBelowPicture(Console& c) {
+  const SHORT row = static_cast<SHORT>(c.origin.Y + std::min(c.rows, kScreenRows) - 1);
+  const auto& v = video();
+  SetConsoleCursorPosition(c.out, COORD{c.origin.X, std::max<SHORT>(row, static_cast<SHORT>(c.origin.Y + v.cursor.row))});
+  DWORD written = 0;
+  WriteConsoleW(c.out, L"\r\n", 2, &written, nullptr);
+}
+
+}  // namespace
+
+void Console::PumpKeys() {
+  if (!attached || suspended) return;
+  INPUT_RECORD records[64];
+  for (;;) {
+    DWORD waiting = 0;
+    if (!GetNumberOfConsoleInputEvents(in, &waiting)) {
+      // The console is gone: nothing more is drawn or read there.
+      RemoveWakeSource(this);
+      suspended = true;
+      if (hangupOnLoss) RaiseHangup();
+      return;
+    }
+    if (waiting == 0) return;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(in, records, std::min<DWORD>(waiting, 64), &read) || read == 0) return;
+    for (DWORD i = 0; i < read; ++i) {
+      if (records[i].EventType == KEY_EVENT) PushKey(records[i].Event.KeyEvent);
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) ReadWindow(*this);
+    }
+  }
+}
+
+// Called by the keyboard before it looks at its queue.
+void PumpKeys() { console().PumpKeys(); }
+
+bool Attach(int in_fd, int out_fd) {
+  auto& c = console();
+  if (c.attached) return true;
+  const auto in = reinterpret_cast<HANDLE>(_get_osfhandle(in_fd));
+  const auto out = reinterpret_cast<HANDLE>(_get_osfhandle(out_fd));
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) return false;
+  c.in = in;
+  c.out = out;
+  if (!SetUp(c)) return false;
+  c.owned = false;
+  c.attached = true;
+  c.valid = false;
+  ReadWindow(c);
+  AddWakeSource(&c);
+  return true;
+}
+
+bool AttachToStandardStreams() {
+  const bool attached = Attach(0, 1);
+  console().hangupOnLoss = attached;
+  return attached;
+}
+
+int TerminalInputFd() { return console().attached ? 0 : -1; }
+int TerminalOutputFd() { return console().attached ? 1 : -1; }
+
+// "CON" (or CONIN$ / CONOUT$): this process's console, whatever its standard
+// streams are.
+bool AttachToDevice(const std::string& path) {
+  auto& c = console();
+  if (c.attached) return true;
+  if (path != "CON" && path != "CONIN$" && path != "CONOUT$") return false;
+  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  c.in = in;
+  c.out = out;
+  if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || !SetUp(c)) {
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    return false;
+  }
+  c.owned = true;
+  c.attached = true;
+  c.valid = false;
+  ReadWindow(c);
+  AddWakeSource(&c);
+  return true;
+}
+
+void Detach() {
+  auto& c = console();
+  if (!c.attached) return;
+  if (!c.suspended) {
+    Refresh();
+    GiveBack(c);
+    CursorBelowPicture(c);  // the picture stays, as a DOS program leaves it
+  }
+  RemoveWakeSource(&c);
+  if (c.owned) {
+    CloseHandle(c.in);
+    CloseHandle(c.out);
+  }
+  c = Console{};
+}
+
+bool Attached() { return console().attached; }
+bool HasColors() { return true; }  // every Windows console has the sixteen
+
+void SetTooSmallHint(const std::string& hint) {
+  console().tooSmallHint = hint;
+  console().valid = false;
+}
+
+bool TooSmall() {
+  const auto& c = console();
+  return c.attached && !c.suspended && (c.rows < kScreenRows || c.columns < kScreenColumns);
+}
+
+namespace {
+
+void WriteLine(Console& c, int row, const std::string& text) {
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(c.columns));
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    cells[i].Char.UnicodeChar = i < text.size() ? static_cast<WCHAR>(static_cast<unsigned char>(text[i])) : L' ';
+    cells[i].Attributes = 0x07;
+  }
+  SMALL_RECT area{c.origin.X, static_cast<SHORT>(c.origin.Y + row), static_cast<SHORT>(c.origin.X + c.columns - 1),
+                  static_cast<SHORT>(c.origin.Y + row)};
+  WriteConsoleOutputW(c.out, cells.data(), COORD{static_cast<SHORT>(c.columns), 1}, COORD{0, 0}, &area);
+}
+
+void ShowTooSmall(Console& c) {
+  for (int row = 0; row < c.rows; ++row) WriteLine(c, row, "");
+  WriteLine(c, 0, "Jackpotter! needs an 80 x 25 window; this one is " + std::to_string(c.columns) + " x " +
+                      std::to_string(c.rows) + ".");
+  if (!c.tooSmallHint.empty() && c.rows > 1) WriteLine(c, 1, c.tooSmallHint);
+  CONSOLE_CURSOR_INFO hidden{25, FALSE};
+  SetConsoleCursorInfo(c.out, &hidden);
+  c.valid = false;
+  c.shownVisibility = -1;
+}
+
+}  // namespace
+
+void Refresh() {
+  auto& c = console();
+  if (!c.attached || c.suspended) return;
+  ReadWindow(c);
+  if (TooSmall()) return ShowTooSmall(c);
+  const auto& v = video();
+  CHAR_INFO cells[kScreenColumns];
+  for (int row = 0; row < kScreenRows; ++row) {
+    // One write per row, from its first changed cell to its last.
+    int first = kScreenColumns, last = -1;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const int i = (row * kScreenColumns + column) * 2;
+      if (c.valid && c.shown[i] == v.memory[i] && c.shown[i + 1] == v.memory[i + 1]) continue;
+      first = std::min(first, column);
+      last = column;
+    }
+    if (last < 0) continue;
+    for (int column = first; column <= last; ++column) {
+      const int i = (row * kScreenColumns + column) * 2;
+      cells[column - first].Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(v.memory[i]));
+      cells[column - first].Attributes = ConsoleAttribute(v.memory[i + 1]);
+      c.shown[i] = v.memory[i];
+      c.shown[i + 1] = v.memory[i + 1];
+    }
+    SMALL_RECT area{static_cast<SHORT>(c.origin.X + first), static_cast<SHORT>(c.origin.Y + row),
+                    static_cast<SHORT>(c.origin.X + last), static_cast<SHORT>(c.origin.Y + row)};
+    WriteConsoleOutputW(c.out, cells, COORD{static_cast<SHORT>(last - first + 1), 1}, COORD{0, 0}, &area);
+  }
+  const int visibility = v.cursor.hidden() ? 0 : (v.cursor.start <= 1 ? 2 : 1);
+  const int row = std::min(v.cursor.row, kScreenRows - 1);
+  const int column = std::min(v.cursor.column, kScreenColumns - 1);
+  if (!c.valid || visibility != c.shownVisibility) {
+    CONSOLE_CURSOR_INFO info{visibility == 2 ? 100u : 25u, visibility != 0};
+    SetConsoleCursorInfo(c.out, &info);
+    c.shownVisibility = visibility;
+  }
+  if (!c.valid || row != c.shownRow || column != c.shownColumn) {
+    SetConsoleCursorPosition(c.out, COORD{static_cast<SHORT>(c.origin.X + column), static_cast<SHORT>(c.origin.Y + row)});
+    c.shownRow = row;
+    c.shownColumn = column;
+  }
+  c.valid = true;
+}
+
+void Suspend() {
+  auto& c = console();
+  if (!c.attached || c.suspended) return;
+  Refresh();
+  GiveBack(c);
+  CursorBelowPicture(c);
+  c.suspended = true;
+}
+
+void Resume() {
+  auto& c = console();
+  if (!c.attached || !c.suspended) return;
+  c.suspended = false;
+  SetUp(c);
+  FlushConsoleInputBuffer(c.in);  // what was typed for the shell is the shell's
+  c.valid = false;
+  Refresh();
+}
+
+void Bell() {
+  if (console().attached && !console().suspended) MessageBeep(MB_OK);
+}
+
+}  // namespace host::display

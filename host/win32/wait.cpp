@@ -1,0 +1,270 @@
+// host/win32/wait.cpp: waiting in one WaitForMultipleObjects over the wake
+// sources' handles and the hang-up event; the console's control handler.
+#include "host/wait.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "host/clock.h"
+
+namespace host {
+namespace {
+
+std::vector<WakeSource*>& sources() {
+  static std::vector<WakeSource*> list;
+  return list;
+}
+
+std::atomic<bool> g_hangup{false};
+// Manual reset: once the caller is gone every later wait ends at once too.
+HANDLE HangupEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+void RecordHangup() {
+  g_hangup = true;
+  SetEvent(HangupEvent());
+}
+
+BOOL WINAPI OnControl(DWORD kind) {
+  switch (kind) {
+    case CTRL_BREAK_EVENT:
+      RecordHangup();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Windows ends the process as soon as this returns: the main thread
+      // gets the time the system allows to save the visit and leave, and its
+      // exit ends this thread with the rest.
+      RecordHangup();
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;  // Ctrl-C outside the local screen: as Windows does
+  }
+}
+
+bool AnyPending() {
+  for (auto* s : sources())
+    if (s->HasPending()) return true;
+  return false;
+}
+
+std::int64_t EarliestEvent(std::int64_t deadline) {
+  for (auto* s : sources()) deadline = std::min(deadline, s->NextEventMs());
+  return deadline;
+}
+
+// A source's call may add or remove sources: each is called only while it
+// is still registered.
+bool Registered(WakeSource* source) {
+  const auto& list = sources();
+  return std::find(list.begin(), list.end(), source) != list.end();
+}
+
+DWORD TimeoutUntil(std::int64_t wake_at) {
+  if (wake_at == kNoDeadline) return INFINITE;
+  const std::int64_t left = wake_at - NowMs();
+  if (left <= 0) return 0;
+  return static_cast<DWORD>(std::min<std::int64_t>(left, 24 * 3600 * 1000));
+}
+
+bool Signalled(HANDLE handle) { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
+
+// The handles to wait on: the sources' own, then the hang-up event last.
+// WaitForMultipleObjects takes 64; a visit has a handful.
+struct WaitSet {
+  std::vector<HANDLE> handles;
+  std::vector<WakeSource*> owners;
+
+  void Add(WakeSource* source) {
+    const WaitHandle handle = source->Handle();
+    if (handle == kNoHandle || handles.size() + 1 >= MAXIMUM_WAIT_OBJECTS) return;
+    handles.push_back(reinterpret_cast<HANDLE>(handle));
+    owners.push_back(source);
+  }
+  // WAIT_OBJECT_0 + i, WAIT_TIMEOUT, or WAIT_FAILED. A handle that cannot be
+  // waited on (closed under us) must not turn the wait into a spin: the wait
+  // then watches only the hang-up and the deadline.
+  DWORD Wait(DWORD timeout) {
+    handles.push_back(HangupEvent());
+    DWORD r = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+    handles.pop_back();
+    if (r == WAIT_FAILED) {
+      r = WaitForSingleObject(HangupEvent(), timeout);
+      if (r == WAIT_OBJECT_0) r = WAIT_OBJECT_0 + static_cast<DWORD>(handles.size());
+    }
+    return r;
+  }
+  bool IsSource(DWORD r) const { return r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + handles.size(); }
+  // The wait names only the first handle that is set; each is told.
+  void TellReady() {
+    for (std::size_t i = 0; i < owners.size(); ++i)
+      if (Signalled(handles[i]) && Registered(owners[i])) owners[i]->OnReady();
+  }
+};
+
+}  // namespace
+
+void AddWakeSource(WakeSource* source) { sources().push_back(source); }
+
+void RemoveWakeSource(WakeSource* source) {
+  auto& list = sources();
+  list.erase(std::remove(list.begin(), list.end(), source), list.end());
+}
+
+void FlushAll() {
+  const std::vector<WakeSource*> snapshot = sources();
+  for (auto* s : snapshot)
+    if (Registered(s)) s->Flush();
+}
+
+Woke WaitUntil(std::int64_t deadline_ms) {
+  FlushAll();
+  if (g_hangup) return Woke::Hangup;
+  if (AnyPending()) return Woke::Input;
+  const std::int64_t wake_at = EarliestEvent(deadline_ms);
+  WaitSet set;
+  for (auto* s : sources()) set.Add(s);
+
+  if (clock::IsVirtual()) {
+    // Nothing real to wait for: look once, then jump to the deadline.
+    const DWORD r = set.Wait(0);
+    if (g_hangup) return Woke::Hangup;
+    if (set.IsSource(r)) {
+      set.TellReady();
+      return Woke::Input;
+    }
+    if (wake_at != kNoDeadline && wake_at > NowMs()) clock::Advance(wake_at - NowMs());
+    return Woke::Deadline;
+  }
+  for (;;) {
+    if (wake_at != kNoDeadline && NowMs() >= wake_at) return Woke::Deadline;
+    const DWORD r = set.Wait(TimeoutUntil(wake_at));
+    if (g_hangup) return Woke::Hangup;
+    if (set.IsSource(r)) {
+      set.TellReady();
+      return Woke::Input;
+    }
+    if (r == WAIT_TIMEOUT && NowMs() >= wake_at) return Woke::Deadline;
+    // Woke early by the clock's rounding: wait the rest.
+  }
+}
+
+bool SleepUntil(std::int64_t deadline_ms) {
+  FlushAll();
+  if (clock::IsVirtual()) {
+    if (deadline_ms > NowMs()) clock::Advance(deadline_ms - NowMs());
+    return !g_hangup;
+  }
+  while (!g_hangup) {
+    if (NowMs() >= deadline_ms) return true;
+    WaitForSingleObject(HangupEvent(), TimeoutUntil(deadline_ms));
+  }
+  return false;
+}
+
+Woke WaitForHandle(WaitHandle handle, std::int64_t deadline_ms) {
+  FlushAll();
+  std::vector<HANDLE> handles;
+  if (handle != kNoHandle) handles.push_back(reinterpret_cast<HANDLE>(handle));
+  handles.push_back(HangupEvent());
+  const DWORD count = static_cast<DWORD>(handles.size());
+  while (!g_hangup) {
+    if (clock::IsVirtual()) {
+      if (handle != kNoHandle && Signalled(handles[0])) return Woke::Input;
+      if (deadline_ms > NowMs()) clock::Advance(deadline_ms - NowMs());
+      return Woke::Deadline;
+    }
+    if (NowMs() >= deadline_ms) return Woke::Deadline;
+    const DWORD r = WaitForMultipleObjects(count, handles.data(), FALSE, TimeoutUntil(deadline_ms));
+    if (handle != kNoHandle && r == WAIT_OBJECT_0) return Woke::Input;
+    if (r == WAIT_FAILED) WaitForSingleObject(HangupEvent(), TimeoutUntil(deadline_ms));
+  }
+  return Woke::Hangup;
+}
+
+void PaceStep() {
+  bool paced = false;
+  for (auto* s : sources()) paced = paced || s->Paces();
+  if (!paced) return;
+  FlushAll();
+  std::vector<WakeSource*> holders;
+  for (auto* s : sources())
+    if (s->HeldUntilMs() > NowMs()) holders.push_back(s);
+  auto latest = [&] {
+    std::int64_t until = 0;
+    for (auto* s : holders) until = std::max(until, s->HeldUntilMs());
+    return until;
+  };
+  auto release = [&](WakeSource* s) { holders.erase(std::find(holders.begin(), holders.end(), s)); };
+
+  if (clock::IsVirtual()) {
+    for (auto* s : std::vector<WakeSource*>(holders))
+      if (!s->TakeWhileHeld()) release(s);
+    if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
+    return;
+  }
+  // One wait a step as a rule: when it runs out with nothing to read, the
+  // sources need not look at their lines again before the next wait.
+  std::vector<WakeSource*> quiet;
+  while (!holders.empty() && !g_hangup) {
+    const std::int64_t until = latest();
+    if (NowMs() >= until) {
+      for (auto* s : quiet) s->SawNoInput();
+      return;
+    }
+    WaitSet set;
+    for (auto* s : holders) set.Add(s);
+    const DWORD r = set.Wait(TimeoutUntil(until));
+    if (r == WAIT_FAILED) return;
+    quiet = r == WAIT_TIMEOUT ? set.owners : std::vector<WakeSource*>{};
+    if (!set.IsSource(r)) continue;
+    for (std::size_t i = 0; i < set.owners.size(); ++i)
+      if (Signalled(set.handles[i]) && !set.owners[i]->TakeWhileHeld()) release(set.owners[i]);
+  }
+}
+
+void InstallHangupHandler() {
+  HangupEvent();
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+bool HangupRequested() { return g_hangup; }
+
+void RaiseHangup() { RecordHangup(); }
+
+void RequestHangupForTest() { RaiseHangup(); }
+
+// A socket takes output when select() says so; any other handle (an event a
+// line sets while it has room) when it is set.
+bool WaitWritable(WaitHandle handle, int timeout_ms) {
+  const auto socket = static_cast<SOCKET>(handle);
+  int type = 0;
+  int size = sizeof type;
+  if (getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(socket, &writable);
+    timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+    return select(0, nullptr, &writable, nullptr, &limit) > 0;
+  }
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(handle), static_cast<DWORD>(std::max(timeout_ms, 0))) ==
+         WAIT_OBJECT_0;
+}
+
+bool WaitReadable(const std::vector<WaitHandle>& handles, int timeout_ms) {
+  WaitSet set;
+  for (WaitHandle h : handles)
+    if (h != kNoHandle && set.handles.size() + 1 < MAXIMUM_WAIT_OBJECTS) set.handles.push_back(reinterpret_cast<HANDLE>(h));
+  const DWORD r = set.Wait(static_cast<DWORD>(std::max(timeout_ms, 0)));
+  return set.IsSource(r);
+}
+
+}  // namespace host

@@ -1,0 +1,22 @@
+// host/win32/watch.cpp: on Windows a visit runs unwatched. The watch socket
+// is a Unix-domain socket checked by its peer's user, which this system does
+// not offer alike, so no socket is made: Start says so by returning false,
+// and logs nothing, since this is how every visit runs here and the error
+// log holds errors only. The visit's facts are kept all the same
+// (host/watch_facts.cpp).
+#include "host/watch.h"
+
+namespace host::watch {
+
+bool Start(int node, Log /*log*/) {
+  facts().node = node;
+  return false;
+}
+
+void Stop() {}
+
+bool Listening() { return false; }
+
+int WatcherCount() { return 0; }
+
+}  // namespace host::watch

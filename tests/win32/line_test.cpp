@@ -1,0 +1,279 @@
+// The Windows lines and waits, in one process: a socket the test makes and
+// hands over by its handle's value as DOOR32.SYS would, and pipes as
+// standard input and output. Wine cannot hand a socket to a child process,
+// so the socket line is tested here rather than in a whole visit.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "host/channel.h"
+#include "host/clock.h"
+#include "host/wait.h"
+
+namespace {
+
+// Long enough for a loaded machine; a pass never waits for it.
+constexpr std::int64_t kPatienceMs = 20000;
+// A wait that must run out: nothing is sent meanwhile, so its length decides nothing.
+constexpr std::int64_t kQuietMs = 200;
+
+struct SocketPair {
+  SOCKET caller = INVALID_SOCKET;  // the test's end
+  SOCKET door = INVALID_SOCKET;    // the end the BBS hands over
+
+  SocketPair() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      closesocket(listener);
+      return;
+    }
+    caller = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    // Small buffers: a caller who stops reading fills them soon.
+    const int small = 8192;
+    setsockopt(caller, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      door = accept(listener, nullptr, nullptr);
+    setsockopt(door, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    closesocket(listener);
+    DWORD limit = static_cast<DWORD>(kPatienceMs);  // a read that would hang fails instead
+    setsockopt(caller, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  }
+  ~SocketPair() {
+    if (caller != INVALID_SOCKET) closesocket(caller);
+    if (door != INVALID_SOCKET) closesocket(door);
+  }
+  bool ok() const { return caller != INVALID_SOCKET && door != INVALID_SOCKET; }
+  void CallerSends(const std::string& bytes) const { send(caller, bytes.data(), static_cast<int>(bytes.size()), 0); }
+  // What the caller receives until it holds want bytes (or the line ends).
+  std::string CallerReceives(std::size_t want) const {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < want) {
+      const int n = recv(caller, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+};
+
+std::string Taken(host::Channel& line) {
+  std::string bytes;
+  std::uint8_t b;
+  while (line.TakeByte(b)) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+void Sent(host::Channel& line, const std::string& bytes) {
+  for (char c : bytes) line.SendByte(static_cast<std::uint8_t>(c));
+}
+
+std::unique_ptr<host::Channel> SocketLine(const SocketPair& pair) {
+  std::string problem;
+  auto line = host::OpenChannel("socket:" + std::to_string(pair.door), problem);
+  EXPECT_NE(line, nullptr) << problem;
+  return line;
+}
+
+TEST(Win32SocketLine, CarriesBothWaysWithTelnetDecoded) {
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  auto line = SocketLine(pair);
+  ASSERT_NE(line, nullptr);
+  // A telnet command never reaches the game; CR LF is one Enter.
+  pair.CallerSends("\xFF\xF1" "bet\r\n");
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(Taken(*line), "bet\r");
+  Sent(*line, "x\xFFy");
+  host::FlushAll();
+  EXPECT_EQ(pair.CallerReceives(4), "x\xFF\xFFy");
+  EXPECT_TRUE(line->Lines().carrier);
+}
+
+// The socket's event is set exactly while something waits to be read: once
+// everything is taken the next wait sleeps to its deadline instead of
+// waking at once (a spin).
+TEST(Win32SocketLine, AWaitSleepsOnceInputIsTakenAndWakesForMore) {
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  auto line = SocketLine(pair);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+  EXPECT_FALSE(host::WaitReadable({line->Handle()}, 0));
+
+  pair.CallerSends("abc");
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(Taken(*line), "abc");
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+
+  // Bytes that arrive while the program is busy wake the next wait at once.
+  pair.CallerSends("d");
+  ASSERT_TRUE(host::WaitReadable({line->Handle()}, static_cast<int>(kPatienceMs)));
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(Taken(*line), "d");
+}
+
+TEST(Win32SocketLine, TheCallerClosingWakesTheWaitAndDropsCarrier) {
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  auto line = SocketLine(pair);
+  ASSERT_NE(line, nullptr);
+  closesocket(pair.caller);
+  pair.caller = INVALID_SOCKET;
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(Taken(*line), "");
+  EXPECT_TRUE(line->dead());
+  EXPECT_FALSE(line->Lines().carrier);
+  EXPECT_EQ(line->Handle(), host::kNoHandle);  // nothing left to wake a wait
+}
+
+// A caller who never reads: sending never blocks, the line just stops taking.
+TEST(Win32SocketLine, ACallerWhoNeverReadsNeverBlocksTheProgram) {
+  SocketPair pair;
+  ASSERT_TRUE(pair.ok());
+  auto line = SocketLine(pair);
+  ASSERT_NE(line, nullptr);
+  std::size_t sent = 0;
+  while (line->ReadyToSend() && sent < (std::size_t{64} << 20)) {
+    line->SendByte('#');
+    ++sent;
+  }
+  EXPECT_FALSE(line->ReadyToSend());
+  EXPECT_LT(sent, std::size_t{64} << 20);
+  EXPECT_FALSE(line->dead());
+}
+
+TEST(Win32SocketLine, AHandleThatIsNoSocketIsAClearError) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const auto value = std::to_string(reinterpret_cast<std::intptr_t>(event));
+  for (const std::string& number : {std::string("999999"), value}) {
+    std::string problem;
+    EXPECT_EQ(host::OpenChannel("socket:" + number, problem), nullptr);
+    EXPECT_NE(problem.find("handle " + number + " is not a socket"), std::string::npos) << problem;
+  }
+  std::string problem;
+  EXPECT_EQ(host::OpenChannel("socket:twelve", problem), nullptr);
+  EXPECT_NE(problem.find("'socket:twelve' names no handle"), std::string::npos) << problem;
+  CloseHandle(event);
+}
+
+struct Pipes {
+  HANDLE callerWrites = nullptr, doorReads = nullptr;
+  HANDLE doorWrites = nullptr, callerReads = nullptr;
+  Pipes() {
+    CreatePipe(&doorReads, &callerWrites, nullptr, 0);
+    CreatePipe(&callerReads, &doorWrites, nullptr, 0);
+  }
+  ~Pipes() {
+    for (HANDLE h : {callerWrites, doorReads, doorWrites, callerReads})
+      if (h != nullptr) CloseHandle(h);
+  }
+  void CallerSends(const std::string& bytes) const {
+    DWORD put = 0;
+    WriteFile(callerWrites, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+  }
+  std::string CallerReceives(std::size_t want) const {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < want) {
+      DWORD n = 0;
+      if (!ReadFile(callerReads, buffer, static_cast<DWORD>(std::min(sizeof buffer, want - got.size())), &n, nullptr) ||
+          n == 0)
+        break;
+      got.append(buffer, n);
+    }
+    return got;
+  }
+};
+
+std::unique_ptr<host::Channel> PipeLine(const Pipes& pipes) {
+  return host::MakeStdioChannel(reinterpret_cast<host::WaitHandle>(pipes.doorReads),
+                                reinterpret_cast<host::WaitHandle>(pipes.doorWrites));
+}
+
+TEST(Win32StdioLine, PipesCarryBothWaysAndAnIdleWaitSleeps) {
+  Pipes pipes;
+  auto line = PipeLine(pipes);
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+  pipes.CallerSends("spin\r\n");
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  // The pipe's bytes come through a reader thread: take what has come so far.
+  std::string taken = Taken(*line);
+  while (taken.size() < 5 && host::WaitUntil(host::NowMs() + kPatienceMs) == host::Woke::Input) taken += Taken(*line);
+  EXPECT_EQ(taken, "spin\r");
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+
+  Sent(*line, "reels\xB0");
+  host::FlushAll();
+  EXPECT_EQ(pipes.CallerReceives(6), "reels\xB0");
+}
+
+TEST(Win32StdioLine, TheEndOfInputIsCarrierLoss) {
+  Pipes pipes;
+  auto line = PipeLine(pipes);
+  CloseHandle(pipes.callerWrites);
+  pipes.callerWrites = nullptr;
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(Taken(*line), "");
+  EXPECT_FALSE(line->Lines().carrier);
+}
+
+// What the door wrote before the end still reaches a caller who reads it.
+TEST(Win32StdioLine, OutputLeftAtTheEndIsWrittenOut) {
+  Pipes pipes;
+  std::string expected(100000, 'z');
+  std::thread reader([&] { EXPECT_EQ(pipes.CallerReceives(expected.size()), expected); });
+  {
+    auto line = PipeLine(pipes);
+    for (char c : expected) {
+      while (!line->ReadyToSend()) line->WaitForRoom(host::NowMs() + kPatienceMs);
+      line->SendByte(static_cast<std::uint8_t>(c));
+    }
+  }
+  reader.join();
+}
+
+// The hang-up flag stays for the rest of the process, so each of these runs
+// in a child of its own.
+void HangUpWhileWaiting() {
+  host::InstallHangupHandler();
+  std::thread later([] {
+    Sleep(50);
+    host::RaiseHangup();
+  });
+  const host::Woke woke = host::WaitUntil(host::NowMs() + kPatienceMs);
+  later.join();
+  ExitProcess(woke == host::Woke::Hangup && !host::SleepUntil(host::NowMs() + kPatienceMs) ? 0 : 1);
+}
+
+void HangUpDropsTheSocketsCarrier() {
+  SocketPair pair;
+  if (!pair.ok()) ExitProcess(2);
+  auto line = SocketLine(pair);
+  if (line == nullptr || !line->Lines().carrier) ExitProcess(3);
+  host::RequestHangupForTest();
+  ExitProcess(line->Lines().carrier ? 1 : 0);
+}
+
+TEST(Win32Wait, AHangUpEndsAWaitInProgress) {
+  EXPECT_EXIT(HangUpWhileWaiting(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Win32Wait, AHangUpIsCarrierLossOnTheSocket) {
+  EXPECT_EXIT(HangUpDropsTheSocketsCarrier(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
