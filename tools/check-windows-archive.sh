@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks the Windows release archive that the windows_archive target builds:
+# it holds exactly the expected files under one folder named as the archive,
+# every text file (.txt, .bat, DOOR32.SYS) has CRLF line ends only, and every
+# program is a 64-bit x86-64 Windows console program that needs no DLL beyond
+# those every Windows system has (a static link: nothing else to ship).
+#   tools/check-windows-archive.sh build-win64/jackpotr-<version>-win64.zip
+set -euo pipefail
+archive=${1:?usage: check-windows-archive.sh ARCHIVE.zip}
+objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
+top=$(basename "$archive" .zip)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+python3 - "$archive" "$top" "$work" <<'EOF' || failed=1
+import sys, zipfile
+archive, top, work = sys.argv[1:]
+expected = {f"{top}/{name}" for name in [
+    "jackpotr.exe", "jpsetup.exe", "jpscores.exe", "jpleague.exe",
+    "INSTALL-WINDOWS.txt", "LICENSE.txt",
+    "manual/jackpotr.txt", "manual/jpsetup.txt", "manual/jpscores.txt", "manual/jpleague.txt",
+    "example-door/jackpotr.bat", "example-door/README.txt", "example-door/door32.sys",
+]}
+problems = []
+with zipfile.ZipFile(archive) as z:
+    members = {n for n in z.namelist() if not n.endswith("/")}
+    for name in sorted(members - expected):
+        problems.append(f"{name}: not expected in the archive")
+    for name in sorted(expected - members):
+        problems.append(f"{name}: missing from the archive")
+    for name in sorted(members & expected):
+        data = z.read(name)
+        if name.endswith(".exe"):
+            open(f"{work}/{name.rsplit('/', 1)[1]}", "wb").write(data)
+            continue
+        if not data:
+            problems.append(f"{name}: empty")
+        elif data.replace(b"\r\n", b"").count(b"\n") or data.replace(b"\r\n", b"").count(b"\r"):
+            problems.append(f"{name}: a line end that is not CRLF")
+        elif not data.endswith(b"\r\n"):
+            problems.append(f"{name}: the last line has no CRLF")
+for p in problems:
+    print(f"windows archive: {p}", file=sys.stderr)
+sys.exit(1 if problems else 0)
+EOF
+
+# DLLs that come with every Windows (the C runtime msvcrt.dll among them).
+system_dlls='^(advapi32|bcrypt|crypt32|gdi32|iphlpapi|kernel32|msvcrt|mswsock|ntdll|ole32|oleaut32|secur32|shell32|ucrtbase|user32|userenv|version|winmm|ws2_32|api-ms-win-.*)\.dll$'
+for exe in "$work"/*.exe; do
+  name=$(basename "$exe")
+  kind=$(file -b "$exe")
+  if [[ $kind != "PE32+ executable (console) x86-64"* ]]; then
+    echo "windows archive: $name is not a 64-bit x86-64 console program: $kind" >&2
+    failed=1
+  fi
+  dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p') || true
+  [ -n "$dlls" ] || { echo "windows archive: $name imports no DLL at all" >&2; failed=1; }
+  while read -r dll; do
+    [ -n "$dll" ] || continue
+    if ! echo "$dll" | tr '[:upper:]' '[:lower:]' | grep -Eq "$system_dlls"; then
+      echo "windows archive: $name needs $dll, which Windows does not have" >&2
+      failed=1
+    fi
+  done <<<"$dlls"
+done
+((failed == 0)) || exit 1
+echo "windows archive: $(basename "$archive") holds the expected files; text has CRLF; the programs are static PE32+ x86-64"
