@@ -37,6 +37,10 @@ void Channel::ReadAvailable() {
     input_head_ = 0;
   }
   if (OutputWaiting() >= kOutputLimit) WriteSome();  // room for the line's answers
+  // After a wait that saw input and nothing else on the descriptor, a read
+  // that gets less than it asked for has emptied it: a second read would only
+  // say so (an end of the line that comes since shows at the next wait).
+  const bool drained_if_short = std::exchange(drained_if_short_, false) && InputHandle() != kNoHandle;
   std::uint8_t buffer[4096];
   // One look takes at most a buffer's worth, so that bytes which become
   // nothing (telnet commands) cannot keep the program reading.
@@ -53,11 +57,12 @@ void Channel::ReadAvailable() {
     const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
     if (charset_ != Charset::Utf8 && !probing_ && !late_report_) {
       Decode(raw, input_);  // the common case: no copy
-      continue;
+    } else {
+      decoded_.clear();
+      Decode(raw, decoded_);
+      Receive(decoded_);
     }
-    decoded_.clear();
-    Decode(raw, decoded_);
-    Receive(decoded_);
+    if (drained_if_short && got < room) return;
   }
 }
 
@@ -113,6 +118,7 @@ void Channel::WriteSome() {
 
 void Channel::Flush() {
   looked_ = false;  // the program waits: what the line has may have changed
+  drained_if_short_ = false;
   lines_seen_.reset();
   if (finished_) return;
   const std::size_t bytes = std::exchange(step_bytes_, 0);

@@ -117,6 +117,7 @@ class Channel : public WakeSource {
   std::int64_t HeldUntilMs() const override;
   bool TakeWhileHeld() override;
   void SawNoInput() override;
+  void SawInputOnly() override { drained_if_short_ = true; }
 
   // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
   void Drain(int timeout_ms);
@@ -180,6 +181,7 @@ class Channel : public WakeSource {
   bool reached_caller_ = false;
   std::int64_t stuck_since_ms_ = -1;  // when a write last found no room; -1 while output leaves
   bool looked_ = false;                    // the descriptor was read since the last wait
+  bool drained_if_short_ = false;          // the last wait saw input alone on the line
   std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
   int pace_bps_ = 0;
   Charset charset_ = Charset::Cp437;

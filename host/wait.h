@@ -38,6 +38,10 @@ class WakeSource {
   virtual bool WantsWrite() const { return false; }   // Handle() is also watched for room to write
   // A wait found Handle() ready; may add or remove sources (itself too).
   virtual void OnReady() {}
+  // Before OnReady or TakeWhileHeld: Handle() showed input and nothing else
+  // (no hang-up, no error, no end of the peer's sending), so a read that gets
+  // less than it asks for has emptied it.
+  virtual void SawInputOnly() {}
   // A wait watched Handle() until its end and found nothing to read.
   virtual void SawNoInput() {}
 };

@@ -62,10 +62,25 @@ bool Registered(WakeSource* source) {
   return std::find(list.begin(), list.end(), source) != list.end();
 }
 
+// What a source's descriptor is watched for to read: input, and where the
+// system tells it apart, the peer's end of sending, which then shows apart
+// from plain input.
+#ifdef POLLRDHUP
+constexpr short kReadEvents = POLLIN | POLLRDHUP;
+#else
+constexpr short kReadEvents = POLLIN;
+#endif
+
+// Input and nothing that a read would have to look for past it.
+bool InputOnly(const pollfd& fd) { return (fd.revents & ~POLLOUT) == POLLIN; }
+
 // Tells the sources whose descriptors poll() found ready.
 void TellReady(const std::vector<WakeSource*>& polled, const std::vector<pollfd>& fds) {
-  for (std::size_t i = 0; i < polled.size(); ++i)
-    if (fds[i].revents != 0 && Registered(polled[i])) polled[i]->OnReady();
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    if (fds[i].revents == 0 || !Registered(polled[i])) continue;
+    if (InputOnly(fds[i])) polled[i]->SawInputOnly();
+    polled[i]->OnReady();
+  }
 }
 
 }  // namespace
@@ -86,7 +101,7 @@ Woke WaitUntil(std::int64_t deadline_ms) {
   std::vector<WakeSource*> polled;
   for (auto* s : sources()) {
     if (s->Handle() == kNoHandle) continue;
-    fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(POLLIN | (s->WantsWrite() ? POLLOUT : 0)), 0});
+    fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
     polled.push_back(s);
   }
   if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
@@ -191,15 +206,18 @@ void PaceStep() {
     std::vector<WakeSource*> owners;
     for (auto* s : holders) {
       if (s->Handle() == kNoHandle) continue;
-      fds.push_back({static_cast<int>(s->Handle()), POLLIN, 0});
+      fds.push_back({static_cast<int>(s->Handle()), kReadEvents, 0});
       owners.push_back(s);
     }
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
     if (n < 0 && errno != EINTR) return;
     quiet = n == 0 ? owners : std::vector<WakeSource*>{};
-    for (std::size_t i = 0; n > 0 && i < owners.size(); ++i)
-      if (fds[i].revents != 0 && !owners[i]->TakeWhileHeld()) release(owners[i]);
+    for (std::size_t i = 0; n > 0 && i < owners.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      if (InputOnly(fds[i])) owners[i]->SawInputOnly();
+      if (!owners[i]->TakeWhileHeld()) release(owners[i]);
+    }
   }
 }
 

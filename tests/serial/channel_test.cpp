@@ -289,6 +289,26 @@ TEST(StdioChannel, AHangUpEndsTheAnimationsWaitAtOnce) {
   testing_support::ResetHost();
 }
 
+// A wait that saw a key and nothing else lets one read take it: a second
+// read would only find the line empty. A hang-up that comes after the wait
+// woke shows at the next one.
+TEST(StdioChannel, AKeyAloneIsOneReadAndALaterHangUpShowsAtTheNextWait) {
+  testing_support::ResetHost();
+  Fds pair;
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &pair.a), 0);
+  auto channel = host::MakeStdioChannel(pair.a, pair.a);
+  Put(pair.b, "5");
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + 60000), host::Woke::Input);
+  pair.CloseB();
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(channel->TakeByte(byte));
+  EXPECT_EQ(byte, '5');
+  EXPECT_TRUE(channel->Lines().carrier);  // the key's read was the only one
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + 60000), host::Woke::Input);
+  EXPECT_FALSE(channel->Lines().carrier);
+  EXPECT_FALSE(channel->TakeByte(byte));
+}
+
 TEST(StdioChannel, InputWakesAWait) {
   testing_support::ResetHost();
   Fds pair;
