@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Windows release archive that the windows_archive target builds:
 # it holds exactly the expected files under one folder named as the archive,
-# every text file (.txt, .bat, DOOR32.SYS) has CRLF line ends only, and every
-# program is a 64-bit x86-64 Windows console program that needs no DLL beyond
-# those every Windows system has (a static link: nothing else to ship).
+# every text file (.txt, .bat, DOOR32.SYS) has CRLF line ends only, the guide
+# shows the start script as it is shipped, and every program is a 64-bit
+# x86-64 Windows console program that needs no DLL beyond those every Windows
+# system has (a static link: nothing else to ship).
 #   tools/check-windows-archive.sh build-win64/jackpotr-<version>-win64.zip
 set -euo pipefail
 archive=${1:?usage: check-windows-archive.sh ARCHIVE.zip}
@@ -40,6 +41,10 @@ with zipfile.ZipFile(archive) as z:
             problems.append(f"{name}: a line end that is not CRLF")
         elif not data.endswith(b"\r\n"):
             problems.append(f"{name}: the last line has no CRLF")
+    # The guide shows the start script whole: it must be the one shipped.
+    guide, bat = f"{top}/INSTALL-WINDOWS.txt", f"{top}/example-door/jackpotr.bat"
+    if {guide, bat} <= members and z.read(bat) not in z.read(guide):
+        problems.append(f"{guide}: does not show {bat} as it is")
 for p in problems:
     print(f"windows archive: {p}", file=sys.stderr)
 sys.exit(1 if problems else 0)

@@ -9,5 +9,7 @@ rem the drop file:
 rem set JACKPOTR_CHANNEL=stdio
 rem set JACKPOTR_CHARSET=cp437
 rem set JACKPOTR_PACE=9600
+rem The visit on the console window the door runs in, with the sysop keys:
+rem set JACKPOTR_CONSOLE=CON
 jackpotr.exe JACKPOTR.CFG "%~1"
 exit /b %ERRORLEVEL%
