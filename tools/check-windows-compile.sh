@@ -24,9 +24,8 @@ if ((${#missing[@]})); then
 fi
 
 # MinGW has some POSIX headers of its own, so they are looked for by name too;
-# a test of the platform is the system's half of host/ as well. host/telnet.cpp
-# still wraps libtelnet, which MinGW lacks.
-shared=(':!host/posix/' ':!host/win32/' ':!host/telnet.cpp' ':!tests/' ':!bench/')
+# a test of the platform is the system's half of host/ as well.
+shared=(':!host/posix/' ':!host/win32/' ':!tests/' ':!bench/')
 platform='#\s*include\s*[<"](sys/|unistd\.h|fcntl\.h|termios\.h|poll\.h|dirent\.h|pwd\.h|grp\.h|netinet/|arpa/|windows\.h|winsock|n?curses)|\b_WIN32\b'
 if git grep -n -E "$platform" -- '*.cpp' '*.h' "${shared[@]}" >&2; then
   echo "windows compile: the lines above are platform code outside host/posix/ and host/win32/" >&2

@@ -8,7 +8,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64
 fi
 packages=(crossbuild-essential-arm64 qemu-user cmake make pkg-config dpkg-dev file lintian python3 tmux faketime
-          libncurses-dev:arm64 libtelnet-dev:arm64 zlib1g-dev:arm64
+          libncurses-dev:arm64
           libgtest-dev:arm64 libgmock-dev:arm64)
 # The test binaries are linked dynamically: under the emulator they load arm64's
 # C++ runtime from multiarch, beside the C library the -dev packages bring.

@@ -3,7 +3,7 @@
 # programs need to build and run (the demo), otherwise those and everything
 # the tests need.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libtelnet-dev zlib1g-dev libgcrypt20-dev)
+packages=(cmake g++ make pkg-config libncurses-dev libgcrypt20-dev)
 if [ "${1:-}" != --build ]; then
   packages+=(libgtest-dev libgmock-dev tmux faketime clang libclang-rt-14-dev python3)
   packages+=(strace)  # the benchmarks count system calls

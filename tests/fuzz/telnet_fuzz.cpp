@@ -1,5 +1,5 @@
 // Fuzzes the telnet layer: whatever a client sends, decoding must not crash,
-// must not depend on where the reads split a well-formed stream, and what the game
+// must not depend on where the reads split the stream, and what the game
 // sends must come back unchanged through a second codec. Enter folding must
 // leave no line feed for the game.
 #include <cstddef>
@@ -31,12 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::TelnetCodec pieces;
   pieces.Receive(wire.substr(0, split), split_data, split_reply);
   pieces.Receive(wire.substr(split), split_data, split_reply);
-  // After a malformed sequence libtelnet may drop the rest of that read, so
-  // only a well-formed stream must decode the same however it is split.
-  if (whole.protocolErrors() == 0 && pieces.protocolErrors() == 0) {
-    Require(split_data == whole_data);
-    Require(split_reply == whole_reply);
-  }
+  // Malformed or not, the stream decodes the same however it is split.
+  Require(split_data == whole_data);
+  Require(split_reply == whole_reply);
+  Require(pieces.protocolErrors() == whole.protocolErrors());
 
   // The game's bytes (here: the fuzz input itself) survive the wire.
   std::string sent;
