@@ -123,6 +123,19 @@ void Remember(std::string_view dos_path, const std::string& resolved, const std:
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+// Letters for the names of new files made beside the ones they replace: not
+// to be guessed by another user, so seeded from the system's randomness, but
+// once a process. Asking the system for each name costs a hub that writes a
+// file for every member more than the files themselves.
+std::uint64_t NameRandomness() {
+  static std::mt19937_64 generator = [] {
+    std::random_device random;
+    std::seed_seq seed{random(), random(), random(), random()};
+    return std::mt19937_64(seed);
+  }();
+  return generator();
+}
+
 // Interrupts a blocked flock every interval_ms while it lives, so that a wait
 // in the kernel can end on time (a repeating timer, so that no tick can fall
 // between the look at the clock and the call that blocks).
@@ -441,12 +454,12 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
   // write this directory left or planted (a file, a link to the configuration)
   // is neither followed nor emptied, nor is it in our way.
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
   int fd = -1;
   std::string beside;
   for (int attempt = 0; fd < 0; ++attempt) {
     beside = folder + "." + base + ".";
-    for (int i = 0; i < 8; ++i) beside += kLetters[random() % (sizeof kLetters - 1)];
+    std::uint64_t bits = NameRandomness();
+    for (int i = 0; i < 8; ++i, bits /= sizeof kLetters - 1) beside += kLetters[bits % (sizeof kLetters - 1)];
     beside += ".new";
     fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
