@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "host/clock.h"
@@ -27,11 +28,13 @@ const LeagueMember* MemberOf(const LeagueSettings& s, FtnAddress address) {
   return nullptr;
 }
 
-// The entries of one board, oldest week first.
+// The entries of one board, oldest week first: the store is ordered by board,
+// then week, so they stand together.
 std::vector<const HubEntry*> EntriesOf(const HubStore& store, FtnAddress board) {
   std::vector<const HubEntry*> found;
-  for (const auto& [key, entry] : store.entries)
-    if (key.first == board) found.push_back(&entry);
+  for (auto it = store.entries.lower_bound({board, std::numeric_limits<std::int32_t>::min()});
+       it != store.entries.end() && it->first.first == board; ++it)
+    found.push_back(&it->second);
   return found;
 }
 
@@ -224,6 +227,7 @@ HubOutcome RunHub(const LeagueSettings& s) {
   board.writtenTime = host::TimeText();
   WriteLeagueBulletins(s, board);
   const std::string rows = LeagueBoardRows(board);  // every member's board has them all
+  std::string text;
   const fs::path outbound = fs::absolute(host::ResolvePath(s.outbound));
   for (const LeagueMember& m : s.members) {
     if (m.address == s.hub) continue;  // the hub's own bulletins are written above
@@ -231,7 +235,8 @@ HubOutcome RunHub(const LeagueSettings& s) {
     const std::string path =
         (outbound / LeagueFileName(FileKind::LeagueBoard, m.address, board.sequence)).lexically_normal().string();
     try {
-      WriteOutboundFile(path, LeagueBoardText(board, m.key, rows));
+      LeagueBoardText(board, m.key, rows, text);
+      WriteOutboundFile(path, text);
       QueueFile(s.outbound, m.address, Flavour::Hold, path);
     } catch (const std::exception& e) {
       std::error_code ignored;

@@ -110,15 +110,25 @@ BoardResults ParseResults(std::string_view body) {
   return r;
 }
 
-std::string LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows) {
-  std::string body = Line({Quoted("JPLEAGUE BOARD"), "1"});
-  body += Line({Quoted(b.league), Quoted(AddressText(b.hub)), Quoted(AddressText(b.member)),
+void LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows, std::string& text) {
+  text.clear();
+  text += Line({Quoted("JPLEAGUE BOARD"), "1"});
+  text += Line({Quoted(b.league), Quoted(AddressText(b.hub)), Quoted(AddressText(b.member)),
                 std::to_string(b.sequence), Quoted(b.writtenDate), Quoted(b.writtenTime)});
-  body += Line({Quoted(b.week)});
-  body += Line({Quoted(b.lastWeekWinner.name), NumberField(b.lastWeekWinner.score), Quoted(b.lastWeekWinnerBbs)});
-  body += Line({Quoted(b.allTimeName), Quoted(b.allTimeDate), NumberField(b.allTimeScore), Quoted(b.allTimeBbs)});
-  body += rows;
-  return Signed(std::move(body), key);
+  text += Line({Quoted(b.week)});
+  text += Line({Quoted(b.lastWeekWinner.name), NumberField(b.lastWeekWinner.score), Quoted(b.lastWeekWinnerBbs)});
+  text += Line({Quoted(b.allTimeName), Quoted(b.allTimeDate), NumberField(b.allTimeScore), Quoted(b.allTimeBbs)});
+  // Room for the rows and the signature line at once: a board of many rows is
+  // copied into place once, not again as it grows.
+  text.reserve(text.size() + rows.size() + 128);
+  text += rows;
+  Sign(text, key);
+}
+
+std::string LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows) {
+  std::string text;
+  LeagueBoardText(b, key, rows, text);
+  return text;
 }
 
 std::string LeagueBoardRows(const LeagueBoard& b) {

@@ -88,4 +88,7 @@ std::string LeagueBoardText(const LeagueBoard& board, std::string_view key);
 // rows, the same for every member, made once; then each member's text.
 std::string LeagueBoardRows(const LeagueBoard& board);
 std::string LeagueBoardText(const LeagueBoard& board, std::string_view key, std::string_view rows);
+// The same into text, which is emptied first and keeps its room: one buffer
+// serves every member.
+void LeagueBoardText(const LeagueBoard& board, std::string_view key, std::string_view rows, std::string& text);
 LeagueBoard ParseLeagueBoard(std::string_view body);

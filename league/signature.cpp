@@ -71,18 +71,20 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string Signed(std::string body, std::string_view key) {
-  const auto mac = Mac(body, key).Read();
+void Sign(std::string& text, std::string_view key) {
+  const auto mac = Mac(text, key).Read();
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(kHexDigits);
+  text += kLabel;
   for (unsigned char byte : mac) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0f];
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0f];
   }
-  body += kLabel;
-  body += hex;
-  body += "\"\r\n";
+  text += "\"\r\n";
+}
+
+std::string Signed(std::string body, std::string_view key) {
+  body.reserve(body.size() + kLabel.size() + kHexDigits + 3);
+  Sign(body, key);
   return body;
 }
 

@@ -7,6 +7,8 @@
 
 // The body followed by its signature line.
 std::string Signed(std::string body, std::string_view key);
+// The same in place: appends the signature line of all of text to it.
+void Sign(std::string& text, std::string_view key);
 
 struct SignedText {
   std::string_view body;      // everything before the signature line
