@@ -3,10 +3,16 @@
 // of a league board with 50 boards, and of `jpleague hub` taking in 50 and
 // 500 boards' results files (check, store, bulletins, a league board queued
 // for each member), with how the time grows from 50 to 500 beside the growth
-// of the boards (linear is 10x), and the bytes of one results file. It runs
-// on one CPU.
+// of the boards (linear is 10x), and the bytes of one results file. Beside
+// each hub figure stands its floor, timed in turn in the same run: each
+// member's league board (every board's row, so the bytes grow as the square
+// of the boards) signed and written to a file of its own, and nothing else.
+// It runs on one CPU.
 //
 //   bench_league_bench [runs]      (default 50)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +33,7 @@
 #include "league/inbound.h"
 #include "league/outbound.h"
 #include "league/results.h"
+#include "league/signature.h"
 #include "scores/dayofwk.h"
 #include "support/bench_support.h"
 
@@ -120,6 +127,41 @@ double HubMs(const fs::path& hub_dir, int boards, int runs) {
   return Median(hub_ms);
 }
 
+// The hub's floor: for each of boards members, body (a league board without
+// its signature line, as the hub made it) copied, signed and written to a new
+// file; no flow file, no busy flag, no name of its own first. The median of
+// runs runs, each into an empty folder.
+double FloorMs(const fs::path& dir, const std::string& body, int boards, int runs) {
+  std::vector<double> floor_ms;
+  std::string text;
+  for (int i = 0; i < runs; ++i) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto start = Clock::now();
+    for (int b = 0; b < boards; ++b) {
+      text.assign(body);
+      Sign(text, kKey);
+      const std::string path = (dir / LeagueFileName(FileKind::LeagueBoard, Board(b), 1)).string();
+      const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+      close(fd);
+    }
+    floor_ms.push_back(Ms(Clock::now() - start));
+  }
+  fs::remove_all(dir);
+  return Median(floor_ms);
+}
+
+// The body of the league board the hub in hub_dir queued last for Board(0).
+std::string QueuedBoardBody(const fs::path& hub_dir) {
+  const LeagueSettings hub = Settings(hub_dir, FtnAddress{2, 250, 1});
+  std::string board_file;
+  std::getline(std::ifstream(FlowFilePath(hub.outbound, Board(0), Flavour::Hold)), board_file);
+  std::ifstream in(board_file.substr(1), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string(SplitSigned(text).body);
+}
+
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   std::printf("on CPU %d; load average %s\n", bench::PinToOneCpu(), bench::LoadAverage().c_str());
@@ -147,11 +189,13 @@ int main(int argc, char** argv) {
 
   // The hub with 500 and with 50 boards' results in its inbound, in turn.
   const fs::path hub_dir = root / "hub";
-  std::vector<double> hub_small, hub_large;
+  std::vector<double> hub_small, hub_large, floor_small, floor_large;
   const int large_runs = std::max(3, runs / 10);
   for (int i = 0; i < large_runs; ++i) {
     hub_large.push_back(HubMs(root / "hub-large", 10 * kBoards, 1));
+    floor_large.push_back(FloorMs(root / "floor", QueuedBoardBody(root / "hub-large"), 10 * kBoards, 1));
     hub_small.push_back(HubMs(hub_dir, kBoards, std::max(1, runs / large_runs)));
+    floor_small.push_back(FloorMs(root / "floor", QueuedBoardBody(hub_dir), kBoards, std::max(1, runs / large_runs)));
   }
   const LeagueSettings hub = Settings(hub_dir, FtnAddress{2, 250, 1});
 
@@ -174,11 +218,16 @@ int main(int argc, char** argv) {
 
   std::printf("export, 500 players:                 %.3f ms (median of %d)\n", Median(export_ms), runs);
   std::printf("results file:                        %ju bytes\n", results_bytes);
-  std::printf("hub, %d boards' results:             %.3f ms (median of %zu)\n", kBoards, Median(hub_small),
-              hub_small.size());
-  std::printf("hub, %d boards' results:            %.3f ms (median of %zu): %s the time for 10x the boards "
-              "(linear: 10x)\n",
-              10 * kBoards, Median(hub_large), hub_large.size(), bench::Ratio(Median(hub_large), Median(hub_small)).c_str());
+  std::printf("hub, %d boards' results:             %.3f ms (median of %zu); floor (each member's board signed and "
+              "written, nothing else) %.3f ms: %s the floor\n",
+              kBoards, Median(hub_small), hub_small.size(), Median(floor_small),
+              bench::Ratio(Median(hub_small), Median(floor_small)).c_str());
+  std::printf("hub, %d boards' results:            %.3f ms (median of %zu); floor %.3f ms: %s the floor\n",
+              10 * kBoards, Median(hub_large), hub_large.size(), Median(floor_large),
+              bench::Ratio(Median(hub_large), Median(floor_large)).c_str());
+  std::printf("  for 10x the boards: hub %s the time, floor %s (linear: 10x; the boards' bytes: 100x)\n",
+              bench::Ratio(Median(hub_large), Median(hub_small)).c_str(),
+              bench::Ratio(Median(floor_large), Median(floor_small)).c_str());
   std::printf("import, league board of %d boards:   %.3f ms (median of %d), %zu bytes\n", kBoards,
               Median(import_ms), runs, board_text.size());
   std::printf("load average at the end %s\n", bench::LoadAverage().c_str());
