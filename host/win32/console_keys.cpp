@@ -107,6 +107,8 @@ void PushConsoleKey(const KEY_EVENT_RECORD& key) {
       }
     } else if (wc == L'\t' && shift) {
       Push(Extended(15));
+    } else if (ctrl && wc == 0 && vk == '2') {
+      Push(Extended(3));  // Ctrl-2 (Ctrl-@): the PC's NUL key
     } else if (wc != 0) {
       PushCharacter(wc);
     } else {

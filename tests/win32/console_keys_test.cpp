@@ -73,6 +73,7 @@ TEST(Win32ConsoleKeys, EachKeyAsThePcGivesIt) {
       {"AltGr types its character", Key('Q', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), {"@"}},
       {"Shift-Tab", Key(VK_TAB, L'\t', kShift), {Extended(15)}},
       {"Tab", Key(VK_TAB, L'\t'), {"\t"}},
+      {"Ctrl-@, the NUL key", Key('2', 0, kCtrl | kShift), {Extended(3)}},
       {"a key the PC lacks", Key(VK_BROWSER_BACK, 0), {Extended(0)}},
       {"Shift alone", Key(VK_SHIFT, 0, kShift), {}},
       {"Ctrl alone", Key(VK_CONTROL, 0, kCtrl), {}},

@@ -1,0 +1,159 @@
+// The local screen on a Windows console: the cells as the console holds them
+// afterwards, the cursor, and its keys waking a wait. It needs a console: on
+// Windows the one it runs in, under wine a pseudo-terminal (tests/CMakeLists.txt
+// starts it so).
+#include "host/clock.h"
+#include "host/cp437.h"
+#include "host/display.h"
+#include "host/keyboard.h"
+#include "host/video.h"
+#include "host/wait.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kPatienceMs = 20000;
+constexpr std::int64_t kQuietMs = 200;
+
+HANDLE Console(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
+class Win32Display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = Console(L"CONOUT$");
+    in_ = Console(L"CONIN$");
+    DWORD mode = 0;
+    if (out_ == INVALID_HANDLE_VALUE || !GetConsoleMode(out_, &mode))
+      GTEST_SKIP() << "no console here: run on a console, or under wine on a pseudo-terminal";
+    FlushConsoleInputBuffer(in_);
+    host::ClearVideo(0x07);
+    host::keyboard::ClearQueue();
+    ASSERT_TRUE(host::display::AttachToDevice("CON"));
+  }
+  void TearDown() override {
+    host::display::Detach();
+    if (out_ != INVALID_HANDLE_VALUE) CloseHandle(out_);
+    if (in_ != INVALID_HANDLE_VALUE) CloseHandle(in_);
+  }
+  COORD Origin() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(out_, &info);
+    return {info.srWindow.Left, info.srWindow.Top};
+  }
+  CHAR_INFO CellAt(int row, int column) const {
+    CHAR_INFO cell{};
+    const COORD o = Origin();
+    SMALL_RECT area{static_cast<SHORT>(o.X + column), static_cast<SHORT>(o.Y + row), static_cast<SHORT>(o.X + column),
+                    static_cast<SHORT>(o.Y + row)};
+    ReadConsoleOutputW(out_, &cell, COORD{1, 1}, COORD{0, 0}, &area);
+    return cell;
+  }
+  void PutCell(int row, int column, std::uint8_t ch, std::uint8_t attribute) {
+    auto& m = host::video().memory;
+    m[(row * host::kScreenColumns + column) * 2] = ch;
+    m[(row * host::kScreenColumns + column) * 2 + 1] = attribute;
+  }
+  void TypeRecord(const INPUT_RECORD& record) {
+    DWORD written = 0;
+    WriteConsoleInputW(in_, &record, 1, &written);
+  }
+
+  HANDLE out_ = INVALID_HANDLE_VALUE;
+  HANDLE in_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(Win32Display, CellsShowAsCp437GlyphsInThePcAttributes) {
+  struct Cell {
+    int row, column;
+    std::uint8_t ch, attribute;
+    WORD shown;  // the console's attribute
+  };
+  const Cell cells[] = {
+      {0, 0, 0xC9, 0x1F, 0x1F},   // double corner, bright white on blue
+      {0, 79, 0xBB, 0x4E, 0x4E},  // the last column
+      {12, 40, 0xDB, 0x0C, 0x0C}, // full block, bright red
+      {24, 0, 0x9C, 0x70, 0x70},  // pound sign, black on white, the last row
+      {24, 79, 0x03, 0x8E, 0x0E}, // heart; blink cannot show and must not brighten the background
+      {5, 5, 0xE1, 0x07, 0x07},   // sharp s
+  };
+  for (const auto& c : cells) PutCell(c.row, c.column, c.ch, c.attribute);
+  host::display::Refresh();
+  for (const auto& c : cells) {
+    const CHAR_INFO shown = CellAt(c.row, c.column);
+    EXPECT_EQ(shown.Char.UnicodeChar, static_cast<WCHAR>(host::Cp437ToUnicode(c.ch))) << c.row << "," << c.column;
+    EXPECT_EQ(shown.Attributes & 0xFF, c.shown) << c.row << "," << c.column;
+  }
+  EXPECT_EQ(CellAt(3, 3).Char.UnicodeChar, L' ');
+}
+
+TEST_F(Win32Display, OnlyChangedCellsAreWritten) {
+  PutCell(2, 2, 'A', 0x07);
+  host::display::Refresh();
+  // Something else writes on the console where the game's cell is unchanged.
+  CHAR_INFO other{};
+  other.Char.UnicodeChar = L'#';
+  other.Attributes = 0x07;
+  const COORD o = Origin();
+  SMALL_RECT area{static_cast<SHORT>(o.X + 2), static_cast<SHORT>(o.Y + 2), static_cast<SHORT>(o.X + 2),
+                  static_cast<SHORT>(o.Y + 2)};
+  WriteConsoleOutputW(out_, &other, COORD{1, 1}, COORD{0, 0}, &area);
+  PutCell(9, 9, 'B', 0x07);
+  host::display::Refresh();
+  EXPECT_EQ(CellAt(9, 9).Char.UnicodeChar, L'B');
+  EXPECT_EQ(CellAt(2, 2).Char.UnicodeChar, L'#');  // left alone
+}
+
+TEST_F(Win32Display, TheCursorFollowsTheVideoCursor) {
+  auto& cursor = host::video().cursor;
+  cursor.row = 7;
+  cursor.column = 33;
+  cursor.start = 6;
+  host::display::Refresh();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(out_, &info);
+  const COORD o = Origin();
+  EXPECT_EQ(info.dwCursorPosition.X, o.X + 33);
+  EXPECT_EQ(info.dwCursorPosition.Y, o.Y + 7);
+  CONSOLE_CURSOR_INFO shape{};
+  GetConsoleCursorInfo(out_, &shape);
+  EXPECT_TRUE(shape.bVisible);
+  cursor.start = 0x20;  // hidden
+  host::display::Refresh();
+  GetConsoleCursorInfo(out_, &shape);
+  EXPECT_FALSE(shape.bVisible);
+}
+
+// A key wakes the wait and arrives as its scan code; a record that is no key
+// (focus) is taken too, so the next wait sleeps instead of waking at once.
+TEST_F(Win32Display, KeysWakeTheWaitAndOtherRecordsDoNotKeepItAwake) {
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+  INPUT_RECORD key{};
+  key.EventType = KEY_EVENT;
+  key.Event.KeyEvent.bKeyDown = TRUE;
+  key.Event.KeyEvent.wRepeatCount = 1;
+  key.Event.KeyEvent.wVirtualKeyCode = VK_F7;
+  TypeRecord(key);
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(host::keyboard::ReadKey(), host::keyboard::Extended(host::keyboard::kF7));
+  EXPECT_EQ(host::keyboard::ReadKey(), "");
+
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  focus.Event.FocusEvent.bSetFocus = TRUE;
+  TypeRecord(focus);
+  ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+  EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+  EXPECT_EQ(host::keyboard::ReadKey(), "");
+}
+
+}  // namespace
