@@ -86,8 +86,18 @@ double NumericPrefix(std::string_view text) {
     number += c;
   }
   if (!digits) return 0;
+  // A whole number of up to 15 digits is exact as a double: no need for
+  // strtod, which the console would otherwise run for every line it prints.
+  double value = 0;
+  const bool sign = number[0] == '-' || number[0] == '+';
+  if (!point && number.size() - (sign ? 1 : 0) <= 15) {
+    std::int64_t whole = 0;
+    for (std::size_t i = sign ? 1 : 0; i < number.size(); ++i) whole = whole * 10 + (number[i] - '0');
+    value = number[0] == '-' ? -static_cast<double>(whole) : static_cast<double>(whole);
+  } else {
+    value = std::strtod(number.c_str(), nullptr);
+  }
   // Held to the 32-bit range so every use can take it as a whole number.
-  const double value = std::strtod(number.c_str(), nullptr);
   return std::fmax(-2147483647.0, std::fmin(2147483647.0, value));
 }
 

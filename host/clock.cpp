@@ -66,10 +66,13 @@ std::string DateText() {
 }
 
 std::string TimeText() {
+  // By hand rather than through snprintf: the console reads the time after
+  // every line it prints, each step of an animation too.
   const Broken t = BreakDown(NowMs());
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-  return buf;
+  auto digit = [](int value) { return static_cast<char>('0' + value); };
+  const char text[8] = {digit(t.hour / 10),   digit(t.hour % 10),   ':', digit(t.minute / 10),
+                        digit(t.minute % 10), ':', digit(t.second / 10), digit(t.second % 10)};
+  return std::string(text, sizeof text);
 }
 
 // 18.2065 ticks a second: tick n starts at n * 65536000 / 1193180 ms.

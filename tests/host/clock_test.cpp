@@ -24,4 +24,6 @@ TEST(Clock, DateTimeAndTicks) {
   EXPECT_EQ(host::Ticks(), 182u);  // 10 s at 18.2065 ticks a second
   EXPECT_GE(host::TickDeadlineMs(1) - host::NowMs(), 1);
   EXPECT_LE(host::TickDeadlineMs(1) - host::NowMs(), 55);
+  host::clock::UseVirtual(host::clock::ParseLocal("1995-03-20 23:48:59") + 999);
+  EXPECT_EQ(host::TimeText(), "23:48:59");
 }
