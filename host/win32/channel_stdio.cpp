@@ -1,7 +1,8 @@
 // host/win32/channel_stdio.cpp: the caller on standard input and output: a
 // pipe or file (read and written on threads of their own, see handles.h), a
-// socket, or a console, which then behaves as a UTF-8 terminal that speaks
-// ANSI, as a caller's terminal does.
+// socket, or a console, which then behaves as a terminal that speaks ANSI in
+// CP437, as a caller's PC terminal does: its glyphs show whatever the
+// charset question finds, since the console answers it as a CP437 terminal.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "host/channel.h"
+#include "host/cp437.h"
 #include "host/report.h"
 #include "host/win32/handles.h"
 
@@ -33,14 +35,14 @@ class ConsoleModes {
       SetConsoleMode(in_, ENABLE_VIRTUAL_TERMINAL_INPUT);
       in_set_ = true;
       in_cp_ = GetConsoleCP();
-      SetConsoleCP(CP_UTF8);
+      SetConsoleCP(437);
     }
     if (out_ != nullptr && GetConsoleMode(out_, &out_mode_)) {
       SetConsoleMode(out_, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
                                DISABLE_NEWLINE_AUTO_RETURN);
       out_set_ = true;
       out_cp_ = GetConsoleOutputCP();
-      SetConsoleOutputCP(CP_UTF8);
+      SetConsoleOutputCP(437);
     }
   }
   ~ConsoleModes() {
@@ -63,37 +65,18 @@ class ConsoleModes {
   bool in_set_ = false, out_set_ = false;
 };
 
-void AppendUtf8(char32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// The characters typed on a console, as UTF-8 bytes; other input records
+// The characters typed on a console, as CP437 bytes (a character CP437 lacks
+// is dropped, as from a UTF-8 caller); other input records
 // (focus, mouse, size) are taken and dropped, so the handle stays unset
 // while nothing is typed.
 Channel::Io ReadConsoleKeys(HANDLE in, std::uint8_t* into, std::size_t room, std::size_t& got) {
   got = 0;
   INPUT_RECORD records[64];
-  std::u16string pending;
   while (got == 0) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(in, &waiting)) return Channel::Io::Lost;
     if (waiting == 0) return Channel::Io::Nothing;
-    // A character takes up to 4 bytes: never more records than fit.
-    const DWORD most = static_cast<DWORD>(std::min<std::size_t>({waiting, 64, room / 4}));
+    const DWORD most = static_cast<DWORD>(std::min<std::size_t>({waiting, 64, room}));
     if (most == 0) return Channel::Io::Nothing;
     DWORD read = 0;
     if (!ReadConsoleInputW(in, records, most, &read)) return Channel::Io::Lost;
@@ -103,18 +86,12 @@ Channel::Io ReadConsoleKeys(HANDLE in, std::uint8_t* into, std::size_t room, std
       if (r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown) continue;
       const char16_t c = static_cast<char16_t>(r.Event.KeyEvent.uChar.UnicodeChar);
       if (c == 0) continue;
-      if (c >= 0xD800 && c <= 0xDBFF) {
-        pending.assign(1, c);
-        continue;
-      }
-      char32_t code = c;
-      if (c >= 0xDC00 && c <= 0xDFFF) {
-        if (pending.empty()) continue;
-        code = 0x10000 + ((static_cast<char32_t>(pending[0]) - 0xD800) << 10) + (c - 0xDC00);
-        pending.clear();
-      }
-      for (WORD n = 0; n < std::max<WORD>(r.Event.KeyEvent.wRepeatCount, 1) && bytes.size() + 4 <= room; ++n)
-        AppendUtf8(code, bytes);
+      if (c >= 0xD800 && c <= 0xDFFF) continue;  // beyond CP437 in any case
+      const char32_t code = c;
+      const std::uint8_t b = code < 0x80 ? static_cast<std::uint8_t>(code) : UnicodeToCp437(code);
+      if (code >= 0x80 && b == '?') continue;
+      for (WORD n = 0; n < std::max<WORD>(r.Event.KeyEvent.wRepeatCount, 1) && bytes.size() < room; ++n)
+        bytes += static_cast<char>(b);
     }
     std::memcpy(into, bytes.data(), bytes.size());
     got = bytes.size();

@@ -235,8 +235,9 @@ Channel::Io HandleWriter::Give(const std::uint8_t* from, std::size_t size, std::
 }
 
 bool HandleWriter::WaitWritten(int timeout_ms) {
-  return WaitForSingleObject(shared_->written, static_cast<DWORD>(std::max(timeout_ms, 0))) == WAIT_OBJECT_0 &&
-         !shared_->failed;
+  if (WaitForSingleObject(shared_->written, static_cast<DWORD>(std::max(timeout_ms, 0))) != WAIT_OBJECT_0) return false;
+  Locked locked(shared_->lock);
+  return !shared_->failed;
 }
 
 }  // namespace host::win32
