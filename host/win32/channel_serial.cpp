@@ -6,7 +6,8 @@
 // The port is opened for overlapped I/O, so that nothing blocks: reads return
 // at once with what the port holds (the time-outs say so), one write at a time
 // is in flight, and a WaitCommEvent kept pending sets the event the waits
-// watch when a byte arrives or DCD, CTS, DSR or RI changes.
+// watch when a byte arrives or DCD, CTS, DSR or RI changes (where the driver
+// cannot, the port is looked at twice a second).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "host/channel.h"
+#include "host/clock.h"
 #include "host/win32/handles.h"
 
 namespace host {
@@ -24,6 +26,7 @@ class SerialDeviceChannel final : public Channel {
   SerialDeviceChannel(HANDLE port, const DCB& saved) : port_(port), saved_(saved) {
     event_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     write_.hEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // set: no write in flight
+    read_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetCommMask(port_, EV_RXCHAR | EV_RLSD | EV_CTS | EV_DSR | EV_RING | EV_ERR);
     Arm();
   }
@@ -42,21 +45,31 @@ class SerialDeviceChannel final : public Channel {
     SetCommState(port_, &back);
     CloseHandle(event_.hEvent);
     CloseHandle(write_.hEvent);
+    CloseHandle(read_.hEvent);
     CloseHandle(port_);
   }
 
   bool HasModem() const override { return true; }
   void OnReady() override { Arm(); }
+  // A port whose driver cannot report its events (WaitCommEvent refused) is
+  // looked at twice a second instead, as a POSIX serial device is.
+  std::int64_t NextEventMs() const override {
+    return waiting_ ? Channel::NextEventMs() : std::min(Channel::NextEventMs(), NowMs() + 500);
+  }
 
  protected:
   Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) override {
     got = 0;
     Arm();  // before the read: a byte that comes after it sets the event
-    OVERLAPPED read{};
+    // The time-outs make the read return at once with what the port holds;
+    // should it still be pending, it is cancelled and what it took is kept.
+    read_.Offset = read_.OffsetHigh = 0;
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1 << 16));
-    if (!ReadFile(port_, into, want, &n, &read)) {
-      if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(port_, &read, &n, TRUE)) return Io::Lost;
+    if (!ReadFile(port_, into, want, &n, &read_)) {
+      if (GetLastError() != ERROR_IO_PENDING) return Io::Lost;
+      if (WaitForSingleObject(read_.hEvent, 0) != WAIT_OBJECT_0) CancelIoEx(port_, &read_);
+      if (!GetOverlappedResult(port_, &read_, &n, TRUE) && GetLastError() != ERROR_OPERATION_ABORTED) return Io::Lost;
     }
     got = n;
     return n > 0 ? Io::Some : Io::Nothing;
@@ -115,6 +128,7 @@ class SerialDeviceChannel final : public Channel {
   DCB saved_;
   OVERLAPPED event_{};
   OVERLAPPED write_{};
+  OVERLAPPED read_{};
   DWORD mask_ = 0;
   bool waiting_ = false;
   bool writing_ = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -244,6 +245,43 @@ TEST(Win32StdioLine, OutputLeftAtTheEndIsWrittenOut) {
     }
   }
   reader.join();
+}
+
+// A COM port whose far end answers each byte upper-cased
+// (tests/win32/serial_far_end.py makes one of a pseudo-terminal under wine).
+TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
+  const char* port = std::getenv("JP_TEST_COM_PORT");
+  if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
+  std::string problem;
+  auto line = host::OpenChannel(port, problem);
+  ASSERT_NE(line, nullptr) << problem;
+  EXPECT_TRUE(line->HasModem());
+  Sent(*line, "ping\r");
+  host::FlushAll();
+  std::string got;
+  const auto give_up = host::NowMs() + kPatienceMs;
+  while (got.size() < 5 && host::NowMs() < give_up) {
+    host::WaitUntil(give_up);
+    got += Taken(*line);
+  }
+  EXPECT_EQ(got, "PING\r");
+  EXPECT_LT(host::NowMs(), give_up) << "the answer woke no wait";
+  EXPECT_FALSE(line->dead());
+}
+
+TEST(Win32SerialLine, WhatIsNoSerialPortIsAClearError) {
+  struct Case {
+    std::string choice, problem;
+  };
+  const Case cases[] = {
+      {"COM199", "cannot open COM199: "},
+      {"NUL", "NUL is not a serial device"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(host::OpenChannel(c.choice, problem), nullptr) << c.choice;
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+  }
 }
 
 // The hang-up flag stays for the rest of the process, so each of these runs
