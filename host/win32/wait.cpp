@@ -78,16 +78,24 @@ DWORD TimeoutUntil(std::int64_t wake_at) {
 bool Signalled(HANDLE handle) { return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0; }
 
 // The handles to wait on: the sources' own, then the hang-up event last.
-// WaitForMultipleObjects takes 64; a visit has a handful.
+// WaitForMultipleObjects takes 64, each once; a visit has a handful, and two
+// sources may watch one handle (the console for the local keys and the line).
 struct WaitSet {
   std::vector<HANDLE> handles;
   std::vector<WakeSource*> owners;
+  std::vector<HANDLE> ownHandles;  // each owner's
 
+  void AddHandle(HANDLE handle) {
+    if (std::find(handles.begin(), handles.end(), handle) == handles.end() &&
+        handles.size() + 1 < MAXIMUM_WAIT_OBJECTS)
+      handles.push_back(handle);
+  }
   void Add(WakeSource* source) {
     const WaitHandle handle = source->Handle();
-    if (handle == kNoHandle || handles.size() + 1 >= MAXIMUM_WAIT_OBJECTS) return;
-    handles.push_back(reinterpret_cast<HANDLE>(handle));
+    if (handle == kNoHandle) return;
+    AddHandle(reinterpret_cast<HANDLE>(handle));
     owners.push_back(source);
+    ownHandles.push_back(reinterpret_cast<HANDLE>(handle));
   }
   // WAIT_OBJECT_0 + i, WAIT_TIMEOUT, or WAIT_FAILED. A handle that cannot be
   // waited on (closed under us) must not turn the wait into a spin: the wait
@@ -106,7 +114,7 @@ struct WaitSet {
   // The wait names only the first handle that is set; each is told.
   void TellReady() {
     for (std::size_t i = 0; i < owners.size(); ++i)
-      if (Signalled(handles[i]) && Registered(owners[i])) owners[i]->OnReady();
+      if (Signalled(ownHandles[i]) && Registered(owners[i])) owners[i]->OnReady();
   }
 };
 
@@ -227,7 +235,7 @@ void PaceStep() {
     quiet = r == WAIT_TIMEOUT ? set.owners : std::vector<WakeSource*>{};
     if (!set.IsSource(r)) continue;
     for (std::size_t i = 0; i < set.owners.size(); ++i)
-      if (Signalled(set.handles[i]) && !set.owners[i]->TakeWhileHeld()) release(set.owners[i]);
+      if (Signalled(set.ownHandles[i]) && !set.owners[i]->TakeWhileHeld()) release(set.owners[i]);
   }
 }
 
@@ -262,7 +270,7 @@ bool WaitWritable(WaitHandle handle, int timeout_ms) {
 bool WaitReadable(const std::vector<WaitHandle>& handles, int timeout_ms) {
   WaitSet set;
   for (WaitHandle h : handles)
-    if (h != kNoHandle && set.handles.size() + 1 < MAXIMUM_WAIT_OBJECTS) set.handles.push_back(reinterpret_cast<HANDLE>(h));
+    if (h != kNoHandle) set.AddHandle(reinterpret_cast<HANDLE>(h));
   const DWORD r = set.Wait(static_cast<DWORD>(std::max(timeout_ms, 0)));
   return set.IsSource(r);
 }

@@ -284,6 +284,29 @@ TEST(Win32SerialLine, WhatIsNoSerialPortIsAClearError) {
   }
 }
 
+// Two sources that watch one handle (the console as the local keyboard and as
+// the caller's line): one wait watches it once and tells both.
+TEST(Win32Wait, TwoSourcesOnOneHandleBothWake) {
+  struct Source final : host::WakeSource {
+    HANDLE event;
+    int told = 0;
+    explicit Source(HANDLE e) : event(e) { host::AddWakeSource(this); }
+    ~Source() override { host::RemoveWakeSource(this); }
+    host::WaitHandle Handle() const override { return reinterpret_cast<host::WaitHandle>(event); }
+    void OnReady() override { ++told; }
+  };
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  {
+    Source keys(event), line(event);
+    EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
+    SetEvent(event);
+    EXPECT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
+    EXPECT_EQ(keys.told, 1);
+    EXPECT_EQ(line.told, 1);
+  }
+  CloseHandle(event);
+}
+
 // The hang-up flag stays for the rest of the process, so each of these runs
 // in a child of its own.
 void HangUpWhileWaiting() {
