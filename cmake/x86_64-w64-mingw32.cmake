@@ -20,8 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/x86_64-w64-mingw32/lib/pkgconfig")
 
-# Test binaries run under wine where it is installed.
-find_program(JP_WINE wine)
+# Test binaries run under wine where it is installed (Debian's wine64 keeps
+# its loader in /usr/lib/wine; the wine package only adds a wrapper).
+find_program(JP_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(JP_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${JP_WINE}")
 endif()

@@ -1,6 +1,8 @@
 // host/access.h: who besides the owner may use a file. The league's keys must
 // be the owner's and the group's alone; the scoreboard is for everyone. On a
-// POSIX system these are the mode bits.
+// POSIX system these are the mode bits. Windows has none: there "others" are
+// the groups that take in any user (Everyone, Users, Authenticated Users,
+// Guests, Anonymous), and the file's access list says what they may do.
 #pragma once
 #include <string>
 #include <string_view>
@@ -14,8 +16,9 @@ namespace host {
 bool OpenToOthers(std::string_view path);
 
 // Lets everyone read the file at path; only its owner writes, and nobody runs
-// it, whatever the umask or the file's earlier mode gave it. Empty on success,
-// otherwise why not.
+// it, whatever the umask or the file's earlier mode gave it (on Windows:
+// Everyone may read; what the folder hands down stays as it is). Empty on
+// success, otherwise why not.
 std::string MakeReadableByAll(std::string_view path);
 // The same for a file this program holds open: no name is looked up again, so
 // a link put at the name meanwhile leads nowhere.

@@ -1,7 +1,8 @@
-// host/files.h: DOS files on a POSIX system. Names are case-blind (resolved
+// host/files.h: DOS files. Names are case-blind (on a POSIX system resolved
 // component by component, an exact match winning), the three DOS sharing
-// modes are advisory locks between processes, and failures carry the DOS
-// error number the program's error trap expects.
+// modes are advisory locks between processes (flock() there, a lock on a byte
+// past any data on Windows), and failures carry the DOS error number the
+// program's error trap expects.
 #pragma once
 #include <cstdint>
 #include <stdexcept>
@@ -34,11 +35,11 @@ class DosError : public std::runtime_error {
 // Maps an errno value of a file operation to its DOS number.
 int DosNumberOfErrno(int err);
 
-// The path on disk that a DOS-style name means. Backslashes separate
-// components too, and a drive prefix "X:" is dropped. Each existing component
-// is found without regard to letter case (an exact match wins); a last
-// component that does not exist keeps the name as given, so a new file is
-// created under it.
+// The path on disk that a DOS-style name means. On a POSIX system
+// backslashes separate components too, and a drive prefix "X:" is dropped;
+// each existing component is found without regard to letter case (an exact
+// match wins); a last component that does not exist keeps the name as given,
+// so a new file is created under it. Windows takes the name as it is.
 std::string ResolvePath(std::string_view dos_path);
 
 enum class Sharing { Compatibility, DenyWrite, DenyReadWrite };
@@ -100,7 +101,10 @@ std::string ReplaceProblem(std::string_view dos_path);
 // there (a reader sees the old or the new one, never a mix). The new file
 // takes over the old one's owner, group and permissions as far as this user
 // may set them; where the group cannot be kept, the group's permissions are no
-// more than the umask gave the new file.
+// more than the umask gave the new file. (On Windows the new file has the
+// access list its folder hands down. Where the system cannot rename over a
+// file others hold open, the old file first steps aside under a hidden name
+// of its own, and an opening that meets the gap waits for the new one.)
 void RenameOver(const File& from, std::string_view to_path);
 
 // Puts bytes in place of the file at dos_path (ReplacementTarget) in one

@@ -19,7 +19,8 @@ bool CreateExclusive(std::string_view path, std::string_view bytes);
 std::string OwnProgramDirectory();
 
 // Gives the file or directory at path to the group of that name. Throws
-// DosError naming the group when there is no such group or it may not be given.
+// DosError naming the group when there is no such group or it may not be given
+// (always on Windows, where files have no group).
 void ChangeGroup(std::string_view path, std::string_view group);
 
 }  // namespace host

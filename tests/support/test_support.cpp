@@ -42,7 +42,7 @@ ScratchDirectory::ScratchDirectory() {
       break;
     }
   }
-  previous_ = std::filesystem::current_path();
+  previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
 

@@ -1,0 +1,612 @@
+// host/win32/files.cpp: DOS files on Windows. Names are case-blind on the
+// file systems Windows uses already; the sharing modes are byte-range locks
+// far past any data, so they bind only those who ask for them (as flock()
+// does on POSIX systems) and never a plain read; failures carry the DOS
+// numbers and the texts the POSIX side gives.
+//
+// A File's descriptor is its HANDLE: 64-bit Windows keeps handles within 32
+// bits so that 32-bit processes can share them, and -1 is INVALID_HANDLE_VALUE.
+#include "host/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/win32/native.h"
+
+namespace host {
+namespace {
+
+using win32::Failure;
+using win32::FailureOf;
+using win32::Why;
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
+int FdOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
+
+// Every handle shares everything, delete too: a file replaced whole is renamed
+// over while other nodes hold it open, and only the locks below keep order.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The lock byte: far past the end of any file we keep, so a lock on it stops
+// no read or write of the data by anyone.
+constexpr DWORD kLockOffsetHigh = 0x7fffffff;
+constexpr DWORD kLockOffsetLow = 0xfffffffe;
+
+[[noreturn]] void Fail(const std::string& doing, DWORD error) {
+  const Failure failure = FailureOf(error);
+  throw DosError(failure.number, doing + ": " + Why(failure));
+}
+
+// The attributes at path, INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(win32::Wide(path).c_str()); }
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool TryLock(HANDLE handle, bool exclusive) {
+  OVERLAPPED where{};
+  where.Offset = kLockOffsetLow;
+  where.OffsetHigh = kLockOffsetHigh;
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return LockFileEx(handle, flags, 0, 1, 0, &where) != 0;
+}
+
+// A lock another process holds is asked for again every kRetryMs: a lock
+// that waits in the kernel cannot be given up at a time-out on every Windows
+// (nor under wine), and a holder lets go within milliseconds. The bound is on
+// the program's clock; under the virtual clock the real time waited moves it,
+// and a holder that has not let go after kVirtualRealWaitMs of real time
+// moves it to the bound, as on the POSIX side.
+constexpr int kRetryMs = 100;
+constexpr int kVirtualRealWaitMs = 2000;
+
+bool LockWithWait(HANDLE handle, bool exclusive, int wait_ms) {
+  if (TryLock(handle, exclusive)) return true;
+  if (wait_ms <= 0) return false;
+  const std::int64_t give_up = NowMs() + wait_ms;
+  const auto real_start = std::chrono::steady_clock::now();
+  auto counted = real_start;
+  for (;;) {
+    const std::int64_t left = give_up - NowMs();
+    if (left <= 0) return TryLock(handle, exclusive);
+    Sleep(static_cast<DWORD>(std::min<std::int64_t>(left, kRetryMs)));
+    const auto now = std::chrono::steady_clock::now();
+    if (clock::IsVirtual()) {
+      clock::Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - counted).count());
+      if (now - real_start >= std::chrono::milliseconds(kVirtualRealWaitMs))
+        clock::Advance(std::max<std::int64_t>(give_up - NowMs(), 0));
+    }
+    counted = now;
+    if (TryLock(handle, exclusive)) return true;
+  }
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// * and ? without regard to case, a leading dot matched only by a dot: the
+// POSIX side's fnmatch() rules. FindFirstFile's own matching is not used, as
+// it also matches the short 8.3 names ("*.SCO" would find "a.scores").
+bool Matches(std::string_view pattern, std::string_view name) {
+  if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+BY_HANDLE_FILE_INFORMATION InformationOf(HANDLE handle, bool& ok) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  ok = GetFileInformationByHandle(handle, &info) != 0;
+  return info;
+}
+
+// The class's number, which MinGW's headers name only for newer targets.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+enum class Rename { PosixReplace, Replace, NoReplace };
+
+// Renames the file open on handle (opened with DELETE access) to the full
+// path to. PosixReplace (Windows 10 from 1709 on NTFS) also replaces a file
+// others hold open, as a POSIX rename does; Replace only a file nobody has open.
+bool RenameByHandle(HANDLE handle, const std::wstring& to, Rename how) {
+  const std::size_t name_bytes = to.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes + sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  if (how == Rename::PosixReplace)
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  else
+    info->ReplaceIfExists = how == Rename::Replace;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, to.c_str(), name_bytes + sizeof(wchar_t));
+  return SetFileInformationByHandle(handle, how == Rename::PosixReplace ? kFileRenameInfoEx : FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// The full path: renaming by handle wants one.
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = win32::Wide(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  full.resize(length);
+  return full;
+}
+
+// The folder (with its separator) and the name of path.
+std::pair<std::string, std::string> Split(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A hidden name of our own beside path: ".NAME.xxxxxxxx<suffix>".
+std::string NameBeside(const std::string& path, const char* suffix) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  const auto [folder, base] = Split(path);
+  std::string beside = folder + "." + base.substr(0, 200) + ".";
+  for (int i = 0; i < 8; ++i) beside += kLetters[random() % (sizeof kLetters - 1)];
+  return beside + suffix;
+}
+
+// Where the system cannot rename over a file that others hold open (before
+// Windows 10 1709, FAT and network drives, wine), the old file first steps
+// aside to a hidden ".NAME.xxxxxxxx.old" and is removed once the new one has
+// its name. A reader that finds no file in that instant waits for the new
+// one (OpenExisting); the old file is put back if the saver died there.
+bool ReplaceHeldFile(HANDLE handle, const std::string& to) {
+  const std::wstring target = FullPath(to);
+  const HANDLE old = CreateFileW(target.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (old == INVALID_HANDLE_VALUE) return false;
+  const std::string aside = NameBeside(to, ".old");
+  DWORD error = ERROR_SUCCESS;
+  if (!RenameByHandle(old, FullPath(aside), Rename::NoReplace)) {
+    error = GetLastError();
+  } else if (!RenameByHandle(handle, target, Rename::Replace)) {
+    error = GetLastError();
+    RenameByHandle(old, target, Rename::NoReplace);
+  } else {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(old, FileDispositionInfo, &gone, sizeof gone);
+  }
+  CloseHandle(old);
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+// A handle of the file open on handle that may rename or delete it, for just
+// that: while a handle with delete access is open, a program that opens the
+// file without sharing delete (the C library's fopen) is refused.
+HANDLE DeletingHandle(HANDLE handle, const std::string& path) {
+  const HANDLE again = ReOpenFile(handle, DELETE | SYNCHRONIZE, kShareAll, 0);
+  if (again != INVALID_HANDLE_VALUE) return again;
+  return CreateFileW(win32::Wide(path).c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+void RenameOverExact(const File& from, const std::string& to) {
+  const HANDLE handle = DeletingHandle(HandleOf(from.fd()), from.path());
+  if (handle == INVALID_HANDLE_VALUE) Fail("cannot rename " + from.path() + " to " + to, GetLastError());
+  const std::wstring target = FullPath(to);
+  bool renamed = RenameByHandle(handle, target, Rename::PosixReplace) || RenameByHandle(handle, target, Rename::Replace);
+  DWORD error = renamed ? ERROR_SUCCESS : GetLastError();
+  if (!renamed && error == ERROR_ACCESS_DENIED && AttributesOf(to) != INVALID_FILE_ATTRIBUTES) {
+    renamed = ReplaceHeldFile(handle, to);
+    error = GetLastError();
+  }
+  CloseHandle(handle);
+  if (!renamed) Fail("cannot rename " + from.path() + " to " + to, error);
+}
+
+// The old file that a replacement moved aside from path, if one is there.
+std::string AsideOf(const std::string& path) {
+  const auto [folder, base] = Split(path);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW(win32::Wide(folder + "." + base + ".*.old").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return {};
+  FindClose(search);
+  return folder + win32::Narrow(entry.cFileName);
+}
+
+// Opens path as it is. A file missing while a replacement has its old file
+// aside is waited for; after kAsideWaitMs the saver is taken for dead, and
+// the old file gets its name back.
+constexpr int kAsideWaitMs = 1000;
+
+HANDLE OpenExisting(const std::string& path, DWORD rights, DWORD flags) {
+  const std::wstring wide = win32::Wide(path);
+  HANDLE handle = CreateFileW(wide.c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return handle;
+  std::string aside = AsideOf(path);
+  for (int waited = 0; !aside.empty() && waited < kAsideWaitMs; waited += 5) {
+    Sleep(5);
+    handle = CreateFileW(wide.c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return handle;
+    aside = AsideOf(path);
+  }
+  if (!aside.empty()) MoveFileExW(win32::Wide(aside).c_str(), wide.c_str(), 0);
+  return CreateFileW(wide.c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// Removes the file open on handle when the last handle to it closes.
+void DeleteOnClose(HANDLE handle, const std::string& path) {
+  const HANDLE deleting = DeletingHandle(handle, path);
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (deleting == INVALID_HANDLE_VALUE ||
+      !SetFileInformationByHandle(deleting, FileDispositionInfo, &disposition, sizeof disposition))
+    DeleteFileW(win32::Wide(path).c_str());
+  if (deleting != INVALID_HANDLE_VALUE) CloseHandle(deleting);
+}
+
+}  // namespace
+
+int DosNumberOfErrno(int err) {
+  switch (err) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kPathFileAccessError;
+    case EWOULDBLOCK: return kPermissionDenied;
+    case ENOSPC:
+    case EFBIG: return kDiskFull;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    default: return kDeviceIoError;
+  }
+}
+
+std::string ResolvePath(std::string_view dos_path) {
+  // The system's own names: a drive, either slash, any letter case.
+  return std::string(dos_path);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) CloseHandle(HandleOf(fd_));
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) CloseHandle(HandleOf(fd_));
+}
+
+File File::Open(std::string_view dos_path, Access access, Sharing sharing, int lock_wait_ms) {
+  const std::string path = ResolvePath(dos_path);
+  DWORD rights = 0, disposition = OPEN_ALWAYS;
+  switch (access) {
+    case Access::Read:
+      rights = GENERIC_READ;
+      disposition = OPEN_EXISTING;
+      break;
+    case Access::WriteNew: rights = GENERIC_WRITE; break;
+    case Access::Append: rights = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE; break;  // always at the end
+    case Access::ReadWrite: rights = GENERIC_READ | GENERIC_WRITE; break;
+  }
+  // A folder is no file to open: the POSIX side's EISDIR.
+  if (IsFolder(path)) throw DosError(kPathFileAccessError, "cannot open " + path + ": " + std::strerror(EISDIR));
+  HANDLE handle = OpenExisting(path, rights, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND && disposition == OPEN_ALWAYS)
+    handle = CreateFileW(win32::Wide(path).c_str(), rights, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    Failure failure = FailureOf(error);
+    // A folder missing on the way is 76 whatever the system called it.
+    if (failure.err == ENOENT && access == Access::Read) {
+      const std::string parent = ParentOf(path);
+      failure.number = !parent.empty() && !IsFolder(parent) ? kPathNotFound : kFileNotFound;
+    } else if (failure.err == ENOENT) {
+      failure.number = kPathNotFound;
+    }
+    throw DosError(failure.number, "cannot open " + path + ": " + Why(failure));
+  }
+  File file(FdOf(handle), path);
+  bool locked = true;
+  if (sharing == Sharing::DenyWrite) locked = LockWithWait(handle, false, lock_wait_ms);
+  if (sharing == Sharing::DenyReadWrite) locked = LockWithWait(handle, true, lock_wait_ms);
+  if (!locked) throw DosError(kPermissionDenied, "sharing conflict on " + path);
+  if (access == Access::WriteNew && !SetEndOfFile(handle)) Fail("cannot empty " + path, GetLastError());
+  return file;
+}
+
+std::string File::ReadAll() {
+  std::string data;
+  char buf[8192];
+  for (;;) {
+    const std::size_t n = Read(buf, sizeof buf);
+    data.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  return data;
+}
+
+std::size_t File::Read(void* buffer, std::size_t bytes) {
+  std::size_t got = 0;
+  while (got < bytes) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes - got, 1u << 30));
+    if (!ReadFile(HandleOf(fd_), static_cast<char*>(buffer) + got, ask, &n, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      Fail("cannot read " + path_, error);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void File::Write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    if (!WriteFile(HandleOf(fd_), bytes.data() + done, ask, &n, nullptr)) Fail("cannot write " + path_, GetLastError());
+    done += n;
+  }
+}
+
+void File::Sync() {
+  if (!FlushFileBuffers(HandleOf(fd_))) Fail("cannot flush " + path_, GetLastError());
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  const HANDLE handle = HandleOf(fd_);
+  fd_ = -1;
+  if (!CloseHandle(handle)) Fail("cannot close " + path_, GetLastError());
+}
+
+bool File::IsNamedBy(std::string_view dos_path) const {
+  if (fd_ < 0) return false;
+  bool ok = false;
+  const BY_HANDLE_FILE_INFORMATION mine = InformationOf(HandleOf(fd_), ok);
+  if (!ok) return false;
+  const HANDLE named = CreateFileW(win32::Wide(ResolvePath(dos_path)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const BY_HANDLE_FILE_INFORMATION theirs = InformationOf(named, ok);
+  CloseHandle(named);
+  // A volume number of 0 is none known (wine gives it for a file it made
+  // under another name and renamed): the file's index alone then decides.
+  const bool same_volume = mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber ||
+                           mine.dwVolumeSerialNumber == 0 || theirs.dwVolumeSerialNumber == 0;
+  return ok && same_volume && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+         mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
+std::string ReplacementTarget(std::string_view dos_path) {
+  const std::string path = ResolvePath(dos_path);
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(win32::Wide(path), ec)) return path;
+  const auto target = std::filesystem::weakly_canonical(win32::Wide(path), ec);
+  return ec ? path : win32::Narrow(target.wstring());
+}
+
+std::string ReplaceProblem(std::string_view dos_path) {
+  const std::string target = ReplacementTarget(dos_path);
+  std::string dir = ParentOf(target);
+  if (dir.empty()) dir = ".";
+  auto cannot_take = [&](int err) {
+    return "the directory '" + dir + "' cannot take a new file (" + std::strerror(err) + ")";
+  };
+  if (!IsFolder(dir)) return cannot_take(ENOENT);
+  // The folder's rights are a list of entries the system alone can weigh:
+  // ask it, with a file of our own that goes again when closed.
+  std::random_device random;
+  const std::string probe = dir + "\\.jpprobe." + std::to_string(random()) + ".new";
+  const HANDLE handle = CreateFileW(win32::Wide(probe).c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS) return cannot_take(FailureOf(error).err);
+  } else {
+    CloseHandle(handle);
+  }
+  const DWORD attributes = AttributesOf(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & FILE_ATTRIBUTE_READONLY) return "'" + target + "' is read-only";
+  const HANDLE file = CreateFileW(win32::Wide(target).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED)
+      return "'" + target + "' is read-only (" + std::strerror(EACCES) + ")";
+    return {};
+  }
+  CloseHandle(file);
+  return {};
+}
+
+void RenameOver(const File& from, std::string_view to_path) { RenameOverExact(from, ResolvePath(to_path)); }
+
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
+  return ReplaceWholeAt(ReplacementTarget(dos_path), bytes, flush);
+}
+
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
+  // A name of our own, created exclusively (CREATE_NEW fails on anything at
+  // the name, a link too): what another user left there is not ours to use.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string beside;
+  for (int attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
+    beside = NameBeside(target, ".new");
+    // The access list for MakeReadableByAll; no delete access (DeletingHandle).
+    handle = CreateFileW(win32::Wide(beside).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                         kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) break;
+    const DWORD error = GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100) continue;
+    Failure failure = FailureOf(error);
+    if (failure.err == ENOENT) failure.number = kPathNotFound;
+    throw DosError(failure.number, "cannot create a new file beside " + target + ": " + Why(failure));
+  }
+  File file(FdOf(handle), beside);
+  try {
+    if (!TryLock(handle, true)) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
+    file.Write(bytes);
+    if (flush == Flush::ToDisk) file.Sync();
+    RenameOverExact(file, target);
+  } catch (...) {
+    DeleteOnClose(handle, beside);  // the old file stays as it was
+    throw;
+  }
+  return file;
+}
+
+bool FindFirst(std::string_view pattern) {
+  const std::string resolved = ResolvePath(pattern);
+  const auto slash = resolved.find_last_of("/\\:");
+  const std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  if (name.empty()) return false;
+  if (!HasWildcard(name)) {
+    const DWORD attributes = AttributesOf(resolved);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return true;
+  }
+  const std::string dir = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW(win32::Wide(dir + "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Running out of handles or memory is no answer about the folder.
+    if (error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY)
+      Fail("cannot read the folder " + dir, error);
+    return false;
+  }
+  bool found = false;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && Matches(name, win32::Narrow(entry.cFileName)))
+      found = true;
+  } while (!found && FindNextFileW(search, &entry));
+  FindClose(search);
+  return found;
+}
+
+void AppendLine(std::string_view path, std::string_view text) {
+  File f = File::Open(path, Access::Append, Sharing::Compatibility);
+  std::string line(text);
+  line += "\r\n";
+  f.Write(line);
+  f.Close();
+}
+
+File OpenRegularFile(std::string_view path_view) {
+  const std::string path(path_view);
+  const DWORD attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    throw DosError(kPathFileAccessError, path + " is a symbolic link, not a regular file");
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw DosError(kPathFileAccessError, path + " is not a regular file");
+  // The link is not followed: one put at the name since is opened itself.
+  const HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    Fail("cannot open " + path, error);
+  }
+  File file(FdOf(handle), path);
+  bool ok = false;
+  const BY_HANDLE_FILE_INFORMATION info = InformationOf(handle, ok);
+  // A device (CON, NUL, COM1) or a pipe is no regular file either.
+  if (GetFileType(handle) != FILE_TYPE_DISK || !ok ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    throw DosError(kPathFileAccessError, path + " is not a regular file");
+  return file;
+}
+
+void MakeRealDirectory(std::string_view path_view) {
+  const std::string path(path_view);
+  if (CreateDirectoryW(win32::Wide(path).c_str(), nullptr)) return;
+  const DWORD error = GetLastError();
+  const DWORD attributes = AttributesOf(path);
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+    throw DosError(kPathFileAccessError,
+                   path + ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? " is a symbolic link" : " is not a directory") +
+                       "; a real directory is wanted there");
+  }
+  Failure failure = FailureOf(error);
+  if (failure.err == ENOENT) failure.number = kPathNotFound;
+  throw DosError(failure.number, "cannot make the directory " + path + ": " + Why(failure));
+}
+
+std::string MoveIntoFolder(std::string_view path_view, std::string_view folder_view, std::string_view name) {
+  const std::string path(path_view), folder(folder_view);
+  const DWORD attributes = AttributesOf(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES) Fail("cannot move " + path + " into " + folder, GetLastError());
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    throw DosError(kPathFileAccessError, "cannot move " + path + " into " + folder + ": it is a symbolic link");
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw DosError(kPathFileAccessError, "cannot move " + path + " into " + folder + ": " + std::strerror(ENOTDIR));
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces an entry.
+  std::string given(name);
+  for (int n = 1;; ++n) {
+    if (MoveFileExW(win32::Wide(path).c_str(), win32::Wide(folder + "\\" + given).c_str(), 0)) return given;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) Fail("cannot move " + path + " into " + folder, error);
+    given = std::string(name) + "." + std::to_string(n);
+  }
+}
+
+// No signal ends a program at a size limit here: a write past one fails.
+void WritesFailPastSizeLimit() {}
+
+std::string CurrentDirectoryPath() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring dir(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, dir.data());
+  dir.resize(length);
+  return win32::Narrow(dir);
+}
+
+bool ChangeDirectoryPath(std::string_view path) {
+  return SetCurrentDirectoryW(win32::Wide(ResolvePath(path)).c_str()) != 0;
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+// host/win32/process.cpp: process id, exclusive creation, the program's folder.
+#include "host/process.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/files.h"
+#include "host/win32/native.h"
+
+namespace host {
+
+int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool CreateExclusive(std::string_view path, std::string_view bytes) {
+  const std::string name(path);
+  const HANDLE handle = CreateFileW(win32::Wide(name).c_str(), GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+    throw DosError(win32::FailureOf(error).number, "cannot create " + name);
+  }
+  DWORD written = 0;
+  const bool ok = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  const DWORD error = GetLastError();
+  if (!ok) {
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+  }
+  CloseHandle(handle);
+  if (!ok)
+    throw DosError(win32::FailureOf(error).number, "cannot write " + name);
+  return true;
+}
+
+std::string OwnProgramDirectory() {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      const std::string path = win32::Narrow(std::wstring_view(name.data(), n));
+      const auto slash = path.find_last_of("\\/");
+      return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+// Windows has no group of a file to give: who may use the door's folder is
+// its access list, set in the folder's properties.
+void ChangeGroup(std::string_view path, std::string_view group) {
+  throw DosError(kFileNotFound, "cannot give " + std::string(path) + " to the group '" + std::string(group) +
+                                    "': Windows gives a folder to users through its security settings, not to a group");
+}
+
+}  // namespace host

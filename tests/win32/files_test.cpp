@@ -1,0 +1,106 @@
+// What only the Windows half of host/'s files does: a file replaced whole
+// where the system cannot rename over an open file steps aside first, and
+// who may use a file is its access list.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host/access.h"
+#include "host/files.h"
+#include "support/test_support.h"
+
+// After the program's headers: windows.h's macros (CopyMemory and the like)
+// would rename what those declare.
+#include <windows.h>
+#include <aclapi.h>
+
+using namespace testing_support;
+
+namespace {
+
+// Wine says who it is in the registry.
+bool RunningUnderWine() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+constexpr char kAside[] = ".JACKPOTR.SCO.abcdefgh.old";
+
+std::string OpenAndRead() {
+  return host::File::Open("JACKPOTR.SCO", host::Access::Read, host::Sharing::DenyWrite, 1000).ReadAll();
+}
+
+// Gives the file an access list of its owner alone, nothing handed down.
+void OwnerOnly(const std::string& path) {
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  BYTE buffer[256];
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+  CloseHandle(token);
+  EXPLICIT_ACCESSW owner{};
+  owner.grfAccessPermissions = GENERIC_ALL;
+  owner.grfAccessMode = SET_ACCESS;
+  owner.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  owner.Trustee.TrusteeType = TRUSTEE_IS_USER;
+  owner.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+  PACL dacl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &owner, nullptr, &dacl), ERROR_SUCCESS);
+  std::wstring wide(path.begin(), path.end());
+  ASSERT_EQ(SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            ERROR_SUCCESS);
+  LocalFree(dacl);
+}
+
+}  // namespace
+
+// The saver died between the two steps: the next opening puts the old file
+// back rather than call the score file missing.
+TEST(ReplaceAside, AnOldFileLeftAsideGetsItsNameBack) {
+  ScratchDirectory dir;
+  WriteFile(kAside, "old");
+  EXPECT_EQ(OpenAndRead(), "old");
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"JACKPOTR.SCO"}));
+}
+
+// A reader between the two steps waits for the new file.
+TEST(ReplaceAside, AReaderBetweenTheStepsGetsTheNewFile) {
+  ScratchDirectory dir;
+  WriteFile(kAside, "old");
+  WriteFile(".JACKPOTR.SCO.abcdefgh.new", "new");
+  std::thread saver([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::filesystem::rename(".JACKPOTR.SCO.abcdefgh.new", "JACKPOTR.SCO");
+    std::filesystem::remove(kAside);
+  });
+  EXPECT_EQ(OpenAndRead(), "new");
+  saver.join();
+}
+
+TEST(Access, ReadableByAllLetsEveryoneIn) {
+  ScratchDirectory dir;
+  WriteFile("PAGE", "<html>");
+  EXPECT_EQ(host::MakeReadableByAll("PAGE"), "");
+  EXPECT_TRUE(host::OpenToOthers("PAGE"));
+  EXPECT_FALSE(host::OpenToOthers("MISSING"));
+  EXPECT_NE(host::MakeReadableByAll("MISSING"), "");
+}
+
+TEST(Access, AFileForItsOwnerAloneIsClosedToOthers) {
+  if (RunningUnderWine())
+    GTEST_SKIP() << "wine keeps a file's rights as its Unix mode bits: an access list of the owner alone "
+                    "does not stay as set";
+  ScratchDirectory dir;
+  WriteFile("KEYS", "secret");
+  OwnerOnly("KEYS");
+  EXPECT_FALSE(host::OpenToOthers("KEYS"));
+  EXPECT_EQ(host::MakeReadableByAll("KEYS"), "");
+  EXPECT_TRUE(host::OpenToOthers("KEYS"));
+}
