@@ -172,13 +172,21 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// A hidden name of our own beside path: ".NAME.xxxxxxxx<suffix>".
+// A hidden name of our own beside path: ".NAME.xxxxxxxx<suffix>". The
+// letters are not to be guessed by another user, so they come from the
+// system's randomness, but seeded once a process: asking the system for each
+// name costs a hub that writes a file for every member more than the files.
 std::string NameBeside(const std::string& path, const char* suffix) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
+  static std::mt19937_64 generator = [] {
+    std::random_device random;
+    std::seed_seq seed{random(), random(), random(), random()};
+    return std::mt19937_64(seed);
+  }();
   const auto [folder, base] = Split(path);
   std::string beside = folder + "." + base.substr(0, 200) + ".";
-  for (int i = 0; i < 8; ++i) beside += kLetters[random() % (sizeof kLetters - 1)];
+  std::uint64_t bits = generator();
+  for (int i = 0; i < 8; ++i, bits /= sizeof kLetters - 1) beside += kLetters[bits % (sizeof kLetters - 1)];
   return beside + suffix;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/config_record.h"
 #include "support/test_support.h"
@@ -155,7 +156,7 @@ TEST_F(ConfigRecordTest, WritingCarriesReservedBytesAndLeavesTheTailAlone) {
   std::string expected = bytes;
   expected.replace(32, 40, "Renamed" + Blanks(33));
   EXPECT_EQ(ReadFile("Jackpotr.Cfg"), expected + tail);   // same file, not truncated
-  EXPECT_FALSE(std::filesystem::exists("JACKPOTR.CFG"));  // and no second file
+  EXPECT_EQ(testing_support::FileNames("."), std::vector<std::string>{"Jackpotr.Cfg"});  // and no second file
 }
 
 TEST_F(ConfigRecordTest, StoringATextPadsOrCuts) {

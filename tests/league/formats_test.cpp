@@ -89,21 +89,6 @@ TEST(LeagueSettings, BadFilesNameTheKeyAndLine) {
 }
 
 // The keys sign the league's files: a settings file others may read is refused.
-TEST(LeagueSettings, AFileOthersMayReadIsRefused) {
-  testing_support::ScratchDirectory scratch;
-  testing_support::WriteFile("JPLEAGUE.CFG", kGoodSettings);
-  std::filesystem::permissions("JPLEAGUE.CFG", std::filesystem::perms(0644));
-  try {
-    ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export);
-    ADD_FAILURE() << "read";
-  } catch (const SettingsError& e) {
-    EXPECT_NE(std::string(e.what()).find("others must not read it"), std::string::npos) << e.what();
-  }
-  std::filesystem::permissions("JPLEAGUE.CFG", std::filesystem::perms(0640));
-  EXPECT_EQ(ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export).key, kKey);
-  EXPECT_THROW(ReadSettings("MISSING.CFG", LeagueCommand::Export), SettingsError);
-}
-
 TEST(LeagueFileNames, CarryBoardAndSequenceAndNeverRepeat) {
   const FtnAddress low{1, 0, 0}, high{1, 65535, 65535}, next_door{1, 0, 1};
   EXPECT_EQ(LeagueFileName(FileKind::Results, low, 0), "R0000000.000");

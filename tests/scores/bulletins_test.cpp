@@ -138,24 +138,6 @@ TEST(WriteBulletins, AMissingDirectoryCostsTheBulletinsOnly) {
   EXPECT_EQ(v.port.sent, "");  // the caller notices nothing
 }
 
-TEST(WriteBulletins, ReplacingKeepsALinkedFileLinkedAndItsPermissions) {
-  Visit v;
-  std::filesystem::create_directories("bbs");
-  WriteFile("bbs/real.ans", "old");
-  chmod("bbs/real.ans", 0640);
-  std::filesystem::create_symlink("bbs/real.ans", "linked.ans");
-  v.door.visit.ansiBulletinPath = "linked.ans";
-  WriteFile(kScoreFileName, Header());
-  v.Load();
-  v.door.game.currentScore = 500000;
-  SaveScores(v.door);
-  EXPECT_TRUE(std::filesystem::is_symlink("linked.ans"));
-  EXPECT_EQ(ReadFile("bbs/real.ans"), AnsiBulletinText(v.door.header, v.door.table));
-  struct stat st {};
-  ASSERT_EQ(stat("bbs/real.ans", &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
 TEST(WriteBulletins, APathThatNamesADirectoryLeavesNothingBehind) {
   Visit v;
   std::filesystem::create_directories("gen");

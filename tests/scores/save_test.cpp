@@ -342,26 +342,19 @@ TEST(GameOver, EnterShowsTheBoardAndNSkipsIt) {
   }
 }
 
-// What lies beside the score file (a node's leftover, a link another user
-// put there) is no obstacle and is not written through; it is not ours to
-// remove either.
+// What lies beside the score file (a node's leftover; a link another user
+// put there, tests/scores/links_test.cpp) is no obstacle and is not written
+// through; it is not ours to remove either.
 TEST(SaveScores, WhatLiesBesideTheScoreFileIsNeitherInTheWayNorWrittenThrough) {
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "a link to the configuration" : "a read-only leftover");
-    Visit v;
-    WriteFile(kScoreFileName, Header());
-    WriteFile("JACKPOTR.CFG", "configuration");
-    if (link) {
-      std::filesystem::create_symlink("JACKPOTR.CFG", "JACKPOTR.SCO.new");
-    } else {
-      WriteFile("JACKPOTR.SCO.new", "half a file");
-      chmod("JACKPOTR.SCO.new", 0444);
-    }
-    v.Load();
-    Play(v.door, 600000);
-    SaveScores(v.door);
-    EXPECT_EQ(Names(v.Contents()), (std::vector<std::string>{"John Smith"}));
-    EXPECT_EQ(testing_support::ReadFile("JACKPOTR.CFG"), "configuration");
-    EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JACKPOTR.SCO.new"}));
-  }
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  WriteFile("JACKPOTR.CFG", "configuration");
+  WriteFile("JACKPOTR.SCO.new", "half a file");
+  chmod("JACKPOTR.SCO.new", 0444);
+  v.Load();
+  Play(v.door, 600000);
+  SaveScores(v.door);
+  EXPECT_EQ(Names(v.Contents()), (std::vector<std::string>{"John Smith"}));
+  EXPECT_EQ(testing_support::ReadFile("JACKPOTR.SCO.new"), "half a file");
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JACKPOTR.SCO.new"}));
 }

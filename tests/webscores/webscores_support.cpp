@@ -1,9 +1,6 @@
 // tests/webscores/webscores_support.cpp
 #include "webscores_support.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <regex>
 
 #include "host/cp437.h"
@@ -115,17 +112,6 @@ void ExpectGridIsScreen(const std::vector<AnsiGrid::Row>& grid, const testing_su
       EXPECT_EQ(got.blink, want.blink) << "row " << r << " column " << c;
     }
   }
-}
-
-ProgramRun RunJpscoresProgram(const std::string& args) {
-  const int raw = std::system((std::string(JPSCORES_BIN) + " " + args + " >run.out 2>run.err").c_str());
-  ProgramRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = testing_support::ReadFile("run.out");
-  run.err = testing_support::ReadFile("run.err");
-  std::remove("run.out");
-  std::remove("run.err");
-  return run;
 }
 
 }  // namespace webscores_test
