@@ -4,8 +4,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <random>
 #include <string>
+
+#include "common/lazy_mt.h"
 
 // The score file, in the game's working directory, shared by every node.
 constexpr const char* kScoreFileName = "JACKPOTR.SCO";
@@ -60,5 +61,5 @@ struct VisitValues {
   std::array<std::string, 7> symbolNames{};  // 1..6
   std::string shadeMedium = "\xB1", shadeLight = "\xB0";
   bool saved = false;  // the visit has been saved once; a second save adds nothing
-  std::mt19937_64 generator{0};
+  LazyMt64 generator{0};  // std::mt19937_64's sequence
 };

@@ -24,12 +24,12 @@ std::uint64_t Scramble(std::uint64_t z) {
 // Re-seeding from the clock alone would restart the sequence whenever two
 // frames fall in the same tick (a remote spin draws all fifty in one), so the
 // new seed also carries a draw of the running generator.
-void FoldInTicks(std::mt19937_64& generator, std::uint32_t ticks) {
+void FoldInTicks(LazyMt64& generator, std::uint32_t ticks) {
   generator.seed(generator() ^ Scramble(ticks));
 }
 
 // 0 <= r < 1 from the top 53 bits of one draw.
-double UniformUnit(std::mt19937_64& generator) {
+double UniformUnit(LazyMt64& generator) {
   return static_cast<double>(generator() >> 11) * 0x1.0p-53;
 }
 
