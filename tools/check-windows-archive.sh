@@ -69,5 +69,23 @@ for exe in "$work"/*.exe; do
     fi
   done <<<"$dlls"
 done
+# Each program, unpacked alone as a sysop would, starts and names the
+# archive's version: under wine where it is installed (WINE names another).
+version=${top#jackpotr-}
+version=${version%-win64}
+wine=${WINE:-$(command -v wine || command -v wine64 || true)}
+ran=""
+if [ -n "$wine" ]; then
+  export WINEDEBUG=-all
+  for exe in "$work"/*.exe; do
+    name=$(basename "$exe" .exe)
+    said=$("$wine" "$exe" --version 2>/dev/null | tr -d '\r' | head -n 1) || true
+    if [ "$said" != "$name $version" ]; then
+      echo "windows archive: $name.exe --version under wine said '$said', not '$name $version'" >&2
+      failed=1
+    fi
+  done
+  ran="; each starts under wine and names $version"
+fi
 ((failed == 0)) || exit 1
-echo "windows archive: $(basename "$archive") holds the expected files; text has CRLF; the programs are static PE32+ x86-64"
+echo "windows archive: $(basename "$archive") holds the expected files; text has CRLF; the programs are static PE32+ x86-64$ran"
