@@ -308,12 +308,24 @@ DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
   return Checked(result, visit);
 }
 
+namespace {
+
+// The drop file's path to look up (without regard to case, as every name):
+// as the BBS spelt it, when the command line was given. In capitals hardly
+// a folder on the way matches by name on a POSIX disk, and each would be read
+// through for its other spelling.
+const std::string& DropFileToLookUp(const DoorVisit& visit) {
+  return visit.dropFileAsGiven.empty() ? visit.dropFilePath : visit.dropFileAsGiven;
+}
+
+}  // namespace
+
 DropFileResult ReadDropFile(DoorVisit& visit) {
   const DropKind kind = KindOfPath(visit.dropFilePath);
   if (kind == DropKind::None) return UnknownPathFailure(visit.dropFilePath);
-  if (!pc::FileExists(visit.dropFilePath))
+  const std::string& path = DropFileToLookUp(visit);
+  if (!pc::FileExists(path))
     return Failure("Error: BBS Info file '" + visit.dropFilePath + "' not found" + OnDateAtTime());
-  const std::string bytes =
-      ReadFileBytes(visit.dropFilePath, kind == DropKind::PcBoard ? kPcBoardBlock : kMaxTextBytes);
+  const std::string bytes = ReadFileBytes(path, kind == DropKind::PcBoard ? kPcBoardBlock : kMaxTextBytes);
   return ParseDropFile(bytes, visit);
 }

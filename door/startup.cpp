@@ -160,7 +160,7 @@ void ShowUsageScreen() {
   pc::PlaceCursor(11, 1);
 }
 
-void StartVisit(Door& door, const std::string& line, SerialCaller& caller) {
+void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
   auto& visit = door.visit;
   pc::DetectDesqview();
   if (const auto segment = pc::ShadowBufferSegment(); segment != 0) pc::SetVideoSegment(segment);
@@ -171,6 +171,10 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller) {
   const auto blank = line.find(' ');
   visit.configFilePath = line.substr(0, blank);
   visit.dropFilePath = blank == std::string::npos ? "" : line.substr(blank + 1);
+  // The normalized line only lost leading blanks and took capitals: the drop
+  // file's path stands at the same place in what was given.
+  const std::string as_given = given.substr(std::min(given.find_first_not_of(' '), given.size()));
+  if (blank != std::string::npos && as_given.size() == line.size()) visit.dropFileAsGiven = as_given.substr(blank + 1);
   SeedGenerator(door);
   visit.formFeed = "\f";
   door.saveScores = SaveScores;
@@ -252,7 +256,7 @@ int RunJackpotr(const std::string& command_tail) {
   Door door;
   try {
     try {
-      StartVisit(door, line, caller);
+      StartVisit(door, line, caller, command_tail);
       OfferLocalScreen(door);
       MainFlow(door);
     } catch (const host::DosError& e) {

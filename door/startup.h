@@ -17,6 +17,7 @@ void ShowUsageScreen();
 
 // Start-up of a visit for a non-empty, normalized command line: local
 // defaults, or the configuration, the drop file and the caller's port.
-void StartVisit(Door& door, const std::string& line, SerialCaller& caller);
+// given: the command line before NormalizeCommandLine, when there was one.
+void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given = {});
 // The fixed sequence of one visit; ends the program (DoorExit).
 [[noreturn]] void MainFlow(Door& door);

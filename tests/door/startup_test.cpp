@@ -1,4 +1,6 @@
 // Start-up: the command line, local defaults, and the errors before a visit.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -13,9 +15,9 @@ using namespace testing_support;
 namespace {
 
 // Runs start-up; the error log's text when it ended the program, else "".
-std::string StartUp(Door& door, const std::string& line, SerialCaller& caller) {
+std::string StartUp(Door& door, const std::string& line, SerialCaller& caller, const std::string& given = {}) {
   try {
-    StartVisit(door, line, caller);
+    StartVisit(door, line, caller, given);
   } catch (const DoorExit&) {
     return ReadFile("JackPotr.ERR");
   }
@@ -89,6 +91,36 @@ TEST(StartUp, ErrorsBeforeTheVisit) {
     EXPECT_EQ(StartUp(door, c.line, caller), c.log);
   }
   unsetenv("JACKPOTR_COM1");
+}
+
+// The drop file is looked up (without regard to case) by the name the BBS
+// gave rather than its capitals: a spelling that names it exactly needs no
+// folder read through.
+TEST(StartUp, TheDropFileByTheNameTheBbsGaveElseCaseBlind) {
+  auto door_sys = [](const std::string& name) {
+    std::string text = "COM0:\r\n";  // a local visit
+    for (int line = 2; line <= 21; ++line) text += (line == 10 ? name : line == 19 ? "30" : "") + std::string("\r\n");
+    return text;
+  };
+  struct Case {
+    const char* given;
+    const char* caller;
+  };
+  for (const Case& c : {Case{"jackpotr.cfg Node1/door.sys", "Given Spelling"},
+                        {"jackpotr.cfg node1/Door.Sys", "Capitals"}}) {
+    SCOPED_TRACE(c.given);
+    ResetHost();
+    ScratchDirectory dir;
+    WriteConfiguration(dir.path(), "Test BBS");
+    ::mkdir("Node1", 0755);
+    WriteFile("Node1/door.sys", door_sys("GIVEN SPELLING"));
+    WriteFile("Node1/DOOR.SYS", door_sys("CAPITALS"));
+    Door door;
+    SerialCaller caller;
+    EXPECT_EQ(StartUp(door, NormalizeCommandLine(c.given), caller, c.given), "");
+    EXPECT_EQ(door.visit.callerName, c.caller);
+    EXPECT_EQ(door.visit.dropFilePath, "NODE1/DOOR.SYS");  // what messages name
+  }
 }
 
 TEST(StartUp, NoMinutesLeftMeansTheTimeIsUpAtOnce) {
