@@ -40,10 +40,12 @@ struct Machine {
   int handler_depth = 0;
 };
 
-Machine& machine() {
-  static Machine m;
-  return m;
-}
+// At namespace scope rather than in machine(): every register access of the
+// driver, several for each byte it sends, asks for it, and a function's
+// static would be checked for its construction each time.
+Machine the_machine;
+
+Machine& machine() { return the_machine; }
 
 Uart* UartAt(std::uint16_t port) {
   for (auto& u : machine().uarts)
