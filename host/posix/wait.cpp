@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -62,6 +63,40 @@ bool Registered(WakeSource* source) {
   return std::find(list.begin(), list.end(), source) != list.end();
 }
 
+// A short list kept on the stack: a wait watches a handful of descriptors,
+// and lists on the heap would be allocated and freed at every wait and every
+// step of an animation. Past its room it grows on the heap.
+template <class T, std::size_t kRoom = 8>
+class SmallList {
+ public:
+  void push_back(const T& value) {
+    if (size_ == kRoom && spill_.empty()) spill_.assign(room_.begin(), room_.end());
+    if (!spill_.empty()) spill_.push_back(value);
+    else room_[size_] = value;
+    ++size_;
+  }
+  T* data() { return spill_.empty() ? room_.data() : spill_.data(); }
+  const T* data() const { return spill_.empty() ? room_.data() : spill_.data(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T* begin() { return data(); }
+  T* end() { return data() + size_; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + size_; }
+  void erase(T* at) {
+    std::copy(at + 1, end(), at);
+    if (!spill_.empty()) spill_.pop_back();
+    --size_;
+  }
+
+ private:
+  std::array<T, kRoom> room_{};
+  std::vector<T> spill_;
+  std::size_t size_ = 0;
+};
+
 // What a source's descriptor is watched for to read: input, and where the
 // system tells it apart, the peer's end of sending, which then shows apart
 // from plain input.
@@ -75,7 +110,7 @@ constexpr short kReadEvents = POLLIN;
 bool InputOnly(const pollfd& fd) { return (fd.revents & ~POLLOUT) == POLLIN; }
 
 // Tells the sources whose descriptors poll() found ready.
-void TellReady(const std::vector<WakeSource*>& polled, const std::vector<pollfd>& fds) {
+void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds) {
   for (std::size_t i = 0; i < polled.size(); ++i) {
     if (fds[i].revents == 0 || !Registered(polled[i])) continue;
     if (InputOnly(fds[i])) polled[i]->SawInputOnly();
@@ -86,7 +121,8 @@ void TellReady(const std::vector<WakeSource*>& polled, const std::vector<pollfd>
 }  // namespace
 
 void FlushAll() {
-  const std::vector<WakeSource*> snapshot = sources();
+  SmallList<WakeSource*> snapshot;
+  for (auto* s : sources()) snapshot.push_back(s);
   for (auto* s : snapshot)
     if (Registered(s)) s->Flush();
 }
@@ -97,8 +133,8 @@ Woke WaitUntil(std::int64_t deadline_ms) {
   if (AnyPending()) return Woke::Input;
   const std::int64_t wake_at = EarliestEvent(deadline_ms);
 
-  std::vector<pollfd> fds;
-  std::vector<WakeSource*> polled;
+  SmallList<pollfd> fds;
+  SmallList<WakeSource*> polled;
   for (auto* s : sources()) {
     if (s->Handle() == kNoHandle) continue;
     fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
@@ -175,7 +211,7 @@ void PaceStep() {
   for (auto* s : sources()) paced = paced || s->Paces();
   if (!paced) return;
   FlushAll();
-  std::vector<WakeSource*> holders;
+  SmallList<WakeSource*> holders;
   for (auto* s : sources())
     if (s->HeldUntilMs() > NowMs()) holders.push_back(s);
   auto latest = [&] {
@@ -187,14 +223,14 @@ void PaceStep() {
 
   if (clock::IsVirtual()) {
     // Nothing real to sleep through: look once, then the held time passes.
-    for (auto* s : std::vector<WakeSource*>(holders))
+    for (auto* s : SmallList<WakeSource*>(holders))
       if (!s->TakeWhileHeld()) release(s);
     if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
     return;
   }
   // One poll a step as a rule: when it runs out with nothing to read, the
   // sources need not look at their lines again before the next wait.
-  std::vector<WakeSource*> quiet;
+  SmallList<WakeSource*> quiet;
   while (!holders.empty() && !g_hangup) {
     const std::int64_t now = NowMs();
     const std::int64_t until = latest();
@@ -202,8 +238,8 @@ void PaceStep() {
       for (auto* s : quiet) s->SawNoInput();
       return;
     }
-    std::vector<pollfd> fds;
-    std::vector<WakeSource*> owners;
+    SmallList<pollfd> fds;
+    SmallList<WakeSource*> owners;
     for (auto* s : holders) {
       if (s->Handle() == kNoHandle) continue;
       fds.push_back({static_cast<int>(s->Handle()), kReadEvents, 0});
@@ -212,7 +248,7 @@ void PaceStep() {
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
     if (n < 0 && errno != EINTR) return;
-    quiet = n == 0 ? owners : std::vector<WakeSource*>{};
+    quiet = n == 0 ? owners : SmallList<WakeSource*>{};
     for (std::size_t i = 0; n > 0 && i < owners.size(); ++i) {
       if (fds[i].revents == 0) continue;
       if (InputOnly(fds[i])) owners[i]->SawInputOnly();
