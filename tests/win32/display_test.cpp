@@ -6,6 +6,7 @@
 #include "host/cp437.h"
 #include "host/display.h"
 #include "host/keyboard.h"
+#include "host/system.h"
 #include "host/video.h"
 #include "host/wait.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,37 @@ TEST_F(Win32Display, KeysWakeTheWaitAndOtherRecordsDoNotKeepItAwake) {
   ASSERT_EQ(host::WaitUntil(host::NowMs() + kPatienceMs), host::Woke::Input);
   EXPECT_EQ(host::WaitUntil(host::NowMs() + kQuietMs), host::Woke::Deadline);
   EXPECT_EQ(host::keyboard::ReadKey(), "");
+}
+
+// The sysop's shell (%COMSPEC%) gets the console's input, is waited for, and
+// the picture comes back after it.
+TEST_F(Win32Display, TheShellRunsOnTheConsoleAndThePictureComesBack) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring shell = std::wstring(system) + L"\\cmd.exe";
+  SetEnvironmentVariableW(L"COMSPEC", shell.c_str());
+  PutCell(0, 0, 'Q', 0x1E);
+  host::display::Refresh();
+  for (wchar_t c : std::wstring(L"exit\r")) {
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = c == L'\r' ? VK_RETURN : static_cast<WORD>(towupper(c));
+    key.Event.KeyEvent.uChar.UnicodeChar = c;
+    TypeRecord(key);
+  }
+  host::RunCommandShell();  // ends when the shell has read "exit"
+  // The shell echoed what it read, below the picture: it had the keys before
+  // the program took the console back.
+  std::wstring below;
+  for (int row = host::kScreenRows; row < host::kScreenRows + 10; ++row)
+    for (int column = 0; column < host::kScreenColumns; ++column) below += CellAt(row, column).Char.UnicodeChar;
+  EXPECT_NE(below.find(L">exit"), std::wstring::npos);
+  EXPECT_TRUE(host::display::Attached());
+  const CHAR_INFO cell = CellAt(0, 0);
+  EXPECT_EQ(cell.Char.UnicodeChar, L'Q');
+  EXPECT_EQ(cell.Attributes & 0xFF, 0x1E);
 }
 
 }  // namespace
