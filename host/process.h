@@ -10,6 +10,11 @@ namespace host {
 
 int ProcessId();
 
+// Standard output carries the bytes as they are written: a page or JSON
+// piped to a file is the same on every system (Windows' C library would
+// otherwise write each line feed as CR LF).
+void WriteStandardOutputAsBytes();
+
 // Creates the file at path holding bytes, failing when it already exists, in
 // one step (no "does it exist?" then "create" that two processes could both
 // pass). False when it exists; throws DosError on any other failure.

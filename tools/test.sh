@@ -18,6 +18,7 @@ deb=$(JP_PACKAGE_BUILD_DIR=build tools/package.sh)
 tools/package-test.sh "$deb"
 tools/test-arm64.sh  # the Raspberry Pi build and package, its tests under qemu
 tools/check-windows-compile.sh  # everything above host/ compiles with MinGW-w64
+tools/test-windows.sh  # the Windows build, its tests under wine
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DJP_SANITIZE=ON -DJP_TESTS=ON >/dev/null
 cmake --build build-asan -j"$jobs"

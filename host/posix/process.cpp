@@ -17,6 +17,8 @@ namespace host {
 
 int ProcessId() { return static_cast<int>(getpid()); }
 
+void WriteStandardOutputAsBytes() {}  // no text mode here
+
 bool CreateExclusive(std::string_view path, std::string_view bytes) {
   const std::string name(path);
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -1,7 +1,11 @@
 // host/win32/process.cpp: process id, exclusive creation, the program's folder.
 #include "host/process.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -12,6 +16,11 @@
 namespace host {
 
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+void WriteStandardOutputAsBytes() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
 bool CreateExclusive(std::string_view path, std::string_view bytes) {
   const std::string name(path);

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The 64-bit Windows build, cross-built once in build-win64 with MinGW-w64, and
+# its tests under wine in a prefix of the build's own: the unit tests, the
+# Windows half of host/ in one process (its lines on a socket the test makes),
+# whole visits of jackpotr.exe with the caller on standard input and output,
+# and jpscores.exe's output against the Linux build's. Then every program is
+# checked to need no DLL beyond Windows' own. Prints the programs' sizes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build-win64
+fail() { echo "windows: $*" >&2; exit 1; }
+
+packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=()
+  [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
+  "${SUDO[@]}" apt-get update -qq
+  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Debian's wine64 keeps its loader and server beside each other in /usr/lib/wine.
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$wine" ] || fail "no wine found"
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DJP_TESTS=ON "${launcher[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+
+# A prefix of our own, made once, quietly: no Mono or Gecko to offer, no
+# debug chatter. One server, and the session's own processes, serve every
+# test: started here, away from CTest's pipes (a service started by the first
+# test would hold that test's output open until the server ends), and
+# stopped at the end.
+export WINEPREFIX=$PWD/$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot could not make $WINEPREFIX"
+  "$wineserver" -w
+fi
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" wineboot </dev/null >/dev/null 2>&1 || fail "wine cannot start its session in $WINEPREFIX"
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
+
+# Statically linked: a program that imports a DLL of the toolchain's
+# (libstdc++, libgcc, winpthread, libgcrypt) could not start beside the door.
+for program in jackpotr jpsetup jpleague jpscores; do
+  exe=$dir/$program.exe
+  [ -f "$exe" ] || fail "$exe was not built"
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+  own=$(echo "$dlls" | grep -v -E '^(kernel32|user32|advapi32|ws2_32|msvcrt|shell32|ntdll|api-ms-win-.*)\.dll$' || true)
+  [ -z "$own" ] || fail "$program.exe needs DLLs that do not come with Windows: $own"
+  echo "windows: $program.exe $(stat -c %s "$exe") bytes, imports only $(echo $dlls)"
+done
