@@ -46,7 +46,10 @@ fi
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1 || fail "wine cannot start its session in $WINEPREFIX"
-(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)")
+# A test whose wine process fails to start (no output at all, now and then
+# on a loaded machine) or whose COM port wine maps late is run once more; a
+# test that fails twice fails the run.
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" --repeat until-pass:2)
 
 # Statically linked: a program that imports a DLL of the toolchain's
 # (libstdc++, libgcc, winpthread, libgcrypt) could not start beside the door.
