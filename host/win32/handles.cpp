@@ -157,6 +157,7 @@ struct HandleWriter::Shared {
   bool writing = false;
   bool failed = false;
   bool stop = false;
+  bool reached = false;  // a byte has been written
   explicit Shared(HANDLE h) : target(h) {}
   ~Shared() {
     CloseHandle(room);
@@ -221,13 +222,30 @@ HANDLE HandleWriter::room() const { return shared_->room; }
 
 Channel::Io HandleWriter::Give(const std::uint8_t* from, std::size_t size, std::size_t& put) {
   auto& s = *shared_;
-  Locked locked(s.lock);
   put = 0;
-  if (s.failed) return Channel::Io::Lost;
+  if (!s.reached && size > 0) {
+    // The first byte is written here and now (one byte never waits for an
+    // empty pipe): a line that ended before anything reached it shows at
+    // once, as a refused visit, not later as a hang-up. The thread is idle
+    // until the buffer holds something.
+    DWORD written = 0;
+    if (!WriteFile(s.target, from, 1, &written, nullptr) || written != 1) {
+      Locked locked(s.lock);
+      s.failed = true;
+      return Channel::Io::Lost;
+    }
+    s.reached = true;
+    put = 1;
+    ++from;
+    --size;
+  }
+  Locked locked(s.lock);
+  if (s.failed) return put > 0 ? Channel::Io::Some : Channel::Io::Lost;
   const std::size_t held = s.buffer.size();
-  put = held >= Channel::kOutputLimit ? 0 : std::min(size, Channel::kOutputLimit - held);
-  if (put == 0) return Channel::Io::Nothing;
-  s.buffer.append(reinterpret_cast<const char*>(from), put);
+  const std::size_t taken = held >= Channel::kOutputLimit ? 0 : std::min(size, Channel::kOutputLimit - held);
+  put += taken;
+  if (taken == 0) return put > 0 ? Channel::Io::Some : Channel::Io::Nothing;
+  s.buffer.append(reinterpret_cast<const char*>(from), taken);
   ResetEvent(s.written);
   if (s.buffer.size() >= Channel::kOutputLimit) ResetEvent(s.room);
   WakeAllConditionVariable(&s.work);

@@ -232,6 +232,19 @@ TEST(Win32StdioLine, TheEndOfInputIsCarrierLoss) {
   EXPECT_FALSE(line->Lines().carrier);
 }
 
+// A caller's end that closed before the door wrote a byte: nobody was there
+// (the visit is then refused), not a hang-up in the middle.
+TEST(Win32StdioLine, ALineGoneBeforeTheFirstByteReachedNobody) {
+  Pipes pipes;
+  CloseHandle(pipes.callerReads);
+  pipes.callerReads = nullptr;
+  auto line = PipeLine(pipes);
+  Sent(*line, "Welcome");
+  host::FlushAll();
+  EXPECT_FALSE(line->reachedCaller());
+  EXPECT_TRUE(line->dead());
+}
+
 // What the door wrote before the end still reaches a caller who reads it.
 TEST(Win32StdioLine, OutputLeftAtTheEndIsWrittenOut) {
   Pipes pipes;
