@@ -181,10 +181,14 @@ void Channel::FinishOutput() {
 }
 
 ModemLines Channel::Lines() {
-  Poll();
   // Read once a burst like the input: the driver asks for CTS before every
   // byte it sends. A line held back by CTS waits, and the wait reads again.
-  if (!lines_seen_ || InputHandle() == kNoHandle) lines_seen_ = ReadLines();
+  // Once both were read since the last wait (only a line with a descriptor
+  // keeps them), the answer stands without asking the line again.
+  if (!(looked_ && lines_seen_)) {
+    Poll();
+    if (!lines_seen_ || InputHandle() == kNoHandle) lines_seen_ = ReadLines();
+  }
   ModemLines lines = *lines_seen_;
   if (dead()) {
     lines.carrier = false;
