@@ -3,14 +3,15 @@
 # its tests under wine in a prefix of the build's own: the unit tests, the
 # Windows half of host/ in one process (its lines on a socket the test makes),
 # whole visits of jackpotr.exe with the caller on standard input and output,
-# and jpscores.exe's output against the Linux build's. Then every program is
+# jpscores.exe's output against the Linux build's, and jpleague.exe in a
+# league of three boards carried by binkd. Then every program is
 # checked to need no DLL beyond Windows' own. Prints the programs' sizes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-win64
 fail() { echo "windows: $*" >&2; exit 1; }
 
-packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64)
+packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64 binkd)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -5,11 +5,18 @@ plays a real visit on it with the door; jpleague exports, binkd carries, the
 hub takes in and sends back, the members import. Every process is bounded in
 time and stopped at the end.
 
-usage: league_e2e.py JPLEAGUE BINKD JACKPOTR"""
+usage: league_e2e.py JPLEAGUE BINKD JACKPOTR
+       league_e2e.py JPLEAGUE BINKD -   (no visits: the seeded score files alone)
+
+Without a door (the Windows build under wine, whose console on a terminal is
+no caller's screen) the seeded score files stand for the visits, and the
+check that a run waits out another that holds the board is left out: a lock
+this script takes with flock() is no lock to a wine process."""
 import csv
 import datetime
 import fcntl
 import os
+import re
 import select
 import shutil
 import socket
@@ -41,6 +48,12 @@ def mdy(d):
 
 def money(score):
     return "${:,}".format(score)
+
+
+def unix_name(line):
+    """A flow file's line as binkd on this side reads it: a Windows program
+    names its files as wine shows / to it, Z:\\..."""
+    return re.sub(r"^([~^#]?)Z:(.*)$", lambda m: m[1] + m[2].replace("\\", "/"), line)
 
 
 def free_port():
@@ -152,6 +165,14 @@ class Board:
         return p.stdout
 
     def poll(self):
+        if JACKPOTR == "-":  # binkd reads every board's flow files, the hub's too
+            for folder, _, names in os.walk(os.path.dirname(self.dir)):
+                for name in filter(lambda n: re.fullmatch(r".*\.[fcdhi]lo", n), names):
+                    path = os.path.join(folder, name)
+                    with open(path) as f:
+                        lines = [unix_name(l) for l in f]
+                    with open(path, "w") as f:
+                        f.writelines(lines)
         p = subprocess.run([BINKD, "-p", "-P", HUB, self.binkd_cfg], capture_output=True, timeout=STEP_TIMEOUT)
         assert p.returncode == 0, p
 
@@ -159,7 +180,7 @@ class Board:
         if not os.path.exists(self.flow):
             return []
         with open(self.flow) as f:
-            return [l.strip() for l in f if l.strip() and not l.startswith("~")]
+            return [unix_name(l.strip()) for l in f if l.strip() and not l.startswith("~")]
 
     def queue(self, path):
         with open(self.flow, "a") as f:
@@ -275,7 +296,7 @@ def main():
         b.write_door(("Yan", 700000), [("Bob", 1200000), ("Bea", 500000)], ("Bob", mdy(b.day), 1200000))
         hub.write_door(("", 0), [("Hank", 700000)], ("Hank", mdy(hub.day), 700000))
         # A caller on each board plays: a newcomer's spin joins the week's players.
-        for board, caller in ((a, "Vera"), (b, "Victor"), (hub, "Hugo")):
+        for board, caller in ((a, "Vera"), (b, "Victor"), (hub, "Hugo")) if JACKPOTR != "-" else ():
             before = board.standings()[2]
             board.visit(caller, ["1000"])
             after = board.standings()[2]
@@ -283,10 +304,11 @@ def main():
         standings = {board.name: board.standings() for board in (a, b, hub)}
 
         # While another run holds the board's directory, an export does nothing and says so.
-        with open(os.path.join(a.door, "JPLEAGUE.RUN"), "a") as held:
-            fcntl.flock(held, fcntl.LOCK_EX)
-            a.run("export", expect=1)
-        assert a.queued() == [] and not os.path.exists(os.path.join(a.door, "JPLEAGUE.SEQ"))
+        if JACKPOTR != "-":
+            with open(os.path.join(a.door, "JPLEAGUE.RUN"), "a") as held:
+                fcntl.flock(held, fcntl.LOCK_EX)
+                a.run("export", expect=1)
+            assert a.queued() == [] and not os.path.exists(os.path.join(a.door, "JPLEAGUE.SEQ"))
 
         # Each board exports; the file is queued once in the hub's flow file. The hub's own goes
         # straight into its inbound.
