@@ -2,7 +2,7 @@
 """Runs a command with a COM port whose far end is this script.
 
 Under wine: COM9 becomes a pseudo-terminal (wine's port mapping in its
-registry), JP_TEST_COM_PORT names it for the command, and every byte the
+registry and its dosdevices folder), JP_TEST_COM_PORT names it for the command, and every byte the
 command sends comes back upper-cased, until the command ends. The first
 argument is wine, the rest the command; the command's exit status is this
 script's.
@@ -35,8 +35,17 @@ if holder == 0:
 os.read(ready_read, 1)
 status = 1
 try:
+    # Wine reads the mapping from its registry when its device manager starts,
+    # and finds the port through a link in dosdevices: a wine that already
+    # runs (another test's) sees only the link, a later start the registry.
     subprocess.run([sys.argv[1], "reg", "add", r"HKLM\Software\Wine\Ports", "/v", PORT, "/d", slave, "/f"],
                    check=True, capture_output=True)
+    prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+    link = os.path.join(prefix, "dosdevices", PORT.lower())
+    if os.path.lexists(link + ".new"):
+        os.remove(link + ".new")
+    os.symlink(slave, link + ".new")
+    os.replace(link + ".new", link)
     child = subprocess.Popen(sys.argv[1:], env=dict(os.environ, JP_TEST_COM_PORT=PORT))
     while child.poll() is None:
         ready, _, _ = select.select([master], [], [], 0.2)
