@@ -44,7 +44,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i </dev/null >/dev/null 2>&1 || fail "wineboot could not make $WINEPREFIX"
   "$wineserver" -w
 fi
-"$wineserver" -p
+"$wineserver" -p 2>/dev/null || true  # one may run already for this prefix
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1 || fail "wine cannot start its session in $WINEPREFIX"
 # A test whose wine process fails to start (no output at all, now and then
