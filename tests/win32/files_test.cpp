@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/access.h"
 #include "host/files.h"
+#include "scores/shared_file.h"
 #include "support/test_support.h"
 
 // After the program's headers: windows.h's macros (CopyMemory and the like)
@@ -82,6 +85,52 @@ TEST(ReplaceAside, AReaderBetweenTheStepsGetsTheNewFile) {
   });
   EXPECT_EQ(OpenAndRead(), "new");
   saver.join();
+}
+
+// Nodes that save at once, each in a process of its own, as the score file
+// is saved: the exclusive lock, the look whether the name still means the
+// locked file, the whole replacement. No save is lost, whichever way the
+// system renames (under wine the old file steps aside each time).
+constexpr int kSaves = 25;
+constexpr char kCounterDir[] = "JP_TEST_COUNTER_DIR";
+
+// A node's saves; run only as a child of the test below.
+TEST(ReplaceAside, DISABLED_ANodeSavesItsCounts) {
+  const char* dir = std::getenv(kCounterDir);
+  if (dir == nullptr) GTEST_SKIP() << "started by ReplaceAside.NodesSavingAtOnceLoseNoSave";
+  ASSERT_TRUE(SetCurrentDirectoryA(dir));
+  for (int i = 0; i < kSaves; ++i) {
+    host::File held = OpenScoreFile(host::Sharing::DenyReadWrite, 60000);
+    const int count = std::stoi(held.ReadAll());
+    host::ReplaceWhole("JACKPOTR.SCO", std::to_string(count + 1), host::Flush::No).Close();
+  }
+}
+
+TEST(ReplaceAside, NodesSavingAtOnceLoseNoSave) {
+  ScratchDirectory dir;
+  WriteFile("JACKPOTR.SCO", "0");
+  ASSERT_TRUE(SetEnvironmentVariableA(kCounterDir, dir.path().c_str()));
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(self) +
+                         L"\" --gtest_filter=ReplaceAside.DISABLED_ANodeSavesItsCounts --gtest_also_run_disabled_tests";
+  std::vector<PROCESS_INFORMATION> nodes(4);
+  for (PROCESS_INFORMATION& node : nodes) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &node));
+  }
+  for (PROCESS_INFORMATION& node : nodes) {
+    EXPECT_EQ(WaitForSingleObject(node.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(node.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(node.hThread);
+    CloseHandle(node.hProcess);
+  }
+  SetEnvironmentVariableA(kCounterDir, nullptr);
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), std::to_string(kSaves * static_cast<int>(nodes.size())));
+  EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"JACKPOTR.SCO"});
 }
 
 TEST(Access, ReadableByAllLetsEveryoneIn) {
