@@ -4,14 +4,16 @@
 # Windows half of host/ in one process (its lines on a socket the test makes),
 # whole visits of jackpotr.exe with the caller on standard input and output,
 # jpscores.exe's output against the Linux build's, and jpleague.exe in a
-# league of three boards carried by binkd. Then every program is
-# checked to need no DLL beyond Windows' own. Prints the programs' sizes.
+# league of three boards carried by binkd. Then every program is checked to
+# need no DLL beyond Windows' own (prints the programs' sizes), and the release
+# archive is built and checked as a sysop would unpack it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-win64
 fail() { echo "windows: $*" >&2; exit 1; }
 
 packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64 binkd)
+packages+=(mandoc bsdextrautils file python3)  # the archive: manual pages as text, its check
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -62,3 +64,9 @@ for program in jackpotr jpsetup jpleague jpscores; do
   [ -z "$own" ] || fail "$program.exe needs DLLs that do not come with Windows: $own"
   echo "windows: $program.exe $(stat -c %s "$exe") bytes, imports only $(echo $dlls)"
 done
+
+# The release archive: its files, CRLF texts, and each program starting from
+# it under wine (tools/check-windows-archive.sh).
+cmake --build "$dir" --target windows_archive
+version=$(sed -n 's/.*kVersionText = "\(.*\)".*/\1/p' common/version.h)
+WINE=$wine tools/check-windows-archive.sh "$dir/jackpotr-$version-win64.zip"
