@@ -292,8 +292,14 @@ void Resume() {
   Refresh();
 }
 
+// The console's own bell: BEL written with processed output (the console's
+// default; the picture itself is written as cells). MessageBeep would sound
+// the same and costs the program USER32 and all it loads at every start.
 void Bell() {
-  if (console().attached && !console().suspended) MessageBeep(MB_OK);
+  auto& c = console();
+  if (!c.attached || c.suspended) return;
+  DWORD written = 0;
+  WriteConsoleW(c.out, L"\a", 1, &written, nullptr);
 }
 
 }  // namespace host::display
