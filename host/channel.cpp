@@ -87,7 +87,10 @@ void Channel::SendByte(std::uint8_t byte) {
     Encode(Cp437HighByteAsUtf8(byte), output_);
   else
     Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
-  if (output_.size() - output_head_ >= kBurstBytes) WriteSome();
+  // A burst's worth leaves at once; but once a write found no room, the line
+  // is looked at again only at the next wait or when the buffer is full, not
+  // for every byte (a call per byte costs much on some systems).
+  if (OutputWaiting() >= kBurstBytes && stuck_since_ms_ < 0) WriteSome();
 }
 
 void Channel::WriteSome() {
