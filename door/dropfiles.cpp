@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "common/format.h"
+#include "host/channel.h"
 #include "host/clock.h"
 #include "host/files.h"
-#include "host/system.h"
 #include "pc/pc.h"
 
 namespace {
@@ -241,19 +241,8 @@ void FillFromSfDoors(const Lines& line, DoorVisit& visit) {
   visit.localScreenOn = 1;
 }
 
-// Packages disagree on line 1 (0, 2, with -1 or a real handle on line 2), so
-// only the handle decides: an open socket there is the caller's line,
-// anything else means the caller is on standard input and output.
-std::string ChannelOfHandle(std::string_view handle_line) {
-  const double handle = NumericPrefix(handle_line);
-  if (handle >= 3 && handle <= std::numeric_limits<int>::max() && handle == std::trunc(handle) &&
-      host::IsOpenSocket(static_cast<int>(handle)))
-    return "socket:" + NumberText(handle);
-  return "stdio";
-}
-
 void FillFromDoor32(const Lines& line, DoorVisit& visit, DropFileResult& result) {
-  result.channel = ChannelOfHandle(line[2]);
+  result.channel = host::LineOfDoor32Handle(NumericPrefix(line[1]), NumericPrefix(line[2]));
   SetRemote(visit, line[3]);
   visit.comPortName = "COM1";
   // The alias is the name the caller goes by on the board; proper case as in

@@ -12,9 +12,9 @@
 struct DropFileResult {
   bool recognised = false;  // a reader ran and filled the visit
   std::string errorText;    // empty on success, else the error exit's message
-  // The caller's line a DOOR32.SYS names: "socket:N" for a socket the BBS
-  // handed over, "stdio" otherwise. Empty for the other formats, whose serial
-  // port name decides.
+  // The caller's line a DOOR32.SYS names (host::LineOfDoor32Handle): a
+  // socket or, on Windows, a COM port handle the BBS handed over, else
+  // "stdio". Empty for the other formats, whose serial port name decides.
   std::string channel;
 };
 

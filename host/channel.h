@@ -223,8 +223,9 @@ std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& probl
 std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);
 
 // The line a text names: "stdio" is the caller on standard input and output,
-// "socket:N" a connected telnet socket on descriptor N, anything else the
-// path of a serial device. nullptr, with problem set, when it cannot be had.
+// "socket:N" a connected telnet socket on descriptor N, on Windows
+// "comhandle:N" an inherited COM port handle, anything else the path of a
+// serial device. nullptr, with problem set, when it cannot be had.
 std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem);
 // The line a visit on COM port port_number (1 to 4) uses. The sysop's
 // setting wins: JACKPOTR_COMn, else JACKPOTR_CHANNEL. Then the line the drop
@@ -234,6 +235,15 @@ std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& pro
 // else the serial device /dev/ttyS(n-1).
 std::string ChannelNameForPort(int port_number, const std::string& drop_file_line = "",
                                bool stdin_is_caller = false);
+// The line a DOOR32.SYS names, from its line 1 (comm_type: 0 local, 1
+// serial, 2 telnet) and line 2 (the handle), each read as a number. On POSIX
+// the handle alone decides, as BBS packages there disagree on line 1 (0 or 2,
+// with -1 or a number of their own): an open socket is "socket:N", anything
+// else "stdio". On Windows the door inherits the handle and line 1 says what
+// it is: telnet "socket:N", serial "comhandle:N" (left open at the end); a
+// handle of -1 or 0, or any other type, is read as on POSIX. A handle that is
+// not what line 1 says fails when the line is opened, naming the handle.
+std::string LineOfDoor32Handle(double comm_type, double handle);
 // The serial device of COM port port_number: /dev/ttyS(n-1).
 std::string SerialDeviceOfPort(int port_number);
 // Whether standard input is a socket or a pseudo-terminal (not a serial

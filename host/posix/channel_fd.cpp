@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#include "host/system.h"
 
 namespace host {
 
@@ -75,6 +79,13 @@ std::string ChannelNameForPort(int port_number, const std::string& drop_file_lin
   if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
   if (!drop_file_line.empty()) return drop_file_line;
   return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
+}
+
+std::string LineOfDoor32Handle(double /*comm_type*/, double handle) {
+  if (handle >= 3 && handle <= std::numeric_limits<int>::max() && handle == std::trunc(handle) &&
+      IsOpenSocket(static_cast<int>(handle)))
+    return "socket:" + std::to_string(static_cast<int>(handle));
+  return "stdio";
 }
 
 std::string SerialDeviceOfPort(int port_number) { return "/dev/ttyS" + std::to_string(port_number - 1); }

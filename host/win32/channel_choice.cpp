@@ -1,12 +1,17 @@
 // host/win32/channel_choice.cpp: the choice of line on Windows: "stdio", an
-// inherited socket ("socket:N", N the handle's value as DOOR32.SYS gives it)
-// or a COM port by name.
+// inherited socket ("socket:N", N the handle's value as DOOR32.SYS gives it),
+// an inherited COM port ("comhandle:N") or a COM port by name.
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "host/channel.h"
+#include "host/system.h"
 #include "host/win32/handles.h"
 
 namespace host {
@@ -17,6 +22,21 @@ std::string ChannelNameForPort(int port_number, const std::string& drop_file_lin
   if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
   if (!drop_file_line.empty()) return drop_file_line;
   return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
+}
+
+// The BBS tells what the handle is: a telnet socket or a COM port, each
+// checked when the line is opened, so that a handle that is neither ends the
+// visit with its number named rather than leaving the caller unanswered.
+std::string LineOfDoor32Handle(double comm_type, double handle) {
+  if (handle > 0 && (comm_type == 1 || comm_type == 2)) {
+    char text[64];
+    std::snprintf(text, sizeof text, handle == std::trunc(handle) && handle < 1e16 ? "%.0f" : "%g", handle);
+    return (comm_type == 2 ? "socket:" : "comhandle:") + std::string(text);
+  }
+  if (handle >= 3 && handle <= std::numeric_limits<int>::max() && handle == std::trunc(handle) &&
+      IsOpenSocket(static_cast<int>(handle)))
+    return "socket:" + std::to_string(static_cast<int>(handle));
+  return "stdio";
 }
 
 std::string SerialDeviceOfPort(int port_number) { return "COM" + std::to_string(port_number); }
@@ -33,15 +53,17 @@ std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& pro
   if (choice == "stdio")
     return MakeStdioChannel(reinterpret_cast<WaitHandle>(GetStdHandle(STD_INPUT_HANDLE)),
                             reinterpret_cast<WaitHandle>(GetStdHandle(STD_OUTPUT_HANDLE)));
-  if (choice.rfind("socket:", 0) == 0) {
-    const std::string number = choice.substr(7);
+  const bool socket = choice.rfind("socket:", 0) == 0;
+  if (socket || choice.rfind("comhandle:", 0) == 0) {
+    const std::string number = choice.substr(choice.find(':') + 1);
     char* end = nullptr;
     const long long handle = std::strtoll(number.c_str(), &end, 10);
     if (number.empty() || *end != '\0' || handle < 0 || handle > 0xFFFFFFFFLL) {
       problem = "'" + choice + "' names no handle";
       return nullptr;
     }
-    return MakeTelnetChannel(static_cast<WaitHandle>(handle), problem);
+    if (socket) return MakeTelnetChannel(static_cast<WaitHandle>(handle), problem);
+    return win32::MakeInheritedSerialChannel(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)), problem);
   }
   if (choice.empty()) {
     problem = "no line named";

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "host/channel.h"
@@ -23,7 +24,8 @@ namespace {
 
 class SerialDeviceChannel final : public Channel {
  public:
-  SerialDeviceChannel(HANDLE port, const DCB& saved) : port_(port), saved_(saved) {
+  SerialDeviceChannel(HANDLE port, const DCB& saved, bool owned, bool overlapped)
+      : port_(port), saved_(saved), owned_(owned), overlapped_(overlapped) {
     event_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     write_.hEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // set: no write in flight
     read_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -46,7 +48,7 @@ class SerialDeviceChannel final : public Channel {
     CloseHandle(event_.hEvent);
     CloseHandle(write_.hEvent);
     CloseHandle(read_.hEvent);
-    CloseHandle(port_);
+    if (owned_) CloseHandle(port_);
   }
 
   bool HasModem() const override { return true; }
@@ -109,8 +111,11 @@ class SerialDeviceChannel final : public Channel {
   WaitHandle OutputHandle() const override { return reinterpret_cast<WaitHandle>(write_.hEvent); }
 
  private:
-  // Keeps one WaitCommEvent pending; its event is set when it completes.
+  // Keeps one WaitCommEvent pending; its event is set when it completes. On
+  // a port opened without overlapped I/O it would block until the next
+  // event: such a port is looked at twice a second instead.
   void Arm() {
+    if (!overlapped_) return;
     DWORD ignored = 0;
     if (waiting_ && !GetOverlappedResult(port_, &event_, &ignored, FALSE)) {
       if (GetLastError() == ERROR_IO_INCOMPLETE) return;
@@ -132,26 +137,37 @@ class SerialDeviceChannel final : public Channel {
   DWORD mask_ = 0;
   bool waiting_ = false;
   bool writing_ = false;
+  bool owned_;       // opened here, so closed here; an inherited port stays the BBS's
+  bool overlapped_;  // reads, writes and WaitCommEvent return at once
   std::string out_;
 };
 
-}  // namespace
+// Whether the port's handle was opened for overlapped I/O. A handle that
+// cannot be asked counts as not: it is then only slower to wake.
+bool OpenedOverlapped(HANDLE port) {
+  struct IoStatus {
+    void* status;
+    ULONG_PTR information;
+  };
+  using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  constexpr int kFileModeInformation = 16;
+  constexpr ULONG kSynchronousIo = 0x10 | 0x20;  // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  if (query == nullptr) return false;
+  IoStatus status{};
+  ULONG mode = 0;
+  if (query(port, &status, &mode, sizeof mode, kFileModeInformation) < 0) return false;
+  return (mode & kSynchronousIo) == 0;
+}
 
-// "COM1" to "COM256", or a device path as Windows names it (\\.\COM10).
-std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem) {
-  const std::string device = path.rfind("\\\\.\\", 0) == 0 ? path : "\\\\.\\" + path;
-  const std::wstring wide(device.begin(), device.end());
-  HANDLE port = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OVERLAPPED, nullptr);
-  if (port == INVALID_HANDLE_VALUE) {
-    problem = "cannot open " + path + ": " + win32::ErrorText(GetLastError());
-    return nullptr;
-  }
+// The port made raw for the visit; its state as it was comes back at the end.
+std::unique_ptr<Channel> SerialOnPort(HANDLE port, const std::string& named, bool owned, std::string& problem) {
   DCB saved{};
   saved.DCBlength = sizeof saved;
   if (!GetCommState(port, &saved)) {
-    problem = path + " is not a serial device";
-    CloseHandle(port);
+    problem = named + " is not a serial device";
+    if (owned) CloseHandle(port);
     return nullptr;
   }
   DCB raw = saved;
@@ -165,7 +181,31 @@ std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::s
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what is there
   SetCommTimeouts(port, &timeouts);
-  return std::make_unique<SerialDeviceChannel>(port, saved);
+  return std::make_unique<SerialDeviceChannel>(port, saved, owned, owned || OpenedOverlapped(port));
 }
+
+}  // namespace
+
+// "COM1" to "COM256", or a device path as Windows names it (\\.\COM10).
+std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem) {
+  const std::string device = path.rfind("\\\\.\\", 0) == 0 ? path : "\\\\.\\" + path;
+  const std::wstring wide(device.begin(), device.end());
+  HANDLE port = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED, nullptr);
+  if (port == INVALID_HANDLE_VALUE) {
+    problem = "cannot open " + path + ": " + win32::ErrorText(GetLastError());
+    return nullptr;
+  }
+  return SerialOnPort(port, path, true, problem);
+}
+
+namespace win32 {
+
+std::unique_ptr<Channel> MakeInheritedSerialChannel(HANDLE port, std::string& problem) {
+  const std::string named = "handle " + std::to_string(reinterpret_cast<std::uintptr_t>(port));
+  return SerialOnPort(port, named, false, problem);
+}
+
+}  // namespace win32
 
 }  // namespace host

@@ -20,6 +20,9 @@ bool StartWinsock();
 bool IsSocket(WaitHandle handle);
 // The last Windows error as text, for a problem line.
 std::string ErrorText(DWORD error);
+// A COM port the BBS opened and the door inherited (DOOR32.SYS comm type 1):
+// the same line as a port opened by name, left open at the end.
+std::unique_ptr<Channel> MakeInheritedSerialChannel(HANDLE port, std::string& problem);
 
 // Reads a pipe or file on a thread of its own into a buffer of up to
 // Channel::kInputLimit bytes, then waits for room: a flood that is never

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -280,6 +281,40 @@ TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
   EXPECT_EQ(got, "PING\r");
   EXPECT_LT(host::NowMs(), give_up) << "the answer woke no wait";
   EXPECT_FALSE(line->dead());
+}
+
+// DOOR32.SYS's comm type 1: the BBS opened the port and the door inherits
+// its handle, opened for overlapped I/O or not. The line carries both ways
+// and leaves the handle open, the BBS's still.
+TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
+  const char* port = std::getenv("JP_TEST_COM_PORT");
+  if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
+  const std::string device = std::string("\\\\.\\") + port;
+  for (const DWORD flags : {DWORD{FILE_FLAG_OVERLAPPED}, DWORD{0}}) {
+    SCOPED_TRACE(flags == 0 ? "opened without overlapped I/O" : "opened for overlapped I/O");
+    HANDLE handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    {
+      std::string problem;
+      auto line = host::OpenChannel("comhandle:" + std::to_string(reinterpret_cast<std::uintptr_t>(handle)), problem);
+      ASSERT_NE(line, nullptr) << problem;
+      EXPECT_TRUE(line->HasModem());
+      Sent(*line, "ping\r");
+      host::FlushAll();
+      std::string got;
+      const auto give_up = host::NowMs() + kPatienceMs;
+      while (got.size() < 5 && host::NowMs() < give_up) {
+        host::WaitUntil(give_up);
+        got += Taken(*line);
+      }
+      EXPECT_EQ(got, "PING\r");
+      EXPECT_LT(host::NowMs(), give_up) << "the answer woke no wait";
+    }
+    DCB state{};
+    state.DCBlength = sizeof state;
+    EXPECT_TRUE(GetCommState(handle, &state)) << "the door closed the BBS's handle";
+    CloseHandle(handle);
+  }
 }
 
 TEST(Win32SerialLine, WhatIsNoSerialPortIsAClearError) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -196,6 +197,36 @@ TEST(Win32Visit, AHangUpMidRoundLosesNothing) {
   const std::string file = node.scores();
   EXPECT_EQ(file.substr(file.find("\r\n") + 2, 11), "100010000\r\n") << file;  // one jackpot step
   EXPECT_NE(file.find("\"Tester\",\"12-15-2026\""), std::string::npos) << file;
+}
+
+// A DOOR32.SYS whose line 2 is a handle the door inherits but that is not
+// what line 1 says (here an event): the door ends with the handle named in
+// its error log, as for any line it cannot open, and shows the caller on
+// standard input and output nothing of the game.
+TEST(Win32Visit, AHandleThatIsNotWhatLineOneSaysEndsTheDoorNamingIt) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE event = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  const std::string handle = std::to_string(reinterpret_cast<std::uintptr_t>(event));
+  struct Case {
+    std::string type, line, problem;
+  };
+  for (const Case& c : {Case{"2", "socket:", " is not a socket"}, Case{"1", "comhandle:", " is not a serial device"}}) {
+    SCOPED_TRACE("comm type " + c.type);
+    Node node;
+    WriteFile(node.dir.path() + "/DOOR32.SYS", c.type + "\r\n" + handle +
+                                                   "\r\n115200\r\nRealBBS Door Test\r\n1\r\nTest Caller\r\n"
+                                                   "tester\r\n100\r\n546\r\n1\r\n1\r\n");
+    PipeCaller caller(node.dir.path(), node.drop_file());
+    ASSERT_TRUE(caller.started());
+    EXPECT_NE(caller.Wait(), -1);
+    EXPECT_EQ(caller.received().find("continue"), std::string::npos) << caller.received();
+    const std::string log = ReadFile(node.dir.path() + "/JackPotr.ERR");
+    EXPECT_NE(log.find("Error: Problem opening com port 'COM1' on 12-15-2026 at 10:00:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error: COM1 (line '" + c.line + handle + "'): handle " + handle + c.problem), std::string::npos)
+        << log;
+  }
+  CloseHandle(event);
 }
 
 }  // namespace

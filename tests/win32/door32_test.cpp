@@ -1,0 +1,129 @@
+// DOOR32.SYS on Windows, in one process: line 2's handle is inherited and
+// line 1 says what it is. A socket the test makes stands for the BBS's (wine
+// cannot hand one to a child process); an event and a file stand for a
+// handle that is neither a socket nor a COM port.
+// The game's headers first: windows.h defines names such as CopyMemory as macros.
+#include "door/dropfiles.h"
+#include "host/channel.h"
+#include "support/test_support.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// A connected pair of loopback sockets; door is the end the BBS hands over.
+struct Connection {
+  SOCKET caller = INVALID_SOCKET;
+  SOCKET door = INVALID_SOCKET;
+  Connection() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      caller = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        door = accept(listener, nullptr, nullptr);
+    }
+    closesocket(listener);
+  }
+  ~Connection() {
+    if (caller != INVALID_SOCKET) closesocket(caller);
+    if (door != INVALID_SOCKET) closesocket(door);
+  }
+};
+
+std::string Number(std::uintptr_t handle) { return std::to_string(handle); }
+
+// The line a DOOR32.SYS with these first two lines names.
+std::string LineOf(const std::string& type, const std::string& handle) {
+  DoorVisit visit;
+  visit.dropFilePath = "C:\\BBS\\DOOR32.SYS";
+  const DropFileResult result = ParseDropFile(
+      type + "\r\n" + handle + "\r\n115200\r\nTest BBS\r\n1\r\nJane Doe\r\njane\r\n100\r\n60\r\n1\r\n1\r\n", visit);
+  EXPECT_TRUE(result.errorText.empty()) << result.errorText;
+  return result.channel;
+}
+
+TEST(Win32Door32, TheHandleIsTheLineLineOneNames) {
+  Connection connection;
+  ASSERT_NE(connection.door, INVALID_SOCKET);
+  const std::string socket = Number(connection.door);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const std::string not_a_socket = Number(reinterpret_cast<std::uintptr_t>(event));
+  struct Case {
+    std::string type, handle, line;
+  };
+  for (const Case& c : {
+           Case{"2", socket, "socket:" + socket},
+           Case{"2", not_a_socket, "socket:" + not_a_socket},  // refused when opened, below
+           Case{"1", not_a_socket, "comhandle:" + not_a_socket},
+           // No handle: standard input and output, whatever the type.
+           Case{"2", "-1", "stdio"},
+           Case{"2", "0", "stdio"},
+           Case{"1", "0", "stdio"},
+           // Local, or a type no BBS writes: only an open socket is the caller's line.
+           Case{"0", socket, "socket:" + socket},
+           Case{"0", not_a_socket, "stdio"},
+           Case{"3", not_a_socket, "stdio"},
+       }) {
+    EXPECT_EQ(LineOf(c.type, c.handle), c.line) << "type " << c.type << ", handle " << c.handle;
+  }
+  std::string problem;
+  auto line = host::OpenChannel(LineOf("2", socket), problem);
+  ASSERT_NE(line, nullptr) << problem;
+  // The socket is the BBS's: it stays open after the visit.
+  line.reset();
+  int type = 0, size = sizeof type;
+  EXPECT_EQ(getsockopt(connection.door, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size), 0);
+  CloseHandle(event);
+}
+
+// A handle that is not what line 1 says fails when the line is opened, the
+// handle named: the visit ends there rather than on the sysop's console.
+TEST(Win32Door32, AHandleThatIsNotWhatLineOneSaysIsAClearError) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  testing_support::ScratchDirectory dir;
+  const std::string path = dir.path() + "\\plain.txt";
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  struct Case {
+    std::string type;
+    HANDLE handle;
+    std::string problem;
+  };
+  for (const Case& c : {
+           Case{"2", event, " is not a socket"},
+           Case{"2", file, " is not a socket"},
+           Case{"1", event, " is not a serial device"},
+           Case{"1", file, " is not a serial device"},
+       }) {
+    const std::string number = Number(reinterpret_cast<std::uintptr_t>(c.handle));
+    std::string problem;
+    EXPECT_EQ(host::OpenChannel(LineOf(c.type, number), problem), nullptr);
+    EXPECT_EQ(problem.rfind("handle " + number + c.problem, 0), 0u) << problem;
+  }
+  // A handle that is no number at all.
+  std::string problem;
+  EXPECT_EQ(host::OpenChannel(LineOf("2", "1.5"), problem), nullptr);
+  EXPECT_EQ(problem, "'socket:1.5' names no handle");
+  // Neither handle was the door's to close.
+  DWORD flags = 0;
+  EXPECT_TRUE(GetHandleInformation(event, &flags));
+  EXPECT_TRUE(GetHandleInformation(file, &flags));
+  CloseHandle(file);
+  CloseHandle(event);
+}
+
+}  // namespace
