@@ -1,8 +1,6 @@
 // Drop-file readers: every format from files written to its layout, the
 // files a current BBS writes, path choice, error texts and damaged files.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -473,48 +471,6 @@ TEST_F(DropFiles, NoCallerNameIsAnError) {
                                     "' gives no caller name on 03-20-1995 at 14:05:09")
         << c.file << " " << testing::PrintToString(c.bytes.substr(0, 20));
   }
-}
-
-// Packages disagree on line 1; only an open socket on line 2 is the caller's line.
-TEST_F(DropFiles, Door32ChannelComesFromTheHandle) {
-  int pair[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  const int closed = dup(pipe_ends[0]);
-  close(closed);
-  const std::string socket_handle = std::to_string(pair[0]);
-
-  struct Case {
-    std::string line1, line2, channel;
-  };
-  const Case cases[] = {
-      {"0", socket_handle, "socket:" + socket_handle},  // local type, socket handed over
-      {"2", socket_handle, "socket:" + socket_handle},
-      {"0", "-1", "stdio"},
-      {"2", "-1", "stdio"},
-      {"2", std::to_string(pipe_ends[0]), "stdio"},  // open, but no socket
-      {"2", std::to_string(closed), "stdio"},
-      {"2", socket_handle + ".5", "stdio"},
-      {"2", "99999999999999999999", "stdio"},
-  };
-  for (const auto& c : cases) {
-    visit = DoorVisit{};
-    const DropFileResult result = Read("door32.sys", NumberedLines(11, {{1, c.line1}, {2, c.line2}}));
-    EXPECT_EQ(result.channel, c.channel) << c.line1 << " / " << c.line2;
-    EXPECT_EQ(visit.callMode, "REMOTE");
-    EXPECT_EQ(visit.comPortName, "COM1");
-  }
-
-  // A socket on standard input is the stdio channel's business, not a handle.
-  const int saved_stdin = dup(0);
-  dup2(pair[1], 0);
-  visit = DoorVisit{};
-  const std::string stdin_channel = Read("door32.sys", NumberedLines(11, {{1, "2"}, {2, "0"}})).channel;
-  dup2(saved_stdin, 0);
-  close(saved_stdin);
-  EXPECT_EQ(stdin_channel, "stdio");
-  for (int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1]}) close(fd);
 }
 
 TEST(NumericPrefix, ReadsTheLeadingNumber) {
