@@ -1,7 +1,8 @@
 // host/process.h: what the programs beside the door ask of the process and of
 // other processes' marker files: our process id, and a file created only if
 // no file of that name exists yet (the mailers' busy flags are made so); the
-// folder our program lies in and a file's group, for setting a door up.
+// folder our program lies in, a file's group and what a new door folder holds
+// on this system, for setting a door up.
 #pragma once
 #include <string>
 #include <string_view>
@@ -27,5 +28,16 @@ std::string OwnProgramDirectory();
 // DosError naming the group when there is no such group or it may not be given
 // (always on Windows, where files have no group).
 void ChangeGroup(std::string_view path, std::string_view group);
+
+// What jpsetup --init puts in a new door folder on this system.
+struct DoorFolderForm {
+  std::string scriptName;  // the start script: run-jackpotr.sh, jackpotr.bat
+  std::string scriptText;  // its bytes
+  bool sharedByGroup;      // the folder is given to a group and made set-group-ID
+  bool linksToPrograms;    // the programs are linked into it (else the script names their folder)
+};
+// The form, for the programs lying in program_directory (OwnProgramDirectory;
+// "" leaves the programs to be found in the door folder or on the PATH).
+DoorFolderForm DoorFolderFormFor(std::string_view program_directory);
 
 }  // namespace host

@@ -1,6 +1,6 @@
 // setup/init.cpp: jpsetup --init, a new door directory in one step: the
 // group-shared folder, the configuration, the score file, the start script
-// and links to the programs.
+// and links to the programs (as far as the system has groups and links).
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -25,12 +25,23 @@ constexpr fs::perms kSharedFileMode =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
 constexpr fs::perms kScriptMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
 
-constexpr const char* kUsage =
-    "usage: jpsetup --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]\n"
-    "Makes DIR a door directory for several nodes: set-group-ID and shared with\n"
-    "GROUP, the configuration (from NAME and the bulletin paths, or from the\n"
-    "form when NAME is not given), the score file, run-jackpotr.sh and links to\n"
-    "the programs. DIR must not exist, or be empty.\n";
+// The usage, as this system makes a door folder.
+std::string Usage(const host::DoorFolderForm& form) {
+  if (!form.sharedByGroup)
+    return "usage: jpsetup --init DIR [--bbs NAME [--ansi PATH] [--ascii PATH]]\n"
+           "Makes DIR a door folder: the configuration (from NAME and the bulletin\n"
+           "paths, or from the form when NAME is not given), the score file and " +
+           form.scriptName +
+           ",\nwhich starts the programs in the folder jpsetup runs from. Who may use the\n"
+           "folder is its access list. DIR must not exist, or be empty.\n";
+  return "usage: jpsetup --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]\n"
+         "Makes DIR a door directory for several nodes: set-group-ID and shared with\n"
+         "GROUP, the configuration (from NAME and the bulletin paths, or from the\n"
+         "form when NAME is not given), the score file, " +
+         form.scriptName +
+         " and links to\n"
+         "the programs. DIR must not exist, or be empty.\n";
+}
 
 struct InitRequest {
   std::string directory;
@@ -78,8 +89,8 @@ int Refuse(const std::string& text) {
 }
 
 // The folder: made (with any missing parents) or taken when empty, then set
-// to the group and the mode the nodes share it by.
-std::string PrepareDirectory(const InitRequest& request) {
+// to the group and the mode the nodes share it by where the system has them.
+std::string PrepareDirectory(const InitRequest& request, const host::DoorFolderForm& form) {
   std::error_code error;
   const fs::path dir = fs::absolute(request.directory);
   bool made = false;
@@ -92,6 +103,7 @@ std::string PrepareDirectory(const InitRequest& request) {
   } else {
     made = true;
   }
+  if (!form.sharedByGroup) return "";
   try {
     if (!request.group.empty()) host::ChangeGroup(dir.string(), request.group);
   } catch (const host::DosError& e) {
@@ -105,9 +117,8 @@ std::string PrepareDirectory(const InitRequest& request) {
 
 // The programs found beside this jpsetup, linked into the door directory
 // (the start script runs ./jackpotr).
-std::vector<std::string> LinkPrograms() {
+std::vector<std::string> LinkPrograms(const std::string& home) {
   std::vector<std::string> linked;
-  const std::string home = host::OwnProgramDirectory();
   if (home.empty()) return linked;
   for (const char* name : {"jackpotr", "jpsetup", "jpwatch", "jpscores", "jpleague"}) {
     const fs::path program = fs::path(home) / name;
@@ -121,44 +132,36 @@ std::vector<std::string> LinkPrograms() {
 
 }  // namespace
 
-const char* const kStartScript =
-    "#!/bin/sh\n"
-    "# Starts Jackpotter! for one caller in the door directory this script lies in.\n"
-    "# $1: the full path of the drop file the BBS wrote for the caller.\n"
-    "cd \"$(dirname \"$0\")\" || exit 1\n"
-    "# The caller's line: a DOOR32.SYS names it, and with the other drop files the\n"
-    "# caller is on standard input and output when that is a socket or a\n"
-    "# pseudo-terminal. Set it only to overrule the drop file (WWIV's STDIO mode):\n"
-    "# JACKPOTR_CHANNEL=stdio; export JACKPOTR_CHANNEL\n"
-    "# JACKPOTR_CHARSET=cp437; export JACKPOTR_CHARSET\n"
-    "# JACKPOTR_PACE=9600; export JACKPOTR_PACE\n"
-    "# JACKPOTR_CONSOLE=/dev/tty<N>; export JACKPOTR_CONSOLE\n"
-    "exec ./jackpotr JACKPOTR.CFG \"$1\"\n";
-
 bool IsInitCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "--init"; }
 
 int RunInit(const std::vector<std::string>& args) {
+  const std::string home = host::OwnProgramDirectory();
+  const host::DoorFolderForm form = host::DoorFolderFormFor(home);
   const std::optional<InitRequest> request = ReadInitArguments(args);
   if (!request) {
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage(form).c_str(), stderr);
     return kExitUsage;
   }
+  if (!form.sharedByGroup && !request->group.empty())
+    return Refuse("--group: Windows shares the door's folder through its access list (the folder's "
+                  "Properties, Security), not through a group; leave --group out");
   if (request->bbsName) {
     for (const std::string& problem : {TooLong("The BBS name", *request->bbsName, false),
                                        TooLong("The ANSI bulletin path", request->ansiPath, true),
                                        TooLong("The plain text bulletin path", request->asciiPath, true)})
       if (!problem.empty()) return Refuse(problem);
   }
-  if (const std::string problem = PrepareDirectory(*request); !problem.empty()) return Refuse(problem);
+  if (const std::string problem = PrepareDirectory(*request, form); !problem.empty()) return Refuse(problem);
   const fs::path dir = fs::absolute(request->directory);
   std::error_code error;
   fs::current_path(dir, error);
   if (error) return Refuse("cannot enter " + dir.string() + " (" + error.message() + ")");
 
-  if (!host::CreateExclusive("run-jackpotr.sh", kStartScript))
-    return Refuse("run-jackpotr.sh appeared in " + dir.string() + " meanwhile; left as it is");
-  fs::permissions("run-jackpotr.sh", kScriptMode, fs::perm_options::replace, error);
-  const std::vector<std::string> linked = LinkPrograms();
+  if (!host::CreateExclusive(form.scriptName, form.scriptText))
+    return Refuse(form.scriptName + " appeared in " + dir.string() + " meanwhile; left as it is");
+  std::vector<std::string> linked;
+  if (form.sharedByGroup) fs::permissions(form.scriptName, kScriptMode, fs::perm_options::replace, error);
+  if (form.linksToPrograms) linked = LinkPrograms(home);
 
   if (request->bbsName) {
     ConfigRecord record = LoadConfigForSetup(kDefaultConfigFileName);  // the defaults: there is no file
@@ -177,12 +180,15 @@ int RunInit(const std::vector<std::string>& args) {
       return Refuse("the configuration was not saved; run ./jpsetup in " + dir.string() + " to write it");
   }
   // The nodes share the files through the group, whatever the umask.
-  for (const char* name : {kDefaultConfigFileName, kScoreFileName})
-    fs::permissions(name, kSharedFileMode, fs::perm_options::replace, error);
+  if (form.sharedByGroup)
+    for (const char* name : {kDefaultConfigFileName, kScoreFileName})
+      fs::permissions(name, kSharedFileMode, fs::perm_options::replace, error);
 
   std::string programs;
   for (const std::string& name : linked) programs += (programs.empty() ? "" : ", ") + name;
-  std::printf("jpsetup: made the door directory %s: %s, %s, run-jackpotr.sh%s%s\n", dir.string().c_str(),
-              kDefaultConfigFileName, kScoreFileName, programs.empty() ? "" : " and links to ", programs.c_str());
+  if (!form.linksToPrograms && !home.empty()) programs = " for the programs in " + home;
+  else if (!programs.empty()) programs = " and links to " + programs;
+  std::printf("jpsetup: made the door directory %s: %s, %s, %s%s\n", dir.string().c_str(), kDefaultConfigFileName,
+              kScoreFileName, form.scriptName.c_str(), programs.c_str());
   return 0;
 }

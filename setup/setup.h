@@ -59,8 +59,6 @@ std::string AskYesNo();
 // exit code: 0 done, 1 refused (a directory that is not empty, ...), 2 usage.
 bool IsInitCommand(const std::vector<std::string>& args);
 int RunInit(const std::vector<std::string>& args);
-// The start script --init writes, the same as the example door directory's.
-extern const char* const kStartScript;
 
 // The five lines a new score file holds (40 bytes).
 std::string InitialScoreFile();

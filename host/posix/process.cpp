@@ -1,4 +1,5 @@
-// host/posix/process.cpp: process id and exclusive creation.
+// host/posix/process.cpp: process id, exclusive creation, the program's
+// folder, a file's group and the door folder's start script.
 #include "host/process.h"
 
 #include <fcntl.h>
@@ -72,6 +73,24 @@ void ChangeGroup(std::string_view path, std::string_view group) {
     throw DosError(DosNumberOfErrno(why),
                    "cannot give " + name + " to the group '" + group_name + "' (" + strerror(why) + ")");
   }
+}
+
+// A shell script run from the door folder, the programs linked into it.
+DoorFolderForm DoorFolderFormFor(std::string_view) {
+  return {"run-jackpotr.sh",
+          "#!/bin/sh\n"
+          "# Starts Jackpotter! for one caller in the door directory this script lies in.\n"
+          "# $1: the full path of the drop file the BBS wrote for the caller.\n"
+          "cd \"$(dirname \"$0\")\" || exit 1\n"
+          "# The caller's line: a DOOR32.SYS names it, and with the other drop files the\n"
+          "# caller is on standard input and output when that is a socket or a\n"
+          "# pseudo-terminal. Set it only to overrule the drop file (WWIV's STDIO mode):\n"
+          "# JACKPOTR_CHANNEL=stdio; export JACKPOTR_CHANNEL\n"
+          "# JACKPOTR_CHARSET=cp437; export JACKPOTR_CHARSET\n"
+          "# JACKPOTR_PACE=9600; export JACKPOTR_PACE\n"
+          "# JACKPOTR_CONSOLE=/dev/tty<N>; export JACKPOTR_CONSOLE\n"
+          "exec ./jackpotr JACKPOTR.CFG \"$1\"\n",
+          true, true};
 }
 
 }  // namespace host

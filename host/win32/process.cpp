@@ -1,4 +1,5 @@
-// host/win32/process.cpp: process id, exclusive creation, the program's folder.
+// host/win32/process.cpp: process id, exclusive creation, the program's
+// folder, and the door folder's start script.
 #include "host/process.h"
 
 #include <fcntl.h>
@@ -66,6 +67,35 @@ std::string OwnProgramDirectory() {
 void ChangeGroup(std::string_view path, std::string_view group) {
   throw DosError(kFileNotFound, "cannot give " + std::string(path) + " to the group '" + std::string(group) +
                                     "': Windows gives a folder to users through its security settings, not to a group");
+}
+
+// A batch file run from the door folder that starts the game where it was
+// installed: Windows has no links a sysop could keep up without rights.
+DoorFolderForm DoorFolderFormFor(std::string_view program_directory) {
+  std::string program = "jackpotr.exe";
+  if (!program_directory.empty()) {
+    std::string folder;
+    for (const char c : program_directory) folder += c == '%' ? "%%" : std::string(1, c);  // cmd expands %
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    program = "\"" + folder + program + "\"";
+  }
+  return {"jackpotr.bat",
+          "@echo off\r\n"
+          "rem Starts Jackpotter! for one caller in the door folder this file lies in.\r\n"
+          "rem %1: the full path of the drop file the BBS wrote for the caller, best\r\n"
+          "rem its DOOR32.SYS, whose line 2 hands the game the caller's line.\r\n"
+          "setlocal\r\n"
+          "cd /d \"%~dp0\" || exit /b 1\r\n"
+          "rem The caller's line comes from the DOOR32.SYS. Set it only to overrule\r\n"
+          "rem the drop file:\r\n"
+          "rem set JACKPOTR_CHANNEL=stdio\r\n"
+          "rem set JACKPOTR_CHARSET=cp437\r\n"
+          "rem set JACKPOTR_PACE=9600\r\n"
+          "rem The visit on the console window the door runs in, with the sysop keys:\r\n"
+          "rem set JACKPOTR_CONSOLE=CON\r\n" +
+              program + " JACKPOTR.CFG \"%~1\"\r\n"
+              "exit /b %ERRORLEVEL%\r\n",
+          false, false};
 }
 
 }  // namespace host
