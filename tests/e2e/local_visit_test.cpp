@@ -93,7 +93,12 @@ TEST(LocalVisit, TooSmallTerminalCanBeLeftWithoutASave) {
     WriteFile(dir.path() + "/jackpotr.sco", scores);
     TmuxPane pane(dir.path());
     // The program keeps the shell's process id, so the test can tell when it ends.
-    pane.Start("sh -c " + ShellQuote("echo $$ > jackpotr.pid; TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 "
+    // A sanitizer build's leak check at exit stops the program's threads with
+    // ptrace, and the hang-up signals of a closed window arriving meanwhile can
+    // stall it for good: this case is about leaving, so it runs without one.
+    const std::string leak_check = way == "close" ? "ASAN_OPTIONS=detect_leaks=0 " : "";
+    pane.Start("sh -c " + ShellQuote("echo $$ > jackpotr.pid; " + leak_check +
+                                     "TERM=xterm-256color JACKPOTR_CLOCK='2026-12-15 "
                                      "10:00:00' exec " + std::string(JACKPOTR_BIN) + " local"),
                72, 20);
     ASSERT_TRUE(pane.Shows("needs an 80 x 25 terminal; this one is 72 x 20")) << pane.Screen();
