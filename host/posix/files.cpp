@@ -507,14 +507,6 @@ bool FindFirst(std::string_view pattern) {
   return found;
 }
 
-void AppendLine(std::string_view path, std::string_view text) {
-  File f = File::Open(path, Access::Append, Sharing::Compatibility);
-  std::string line(text);
-  line += "\r\n";
-  f.Write(line);
-  f.Close();
-}
-
 File OpenRegularFile(std::string_view path_view) {
   const std::string path(path_view);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

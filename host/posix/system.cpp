@@ -116,19 +116,6 @@ void RunCommandShell() {
   display::Resume();  // with this program's terminal settings, whatever the shell left
 }
 
-namespace {
-bool g_sounding = false;
-}
-
-void SpeakerOn(int) {
-  if (!g_sounding) display::Bell();
-  g_sounding = true;
-}
-
-void SpeakerOff() { g_sounding = false; }
-
-bool MonochromeDisplay() { return !display::HasColors(); }
-
 bool IsOpenSocket(int fd) {
   struct stat st {};
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);

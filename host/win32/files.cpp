@@ -535,14 +535,6 @@ bool FindFirst(std::string_view pattern) {
   return found;
 }
 
-void AppendLine(std::string_view path, std::string_view text) {
-  File f = File::Open(path, Access::Append, Sharing::Compatibility);
-  std::string line(text);
-  line += "\r\n";
-  f.Write(line);
-  f.Close();
-}
-
 File OpenRegularFile(std::string_view path_view) {
   const std::string path(path_view);
   const DWORD attributes = AttributesOf(path);

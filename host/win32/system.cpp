@@ -93,19 +93,6 @@ void RunCommandShell() {
   display::Resume();
 }
 
-namespace {
-bool g_sounding = false;
-}
-
-void SpeakerOn(int) {
-  if (!g_sounding) display::Bell();
-  g_sounding = true;
-}
-
-void SpeakerOff() { g_sounding = false; }
-
-bool MonochromeDisplay() { return !display::HasColors(); }
-
 // DOOR32.SYS names the caller's socket by its handle's value.
 bool IsOpenSocket(int handle) { return handle >= 0 && win32::IsSocket(handle); }
 
