@@ -3,7 +3,9 @@
 // and 38400 bps: the time from its first to its last byte as the caller
 // receives them, and the door's CPU time for the spin and its result beside
 // the floor's (a bare static program making as many writes of the same bytes
-// with the same sleeps), timed in turn in the same run, with the ratio; then
+// with the same sleeps), each spin of a visit timed in turn with the floor
+// doing the same, with the ratio of the medians and the median of the
+// pairs' ratios; then
 // the system calls of one paced spin, the door's and the floor's, on a socket
 // and on a pseudo-terminal as standard input and output; then the UTF-8
 // translation's cost per byte each way. It runs itself and all it starts on
@@ -244,34 +246,47 @@ int main(int argc, char** argv) {
   // Steps of a spin: 12 of the lever, 10 frames for each of five reels.
   std::printf("a spin is 62 animation steps (12 lever, 50 reel frames), 82 with a win's flash\n");
   for (const int bps : speeds) {
-    const int spins = bps == 2400 ? 3 : bps == 0 ? 5 : 9;
-    std::vector<double> first_to_last, cpu, floor_cpu, sleeps, floor_sleeps;
-    for (int i = 0; i < spins; ++i) {
+    // Several spins a visit, as a caller plays them, each followed by the
+    // floor doing the same: the machine's mood drifts over seconds, and
+    // pairs taken side by side feel the same drift.
+    const int visits = bps == 2400 ? 2 : 3;
+    const int spins_a_visit = bps == 2400 ? 3 : bps == 0 ? 2 : 7;
+    std::vector<double> first_to_last, cpu, floor_cpu, sleeps, floor_sleeps, pair_ratio;
+    for (int v = 0; v < visits; ++v) {
       Door door = Start(dir, bps, false);
-      Spin spin;
-      if (!ToFirstBet(door) || !PlaySpin(door, spin, false)) {
-        std::printf("%d bps: the spin did not come\n", bps);
+      if (!ToFirstBet(door)) {
+        std::printf("%d bps: the first bet prompt did not come\n", bps);
         Stop(door);
         return 1;
       }
-      Stop(door);
-      first_to_last.push_back(spin.first_to_last_ms);
-      cpu.push_back(spin.cpu_ms);
-      sleeps.push_back(static_cast<double>(spin.sleeps));
-      if (bps > 0) {
-        long floor_slept = 0;
-        floor_cpu.push_back(FloorSpinMs(dir, Line::Socket, spin.steps, spin.bytes, bps, nullptr, &floor_slept));
-        floor_sleeps.push_back(static_cast<double>(floor_slept));
+      for (int i = 0; i < spins_a_visit; ++i) {
+        Spin spin;
+        if (!PlaySpin(door, spin, false)) {
+          std::printf("%d bps: the spin did not come\n", bps);
+          Stop(door);
+          return 1;
+        }
+        first_to_last.push_back(spin.first_to_last_ms);
+        cpu.push_back(spin.cpu_ms);
+        sleeps.push_back(static_cast<double>(spin.sleeps));
+        if (bps > 0) {
+          long floor_slept = 0;
+          floor_cpu.push_back(FloorSpinMs(dir, Line::Socket, spin.steps, spin.bytes, bps, nullptr, &floor_slept));
+          floor_sleeps.push_back(static_cast<double>(floor_slept));
+          if (floor_cpu.back() > 0) pair_ratio.push_back(cpu.back() / floor_cpu.back());
+        }
       }
+      Stop(door);
     }
     const std::string speed = bps == 0 ? "unpaced" : std::to_string(bps) + " bps";
     std::printf("%9s: first to last byte of a spin %7.1f ms; door CPU for the spin and its result %.3f ms",
                 speed.c_str(), bench::Median(first_to_last), bench::Median(cpu));
     if (bps > 0)
-      std::printf(", floor %.3f ms: %s the floor; sleeps: door %.0f, floor %.0f", bench::Median(floor_cpu),
-                  bench::Ratio(bench::Median(cpu), bench::Median(floor_cpu)).c_str(), bench::Median(sleeps),
-                  bench::Median(floor_sleeps));
-    std::printf(" (median of %d, in turn)\n", spins);
+      std::printf(", floor %.3f ms: %s the floor (median of the pairs' ratios %.2fx); sleeps: door %.0f, floor %.0f",
+                  bench::Median(floor_cpu), bench::Ratio(bench::Median(cpu), bench::Median(floor_cpu)).c_str(),
+                  bench::Median(pair_ratio), bench::Median(sleeps), bench::Median(floor_sleeps));
+    std::printf(" (medians of %zu spins in %d visits%s)\n", cpu.size(), visits,
+                bps > 0 ? ", each in turn with the floor" : "");
   }
   for (const Line line : {Line::Socket, Line::Pty}) {
     // One traced spin at 9600 bps, and the floor doing the same.
