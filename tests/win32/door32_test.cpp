@@ -6,6 +6,7 @@
 #include "door/dropfiles.h"
 #include "host/channel.h"
 #include "support/test_support.h"
+#include "win32/socket_pair.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -17,32 +18,6 @@
 #include <string>
 
 namespace {
-
-// A connected pair of loopback sockets; door is the end the BBS hands over.
-struct Connection {
-  SOCKET caller = INVALID_SOCKET;
-  SOCKET door = INVALID_SOCKET;
-  Connection() {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener, 1) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      caller = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-      if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        door = accept(listener, nullptr, nullptr);
-    }
-    closesocket(listener);
-  }
-  ~Connection() {
-    if (caller != INVALID_SOCKET) closesocket(caller);
-    if (door != INVALID_SOCKET) closesocket(door);
-  }
-};
 
 std::string Number(std::uintptr_t handle) { return std::to_string(handle); }
 
@@ -57,7 +32,7 @@ std::string LineOf(const std::string& type, const std::string& handle) {
 }
 
 TEST(Win32Door32, TheHandleIsTheLineLineOneNames) {
-  Connection connection;
+  win32_test::SocketPair connection;
   ASSERT_NE(connection.door, INVALID_SOCKET);
   const std::string socket = Number(connection.door);
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -17,6 +17,7 @@
 #include "host/channel.h"
 #include "host/clock.h"
 #include "host/wait.h"
+#include "win32/socket_pair.h"
 
 namespace {
 
@@ -25,52 +26,7 @@ constexpr std::int64_t kPatienceMs = 20000;
 // A wait that must run out: nothing is sent meanwhile, so its length decides nothing.
 constexpr std::int64_t kQuietMs = 200;
 
-struct SocketPair {
-  SOCKET caller = INVALID_SOCKET;  // the test's end
-  SOCKET door = INVALID_SOCKET;    // the end the BBS hands over
-
-  SocketPair() {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      closesocket(listener);
-      return;
-    }
-    caller = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    // Small buffers: a caller who stops reading fills them soon.
-    const int small = 8192;
-    setsockopt(caller, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
-    if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-      door = accept(listener, nullptr, nullptr);
-    setsockopt(door, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small), sizeof small);
-    closesocket(listener);
-    DWORD limit = static_cast<DWORD>(kPatienceMs);  // a read that would hang fails instead
-    setsockopt(caller, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
-  }
-  ~SocketPair() {
-    if (caller != INVALID_SOCKET) closesocket(caller);
-    if (door != INVALID_SOCKET) closesocket(door);
-  }
-  bool ok() const { return caller != INVALID_SOCKET && door != INVALID_SOCKET; }
-  void CallerSends(const std::string& bytes) const { send(caller, bytes.data(), static_cast<int>(bytes.size()), 0); }
-  // What the caller receives until it holds want bytes (or the line ends).
-  std::string CallerReceives(std::size_t want) const {
-    std::string got;
-    char buffer[4096];
-    while (got.size() < want) {
-      const int n = recv(caller, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-};
+using win32_test::SocketPair;
 
 std::string Taken(host::Channel& line) {
   std::string bytes;
@@ -262,7 +218,21 @@ TEST(Win32StdioLine, OutputLeftAtTheEndIsWrittenOut) {
 }
 
 // A COM port whose far end answers each byte upper-cased
-// (tests/win32/serial_far_end.py makes one of a pseudo-terminal under wine).
+// (tests/win32/serial_far_end.py makes one of a pseudo-terminal under wine):
+// what is sent comes back, and its coming wakes a wait.
+void ExpectTheFarEndAnswers(host::Channel& line) {
+  Sent(line, "ping\r");
+  host::FlushAll();
+  std::string got;
+  const auto give_up = host::NowMs() + kPatienceMs;
+  while (got.size() < 5 && host::NowMs() < give_up) {
+    host::WaitUntil(give_up);
+    got += Taken(line);
+  }
+  EXPECT_EQ(got, "PING\r");
+  EXPECT_LT(host::NowMs(), give_up) << "the answer woke no wait";
+}
+
 TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
   const char* port = std::getenv("JP_TEST_COM_PORT");
   if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
@@ -270,16 +240,7 @@ TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
   auto line = host::OpenChannel(port, problem);
   ASSERT_NE(line, nullptr) << problem;
   EXPECT_TRUE(line->HasModem());
-  Sent(*line, "ping\r");
-  host::FlushAll();
-  std::string got;
-  const auto give_up = host::NowMs() + kPatienceMs;
-  while (got.size() < 5 && host::NowMs() < give_up) {
-    host::WaitUntil(give_up);
-    got += Taken(*line);
-  }
-  EXPECT_EQ(got, "PING\r");
-  EXPECT_LT(host::NowMs(), give_up) << "the answer woke no wait";
+  ExpectTheFarEndAnswers(*line);
   EXPECT_FALSE(line->dead());
 }
 
@@ -299,16 +260,7 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
       auto line = host::OpenChannel("comhandle:" + std::to_string(reinterpret_cast<std::uintptr_t>(handle)), problem);
       ASSERT_NE(line, nullptr) << problem;
       EXPECT_TRUE(line->HasModem());
-      Sent(*line, "ping\r");
-      host::FlushAll();
-      std::string got;
-      const auto give_up = host::NowMs() + kPatienceMs;
-      while (got.size() < 5 && host::NowMs() < give_up) {
-        host::WaitUntil(give_up);
-        got += Taken(*line);
-      }
-      EXPECT_EQ(got, "PING\r");
-      EXPECT_LT(host::NowMs(), give_up) << "the answer woke no wait";
+      ExpectTheFarEndAnswers(*line);
     }
     DCB state{};
     state.DCBlength = sizeof state;
