@@ -35,11 +35,26 @@ std::uint8_t LocalAttribute(const Door& door, int color);
 // ANSI cursor positioning of caller and local screen (rows and columns from 1).
 void MoveTo(Door& door, int row, int column);
 
+// ---- Keys ----
+// The caller's next key, "" when none has come whole. A key a terminal sends
+// as an escape sequence (cursor, editing and function keys: ESC [ ... final
+// byte, ESC O and one byte) is one key, its whole sequence as its text, which
+// begins with ESC: no prompt has a use for it. A sequence cut between two
+// reads is waited for (kEscapeTimeMs after each of its bytes, or
+// JACKPOTR_ESCAPE_TIME) without spinning, and while the sysop has a key
+// waiting the wait goes on at the next call; a sequence whose rest never comes
+// is dropped whole, ESC alone is the Escape key. DEL is a backspace. A
+// bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) types its characters; its line
+// ends and other control characters are dropped, so only ENTER answers.
+std::string TakeCallerKey(Door& door);
+inline constexpr std::int64_t kEscapeTimeMs = 100;
+
 // ---- Input, paging and time limits ----
 void GetInput(Door& door);
 void PressEnter(Door& door);
-// Waits for any key of the caller or the sysop, at most seconds; the LF or
-// NUL that ends a telnet Enter is not one. A lost
+// Waits for any character key of the caller or the sysop, at most seconds;
+// the LF or NUL that ends the Enter which started the door is not one, nor is
+// a key no prompt has a use for (a function, cursor or editing key). A lost
 // carrier or a hang-up ends the wait at once; it starts no way out itself.
 void WaitForAnyKey(Door& door, int seconds);
 void MorePrompt(Door& door);

@@ -71,6 +71,14 @@ struct ConsoleState {
   std::int32_t minutesWarned = 0;
   std::int32_t lastSeconds = -1;  // last clock reading, to notice midnight
 
+  // The caller's keys as they come off the line (console/keys.cpp).
+  struct CallerKeys {
+    std::string bytes;                // read, not yet a whole key
+    std::int64_t restDeadlineMs = 0;  // until when the rest of a cut sequence is waited for
+    bool pasting = false;             // inside a bracketed paste
+    std::int64_t quietSinceMs = -1;   // a paste's line found empty since then; -1 while bytes come
+  } callerKeys;
+
   bool redrawNeeded = false;
   bool leaving = false;     // a way out is under way: no further exits start
   bool timeFrozen = false;  // chat: the caller's clock stands still

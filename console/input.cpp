@@ -63,12 +63,13 @@ void WaitForInput(Door& door) {
   host::WaitUntil(second_start + static_cast<std::int64_t>(NextCheckSeconds(door, now) - now) * 1000);
 }
 
+// The one way keys come in: the sysop's first, then the caller's.
 std::string TakeKey(Door& door) {
   std::string key = host::keyboard::ReadKey();
   if (!key.empty() && HandleLocalKey(door, key)) key.clear();
-  if (key.empty() && Remote(door) && door.port != nullptr && !door.port->InputEmpty()) {
-    key = door.port->Read(1);
-    host::watch::facts().waitingSinceMs = host::NowMs();  // the caller is there
+  if (key.empty()) {
+    key = TakeCallerKey(door);
+    if (!key.empty()) host::watch::facts().waitingSinceMs = host::NowMs();  // the caller is there
   }
   return key;
 }
@@ -114,7 +115,9 @@ void GetInput(Door& door) {
       WaitForInput(door);
       continue;
     }
-    if (key == "\r") break;
+    // A lone LF comes through only as the first thing the caller sent: here,
+    // where the caller was asked to type, it is the Enter key.
+    if (key == "\r" || key == "\n") break;
     const std::uint8_t attribute = LocalAttribute(door, con.outColor);
     if (key == "\b" || key == "\a") {
       if (con.inputText.empty()) continue;
@@ -122,7 +125,9 @@ void GetInput(Door& door) {
       EraseCharacter(door, attribute);
       continue;
     }
-    if (static_cast<unsigned char>(key[0]) < ' ') continue;  // control and extended keys
+    // Control characters, extended keys ("\0" and a scan code) and the keys
+    // a terminal sends as sequences (ESC first).
+    if (static_cast<unsigned char>(key[0]) < ' ') continue;
     if (con.allowedKeys.find(key[0]) == std::string::npos) continue;
     if (con.maxInputLength != 0 && static_cast<int>(con.inputText.size()) >= con.maxInputLength)
       continue;
@@ -142,15 +147,16 @@ void GetInput(Door& door) {
 void WaitForAnyKey(Door& door, int seconds) {
   const std::int64_t deadline = host::NowMs() + std::int64_t{seconds} * 1000;
   for (;;) {
-    // LF or NUL is the tail of the Enter that started the door (CR LF, CR NUL),
-    // left over by the BBS; it is no key pressed after reading.
     const std::string key = TakeKey(door);
-    if (!key.empty() && key != "\n" && key != std::string(1, '\0')) return;
-    if (!key.empty()) continue;
+    // LF or NUL is the tail of the Enter that started the door (CR LF, CR
+    // NUL), however late the BBS lets it through; it is no key pressed after
+    // reading. Nor is a key of more than one byte (a function, cursor or
+    // editing key), which no wait has a use for.
+    if (key.size() == 1 && key != "\n" && key != std::string(1, '\0')) return;
     const bool lost = Remote(door) ? door.port == nullptr || !door.port->CarrierDetect()
                                    : host::HangupRequested();
     if (lost || host::NowMs() >= deadline) return;
-    if (host::WaitUntil(deadline) == host::Woke::Hangup) return;
+    if (key.empty() && host::WaitUntil(deadline) == host::Woke::Hangup) return;
   }
 }
 

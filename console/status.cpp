@@ -143,8 +143,10 @@ void SysopChat(Door& door) {
   PrintEmptyLine(door);
   for (;;) {
     CheckCarrier(door);
-    if (door.port != nullptr && !door.port->InputEmpty()) {
-      ChatCharacter(door, door.port->Read(1), 7, line);
+    if (const std::string key = TakeCallerKey(door); !key.empty()) {
+      // A key of a sequence types nothing; a lone LF, as the caller's first
+      // key, is the Enter key.
+      if (key.size() == 1) ChatCharacter(door, key == "\n" ? "\r" : key, 7, line);
       continue;
     }
     CheckCarrier(door);

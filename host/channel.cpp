@@ -220,7 +220,7 @@ void EnterFolding::Fold(std::string_view in, std::string& out) {
     if (before == After::Lf && c == '\r') continue;
     if (c == '\r' || c == '\n') {
       after_ = c == '\r' ? After::Cr : After::Lf;
-      out += '\r';
+      out += c == '\n' && before == After::Reached ? '\n' : '\r';
     } else {
       out += c;
     }

@@ -434,7 +434,9 @@ TEST(SysopKeys, CallerBytesNeverActAsSysopKeys) {
       "x\r",
       17);
   GetInput(b.door);
-  EXPECT_EQ(b.door.con.inputText, "[A[DOPPDx");  // every printable byte reached the input
+  // The terminal's keys are keys, not typing; of the PC's two-byte codes
+  // only the printable bytes reach the input.
+  EXPECT_EQ(b.door.con.inputText, "PDx");
   EXPECT_EQ(b.door.visit.localScreenOn, 0);
   EXPECT_EQ(b.door.visit.visitEnd, end_before);
   EXPECT_FALSE(b.door.con.redrawNeeded);
@@ -462,4 +464,173 @@ TEST(SysopKeys, ChatKeyIsSwallowedOnALocalVisit) {
   EXPECT_EQ(b.door.con.inputText, "a");
   EXPECT_FALSE(b.door.con.redrawNeeded);  // no chat ran
   for (const std::string& row : ScreenRows()) EXPECT_EQ(row.find("SysOp CHAT active"), std::string::npos);
+}
+
+namespace {
+
+// A caller whose bytes come in pieces, each once the clock reaches its
+// moment, as a line cuts what a terminal sent between two reads.
+class PiecesPort final : public CallerPort {
+ public:
+  struct Piece {
+    std::int64_t afterMs;  // after the port was made
+    std::string bytes;
+  };
+  explicit PiecesPort(std::vector<Piece> pieces) : start_(host::NowMs()), pieces_(std::move(pieces)) {}
+  std::string sent;
+
+  void Write(std::string_view bytes) override { sent.append(bytes); }
+  bool InputEmpty() override {
+    Arrive();
+    return waiting_.empty();
+  }
+  std::string Read(int count) override {
+    Arrive();
+    std::string out = waiting_.substr(0, static_cast<std::size_t>(count));
+    waiting_.erase(0, out.size());
+    return out;
+  }
+  bool CarrierDetect() override { return true; }
+  void Close() override {}
+  int error() const override { return 0; }
+
+ private:
+  void Arrive() {
+    while (!pieces_.empty() && host::NowMs() >= start_ + pieces_.front().afterMs) {
+      waiting_ += pieces_.front().bytes;
+      pieces_.erase(pieces_.begin());
+    }
+  }
+  std::int64_t start_;
+  std::vector<Piece> pieces_;
+  std::string waiting_;
+};
+
+}  // namespace
+
+// Every key a terminal sends as a sequence is one key, ignored whole at a
+// prompt that allows every byte any of them holds; what is typed around
+// them stays as typed.
+TEST(CallerKeys, SequencesAreOneKeyAndTypeNothing) {
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"cursor keys", ESC + "[A" + ESC + "[B" + ESC + "[C" + ESC + "[D"},
+      {"cursor keys, application mode", ESC + "OA" + ESC + "OB" + ESC + "OC" + ESC + "OD"},
+      {"Home, End, Insert, PgUp, PgDn (ANSI-BBS)", ESC + "[H" + ESC + "[K" + ESC + "[@" + ESC + "[V" + ESC + "[U"},
+      {"Home to PgDn (VT)", ESC + "[1~" + ESC + "[2~" + ESC + "[3~" + ESC + "[4~" + ESC + "[5~" + ESC + "[6~"},
+      {"F1-F4 (SS3)", ESC + "OP" + ESC + "OQ" + ESC + "OR" + ESC + "OS"},
+      {"F1-F12 (CSI)", ESC + "[11~" + ESC + "[12~" + ESC + "[13~" + ESC + "[14~" + ESC + "[15~" + ESC + "[17~" +
+                           ESC + "[18~" + ESC + "[19~" + ESC + "[20~" + ESC + "[21~" + ESC + "[23~" + ESC + "[24~"},
+      {"with modifiers", ESC + "[1;5A" + ESC + "[1;2P" + ESC + "[15;3~" + ESC + "[1;5H"},
+  };
+  for (const auto& [name, sequence] : keys) {
+    SCOPED_TRACE(name);
+    Bench b;
+    b.door.con.allowedKeys = "0123456789[]~;@ABCDFHKOPQRSUV";
+    b.port.incoming = "1" + sequence + "2\r";
+    GetInput(b.door);
+    EXPECT_EQ(b.door.con.inputText, "12");
+    EXPECT_EQ(b.port.sent.substr(b.port.sent.size() - 2), "12");  // nothing else echoed
+    EXPECT_TRUE(b.port.incoming.empty());
+  }
+}
+
+TEST(CallerKeys, DeleteErasesAsBackspaceDoesAndEscapeAloneStaysAKey) {
+  Bench b;
+  b.door.con.allowedKeys = "0123456789";
+  b.port.incoming = "12\x7f" "3" + ESC + "4\r";
+  b.door.con.outText = "$";
+  GetInput(b.door);
+  EXPECT_EQ(b.door.con.inputText, "134");  // ESC and the 4 after it: two keys
+  EXPECT_EQ(b.port.sent, ESC + "[0;37;40m$12\b \b34");
+}
+
+// The rest of a sequence cut between two reads is waited for, the escape
+// time after each of its bytes; what comes later is a key of its own.
+TEST(CallerKeys, ACutSequenceIsWaitedForTheEscapeTime) {
+  struct Case {
+    const char* name;
+    std::vector<PiecesPort::Piece> pieces;
+    std::string input;
+  };
+  const std::int64_t t = kEscapeTimeMs;
+  for (const Case& c : std::vector<Case>{
+           {"rest soon", {{0, "1" + ESC + "[1"}, {t - 1, "5~2\r"}}, "12"},
+           {"each byte soon", {{0, "1" + ESC}, {t - 1, "["}, {2 * t - 2, "1"}, {3 * t - 3, "5"}, {4 * t - 4, "~2\r"}}, "12"},
+           {"SS3 cut after ESC O", {{0, "1" + ESC + "O"}, {t - 1, "P2\r"}}, "12"},
+           {"rest too late: dropped whole", {{0, "1" + ESC + "[1"}, {t + 1000, "5~2\r"}}, "152"},
+           {"ESC alone, then a key", {{0, "1" + ESC}, {t + 1000, "[2\r"}}, "1[2"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    PiecesPort port(c.pieces);
+    b.door.port = &port;
+    b.door.con.allowedKeys = "0123456789[";
+    const std::int64_t started = host::NowMs();
+    GetInput(b.door);
+    EXPECT_EQ(b.door.con.inputText, c.input);
+    // The waits slept (the clock moved only through them) and returned;
+    // the pieces are no wake source, so a late one is seen at the next check.
+    EXPECT_LT(host::NowMs() - started, 180 * 1000);
+  }
+}
+
+// A sysop's key during the wait for a sequence's rest acts at once, and the
+// sequence is still one key.
+TEST(CallerKeys, TheSysopsKeyIsNotHeldUpByACutSequence) {
+  Bench b;
+  PiecesPort port({{0, ESC + "["}, {kEscapeTimeMs / 2, "A1\r"}});
+  b.door.port = &port;
+  b.door.con.allowedKeys = "1A[";
+  host::keyboard::Pause(kEscapeTimeMs / 4);
+  host::keyboard::Push(host::keyboard::Extended(host::keyboard::kUp));
+  const auto end_before = b.door.visit.visitEnd;
+  GetInput(b.door);
+  EXPECT_EQ(b.door.visit.visitEnd, end_before + 300);
+  EXPECT_EQ(b.door.con.inputText, "1");
+}
+
+// A paste types its characters; its line ends are not ENTER. A paste whose
+// end mark never comes ends when the line falls quiet.
+TEST(CallerKeys, APasteTypesButOnlyEnterAnswers) {
+  {
+    Bench b;
+    b.door.con.allowedKeys = "0123456789";
+    b.port.incoming = ESC + "[200~12\r\n3\r" + ESC + "[201~4\r";
+    GetInput(b.door);
+    EXPECT_EQ(b.door.con.inputText, "1234");
+  }
+  {
+    Bench b;
+    PiecesPort port({{0, ESC + "[200~45\r\n"}, {60 * 1000, "6\r"}});
+    b.door.port = &port;
+    b.door.con.allowedKeys = "0123456789";
+    GetInput(b.door);
+    EXPECT_EQ(b.door.con.inputText, "456");
+  }
+}
+
+// Chat takes the caller's keys through the same way: a sequence types
+// nothing, DEL erases.
+TEST(CallerKeys, ChatTakesTheSameKeys) {
+  Bench b;
+  b.port.incoming = "ab" + ESC + "[D" + ESC + "OPc\x7f" "d";
+  host::keyboard::Type("\x1b");
+  SysopChat(b.door);
+  EXPECT_NE(b.port.sent.find("abc\b \bd"), std::string::npos) << b.port.sent;
+  EXPECT_EQ(b.port.sent.find("[D"), std::string::npos);
+  EXPECT_EQ(b.port.sent.find("OP"), std::string::npos);
+}
+
+// The once-a-day wait: a late LF (the rest of the Enter that started the
+// door), NUL and keys of sequences do not end it; a character does.
+TEST(CallerKeys, TheWaitForAnyKeyTakesOnlyCharacters) {
+  Bench b;
+  b.port.incoming = std::string("\n\0", 2) + ESC + "[B" + ESC + "OP";
+  const std::int64_t started = host::NowMs();
+  WaitForAnyKey(b.door, 30);
+  EXPECT_EQ(host::NowMs() - started, 30 * 1000);  // waited its whole time
+  b.port.incoming = ESC + "[Ax";
+  const std::int64_t again = host::NowMs();
+  WaitForAnyKey(b.door, 30);
+  EXPECT_EQ(host::NowMs(), again);
 }

@@ -99,8 +99,8 @@ TEST(EnterFolding, EachKindOfEnterIsOneCr) {
   };
   for (const Case& c :
        {Case{"a\r", "a\r"}, Case{"a\r\n", "a\r"}, Case{std::string("a\r\0", 3), "a\r"},
-        Case{"a\n", "a\r"}, Case{"a\n\r", "a\r"}, Case{"\r\r", "\r\r"}, Case{"\n\n", "\r\r"},
-        Case{"\r\n\r\n", "\r\r"}, Case{"\n\r\n\r", "\r\r"}, Case{"\n\rx\n", "\rx\r"},
+        Case{"a\n", "a\r"}, Case{"a\n\r", "a\r"}, Case{"\r\r", "\r\r"}, Case{"\n\n", "\n\r"},
+        Case{"\r\n\r\n", "\r\r"}, Case{"\n\r\n\r", "\n\r"}, Case{"\n\rx\n", "\nx\r"},
         Case{"\r\nx\n", "\rx\r"}, Case{std::string("\0x", 2), std::string("\0x", 2)}}) {
     SCOPED_TRACE(c.in);
     host::EnterFolding fold;
@@ -134,6 +134,33 @@ TEST(StdioChannel, TheTailOfTheStartingEnterIsNoKeyButLaterEntersAre) {
   EXPECT_EQ(Get(pair.b, 13), "Your Choice: ");
   Put(pair.b, "1000\n\r\n");
   EXPECT_EQ(Received(*channel, pair.a, 6), "1000\r\r");  // LF CR, then a lone LF
+}
+
+// Each line that folds Enter keeps one folding for the visit, told when the
+// caller has been sent something: an Enter split between two reads is one
+// CR, and an LF that comes first after the game has spoken is handed on
+// (the console takes it as Enter at a prompt), not dropped.
+TEST(EnterFolding, OneFoldingForTheVisitOnEveryLineThatFolds) {
+  for (const bool telnet : {true, false}) {
+    SCOPED_TRACE(telnet ? "telnet socket" : "standard input and output");
+    Fds pair;
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, &pair.a), 0);
+    std::string problem;
+    auto channel = telnet ? host::MakeTelnetChannel(pair.a, problem) : host::MakeStdioChannel(pair.a, pair.a);
+    ASSERT_NE(channel, nullptr) << problem;
+    Sent(*channel, "Press [ENTER] to continue...");
+    EXPECT_EQ(Get(pair.b, 28), "Press [ENTER] to continue...");
+    Put(pair.b, "\n");
+    EXPECT_EQ(Received(*channel, pair.a, 1), "\n");
+    Put(pair.b, "ok\r");
+    EXPECT_EQ(Received(*channel, pair.a, 3), "ok\r");
+    Put(pair.b, "\nnext");
+    EXPECT_EQ(Received(*channel, pair.a, 4), "next");  // the CR's LF, one read later
+    Put(pair.b, "a\n");
+    EXPECT_EQ(Received(*channel, pair.a, 2), "a\r");
+    Put(pair.b, "\rb\n");
+    EXPECT_EQ(Received(*channel, pair.a, 2), "b\r");  // LF CR split likewise
+  }
 }
 
 TEST(StdioChannel, CookedTerminalIsRawForTheVisitAndRestoredAfter) {

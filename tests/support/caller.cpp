@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -118,7 +120,21 @@ std::chrono::steady_clock::time_point Caller::ArrivalOf(std::size_t offset) cons
 }
 
 void Caller::Send(const std::string& keys) {
-  if (fd_ >= 0) [[maybe_unused]] ssize_t n = write(fd_, keys.data(), keys.size());
+  if (fd_ < 0) return;
+  // A door that has gone fails the test that still types, never kills it.
+  if (send(fd_, keys.data(), keys.size(), MSG_NOSIGNAL) < 0 && errno == ENOTSOCK)
+    [[maybe_unused]] ssize_t n = write(fd_, keys.data(), keys.size());
+}
+
+bool Caller::AllRead(int give_up_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(give_up_ms);
+  for (;;) {
+    int unread = 0;  // what the door's end has not taken yet
+    if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &unread) != 0) return false;
+    if (unread == 0) return true;
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    poll(nullptr, 0, 1);
+  }
 }
 
 void Caller::HangUp() {

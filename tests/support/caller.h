@@ -33,10 +33,15 @@ class Caller {
   // when none does.
   int ExpectFirst(const std::vector<std::string>& texts, int give_up_ms = 20000);
   void Send(const std::string& keys);
+  // Waits until the door has read everything sent on the socket line; false
+  // after give_up_ms (a guard only).
+  bool AllRead(int give_up_ms = 20000);
   void HangUp();                  // closes the caller's end
   void Signal(int signal_number);
   int Wait();                     // the exit code; -1 when killed
   const std::string& received() const { return received_; }
+  // How much of received() the Expect calls have read past.
+  std::size_t consumed() const { return consumed_; }
   // When each read returned, with how much of received() had arrived by then.
   struct Arrival {
     std::chrono::steady_clock::time_point at;
