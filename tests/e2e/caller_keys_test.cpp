@@ -83,7 +83,7 @@ std::string Answer(Caller& caller, const std::string& keys, const std::string& n
 void ExpectEcho(const std::string& between, const AtPrompt& at) {
   EXPECT_EQ(between.substr(0, at.echo.size()), at.echo) << between;
   const std::string rest = between.substr(std::min(at.echo.size(), between.size()));
-  EXPECT_TRUE(rest.empty() || rest[0] == '\r' || rest[0] == '\x1b' || rest[0] == '\b') << between;
+  EXPECT_TRUE(rest.empty() || rest[0] == '\r' || rest[0] == '\x1b') << between;
 }
 
 void ToMenuPrompt(Caller& caller) {
@@ -146,7 +146,7 @@ TEST(CallerKeys, EveryKeyAtEveryKindOfPrompt) {
     // ENTER goes on, erasing the prompt and what it holds (33 + that
     // length); N would have stopped all paging, C or ENTER alone not.
     const std::string between = Answer(caller, row.more.sent, "] to continue...");
-    ExpectEcho(between, row.more);
+    EXPECT_EQ(between.substr(0, row.more.echo.size()), row.more.echo) << between;
     std::string erased;
     for (std::size_t i = 0; i < 33 + row.more.holds.size(); ++i) erased += kErase;
     EXPECT_EQ(between.substr(row.more.echo.size(), erased.size() + 1), erased + "\x1b") << between;

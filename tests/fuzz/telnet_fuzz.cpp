@@ -1,7 +1,7 @@
 // Fuzzes the telnet layer: whatever a client sends, decoding must not crash,
 // must not depend on where the reads split the stream, and what the game
 // sends must come back unchanged through a second codec. Enter folding must
-// leave no line feed for the game.
+// leave no line feed for the game but a first one once the caller was reached.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,5 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fold.Fold(whole_data.substr(0, split), folded);
   fold.Fold(whole_data.substr(std::min(split, whole_data.size())), folded);
   Require(folded.find('\n') == std::string::npos);
+  // Once the caller was sent something, an LF that comes first of all stays
+  // one, for the console to judge; no other does.
+  host::EnterFolding reached;
+  reached.CallerReached();
+  std::string after;
+  reached.Fold(whole_data.substr(0, split), after);
+  reached.Fold(whole_data.substr(std::min(split, whole_data.size())), after);
+  Require(after.find('\n', 1) == std::string::npos);
+  Require(after.empty() || after[0] != '\n' || whole_data[0] == '\n');
   return 0;
 }
