@@ -3,8 +3,11 @@
 # and end-to-end tests under qemu's user-mode emulator, then its Debian package,
 # checked to be arm64 throughout, by lintian, and by running each packaged
 # program under the emulator. Prints how long each step took.
+# --build-only: only the build (the test command makes it in the background).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+[ "${1:-}" = --build-only ] && build_only=true
 tools/install-deps-arm64.sh
 jobs=$(nproc)
 dir=build-arm64
@@ -17,6 +20,7 @@ cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJP_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 took build
+$build_only && exit 0
 
 # Tests that cannot run under qemu-user, each with the reason:
 # - JpsetupInit.MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn and
