@@ -33,7 +33,11 @@ $build_only && exit 0
 #   grown by its translation cache as new code runs.
 native_only='^(JpsetupInit\.(MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn|TheExampleDropFilePlaysACallersVisitFromATerminal)'
 native_only+='|LineLimits\.(AFloodOfTelnetCommandsThatIsNeverReadStaysBoundedAndTheSpinIsKept|TypingWhileTheCharsetQuestionWaitsIsBounded))$'
-(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -E "$native_only")
+status=0
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -E "$native_only" --output-junit tests.xml) ||
+  status=$?
+tools/skipped-tests.py "$dir/tests.xml"
+((status == 0)) || exit $status
 took "tests under $emulator"
 
 # A Pi 5 runs 16K pages and some arm64 kernels 64K: every loadable segment of

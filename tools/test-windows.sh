@@ -44,7 +44,11 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # A test whose wine process fails to start (no output at all, now and then
 # on a loaded machine) or whose COM port wine maps late is run once more; a
 # test that fails twice fails the run.
-(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" --repeat until-pass:2)
+status=0
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" --repeat until-pass:2 --output-junit tests.xml) ||
+  status=$?
+tools/skipped-tests.py "$dir/tests.xml"
+((status == 0)) || exit $status
 
 # Statically linked: a program that imports a DLL of the toolchain's
 # (libstdc++, libgcc, winpthread, libgcrypt) could not start beside the door.
