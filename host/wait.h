@@ -36,6 +36,10 @@ class WakeSource {
   virtual std::int64_t HeldUntilMs() const { return 0; }
   virtual bool TakeWhileHeld() { return true; }
   virtual bool WantsWrite() const { return false; }   // Handle() is also watched for room to write
+  // Served also while the program is held by an animation step or a clock-tick
+  // delay: its OnReady then runs in the middle of the game's work, so it may
+  // only answer from what it has and queue keys (the watch socket does).
+  virtual bool ServedWhileHeld() const { return false; }
   // A wait found Handle() ready; may add or remove sources (itself too).
   virtual void OnReady() {}
   // Before OnReady or TakeWhileHeld: Handle() showed input and nothing else
@@ -68,8 +72,9 @@ bool WaitWritable(WaitHandle handle, int timeout_ms);
 // have input; false when none has.
 bool WaitReadable(const std::vector<WaitHandle>& handles, int timeout_ms);
 
-// Sleeps until deadline_ms whatever input arrives (clock-tick delays); false
-// when a hang-up signal cut it short.
+// Sleeps until deadline_ms whatever input arrives (clock-tick delays), serving
+// only the sources that are served while held; false when a hang-up signal cut
+// it short.
 bool SleepUntil(std::int64_t deadline_ms);
 
 // Pushes out every source's pending output without sleeping.
@@ -78,8 +83,9 @@ void FlushAll();
 // The end of one step of an animation. When a line paces its caller, the
 // step leaves now and the program sleeps as long as the line says, still
 // taking the caller's bytes and ending the sleep at a hang-up or when the
-// line goes away. With no pacing line it does nothing, not even a flush, so
-// the whole animation leaves in one burst.
+// line goes away, and serving the sources that are served while held. With no
+// pacing line it does nothing, not even a flush, so the whole animation leaves
+// in one burst.
 void PaceStep();
 
 // A hang-up sets a flag that the carrier check reads and wakes the wait; the

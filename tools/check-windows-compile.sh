@@ -10,18 +10,7 @@ toolchain=cmake/x86_64-w64-mingw32.cmake
 compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\))$/\1/p' "$toolchain")
 [ -n "$compiler" ] || { echo "windows compile: no compiler named in $toolchain" >&2; exit 1; }
 
-packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=()
-  [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
-  "${SUDO[@]}" apt-get update -qq
-  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-deps.sh --mingw
 
 # MinGW has some POSIX headers of its own, so they are looked for by name too;
 # a test of the platform is the system's half of host/ as well.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and UBSan) in
 # build-fuzz and runs each for a short, bounded time; a crash fails the run.
-# FUZZ_SECONDS sets the time per target (default 15).
+# FUZZ_SECONDS sets the time per target (default 15). --build-only: only the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-15}
@@ -10,6 +10,7 @@ jobs=$(nproc)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DJP_FUZZ=ON -DJP_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_all
+[ "${1:-}" = --build-only ] && exit 0
 
 status=0
 for target in build-fuzz/tests/fuzz/*_fuzz; do

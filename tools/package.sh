@@ -20,7 +20,7 @@ done
 umask 022
 cross=()
 if [ "$arch" = "$native" ]; then
-  tools/install-deps.sh >&2
+  tools/install-deps.sh --package >&2
   dir=${JP_PACKAGE_BUILD_DIR:-build-package}
 elif [ "$arch" = arm64 ]; then
   tools/install-deps-arm64.sh >&2

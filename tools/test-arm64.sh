@@ -3,8 +3,11 @@
 # and end-to-end tests under qemu's user-mode emulator, then its Debian package,
 # checked to be arm64 throughout, by lintian, and by running each packaged
 # program under the emulator. Prints how long each step took.
+# --build-only: only the build (the test command makes it in the background).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+[ "${1:-}" = --build-only ] && build_only=true
 tools/install-deps-arm64.sh
 jobs=$(nproc)
 dir=build-arm64
@@ -17,6 +20,7 @@ cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJP_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
 took build
+$build_only && exit 0
 
 # Tests that cannot run under qemu-user, each with the reason:
 # - JpsetupInit.MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn and
@@ -29,7 +33,11 @@ took build
 #   grown by its translation cache as new code runs.
 native_only='^(JpsetupInit\.(MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn|TheExampleDropFilePlaysACallersVisitFromATerminal)'
 native_only+='|LineLimits\.(AFloodOfTelnetCommandsThatIsNeverReadStaysBoundedAndTheSpinIsKept|TypingWhileTheCharsetQuestionWaitsIsBounded))$'
-(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -E "$native_only")
+status=0
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs" -E "$native_only" --output-junit tests.xml) ||
+  status=$?
+tools/skipped-tests.py "$dir/tests.xml"
+((status == 0)) || exit $status
 took "tests under $emulator"
 
 # A Pi 5 runs 16K pages and some arm64 kernels 64K: every loadable segment of

@@ -36,5 +36,9 @@ chown -R "$user" "$work"
 echo "tests as $user:" >&2
 # The package and install checks write into the build and run as root anyway;
 # SHELL: tmux runs its panes with it, and nobody's login shell runs nothing.
+status=0
 runuser -u "$user" -- env HOME="$work" SHELL=/bin/sh \
-  ctest --test-dir "$work" -j"$(nproc)" -LE slow -E '^Packaging\.' --output-on-failure --no-tests=error
+  ctest --test-dir "$work" -j"$(nproc)" -LE slow -E '^Packaging\.' --output-on-failure --no-tests=error \
+  --output-junit "$work/tests.xml" || status=$?
+tools/skipped-tests.py "$work/tests.xml"
+exit $status

@@ -7,24 +7,15 @@
 # league of three boards carried by binkd. Then every program is checked to
 # need no DLL beyond Windows' own (prints the programs' sizes), and the release
 # archive is built and checked as a sysop would unpack it.
+# --build-only: only the build (the test command makes it in the background).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_only=false
+[ "${1:-}" = --build-only ] && build_only=true
 dir=build-win64
 fail() { echo "windows: $*" >&2; exit 1; }
 
-packages=(g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64 binkd)
-packages+=(mandoc bsdextrautils file python3)  # the archive: manual pages as text, its check
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=()
-  [ "$(id -u)" -ne 0 ] && SUDO=(sudo)
-  "${SUDO[@]}" apt-get update -qq
-  "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-deps.sh --windows
 # Debian's wine64 keeps its loader and server beside each other in /usr/lib/wine.
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -35,6 +26,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
   -DCMAKE_BUILD_TYPE=Release -DJP_TESTS=ON "${launcher[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
+$build_only && exit 0
 
 # A prefix of our own, made once, quietly: no Mono or Gecko to offer, no
 # debug chatter. One server, and the session's own processes, serve every
@@ -52,7 +44,11 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # A test whose wine process fails to start (no output at all, now and then
 # on a loaded machine) or whose COM port wine maps late is run once more; a
 # test that fails twice fails the run.
-(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" --repeat until-pass:2)
+status=0
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j"$(nproc)" --repeat until-pass:2 --output-junit tests.xml) ||
+  status=$?
+tools/skipped-tests.py "$dir/tests.xml"
+((status == 0)) || exit $status
 
 # Statically linked: a program that imports a DLL of the toolchain's
 # (libstdc++, libgcc, winpthread, libgcrypt) could not start beside the door.

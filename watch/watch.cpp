@@ -63,7 +63,8 @@ bool IsScan(const std::string& key, std::uint8_t scan) { return key == host::key
 
 struct Session {
   std::string directory;
-  std::vector<ListedNode> nodes;
+  NodeMemory memory;
+  std::vector<ShownNode> nodes;
   int chosenNode = -1;
   std::size_t firstShown = 0;  // the list scrolls when more nodes are in play than it has rows
   std::string message;
@@ -76,7 +77,7 @@ void DrawList(const Session& s) {
       Framed(Centred(kTitle)),
       Framed(Centred(kSubtitle)),
       Rule(kTeeRight, kTeeLeft),
-      Framed(""),
+      Framed("  " + FolderText(s.directory, kInnerWidth - 4)),
       Framed(header),
       Framed("  " + std::string(kInnerWidth - 4, kHorizontal)),
   };
@@ -99,8 +100,7 @@ void DrawList(const Session& s) {
   pc::WriteAt(Framed(more.empty() ? "" : "  (" + more + ")"), kFirstListRow + kListRows, 1, kFormAttribute);
   pc::WriteAt(Framed("  " + s.message), kMessageRow, 1, kFormAttribute);
   pc::WriteAt(Rule(kTeeRight, kTeeLeft), kMessageRow + 1, 1, kFormAttribute);
-  pc::WriteAt(Framed("  Up/Down choose a node   ENTER watch it   ESC leave   (" + s.directory + ")"), kHelpRow, 1,
-              kFormAttribute);
+  pc::WriteAt(Framed("  Up/Down choose a node   ENTER watch it   ESC leave"), kHelpRow, 1, kFormAttribute);
   pc::WriteAt(Rule(kBottomLeft, kBottomRight), kHelpRow + 1, 1, kFormAttribute);
   // Below the form: a node's status bar, after watching it, must not stay.
   for (int row = kHelpRow + 2; row <= 25; ++row) pc::WriteAt(std::string(80, ' '), row, 1, 7);
@@ -120,7 +120,7 @@ void Choose(Session& s, int step) {
 
 void Refresh(Session& s) {
   std::string problem;
-  s.nodes = host::watch::ListNodes(s.directory, kAnswerWithinMs, &problem);
+  s.nodes = s.memory.Update(host::watch::ListNodes(s.directory, kAnswerWithinMs, &problem), host::NowMs());
   if (!problem.empty()) s.message = problem + " (run jpwatch as the door's user)";
   s.firstShown = std::min(s.firstShown, s.nodes.size() - std::min(s.nodes.size(), std::size_t{kListRows}));
   Choose(s, 0);
@@ -226,10 +226,33 @@ std::string LineText(const NodeStatus& status) {
   return line;
 }
 
-std::string NodeLine(const ListedNode& node) {
+std::vector<ShownNode> NodeMemory::Update(const std::vector<ListedNode>& asked, std::int64_t now_ms) {
+  std::map<int, Heard> heard;
+  std::vector<ShownNode> shown;
+  for (const ListedNode& node : asked) {
+    Heard h{node.status, now_ms};
+    if (!node.status)
+      if (auto earlier = heard_.find(node.node); earlier != heard_.end()) h = earlier->second;
+    shown.push_back({node.node, h.status, now_ms - h.answeredMs >= kBusyAfterMs});
+    heard.emplace(node.node, std::move(h));
+  }
+  heard_ = std::move(heard);  // a node whose socket has gone is forgotten
+  return shown;
+}
+
+std::string FolderText(std::string_view directory, std::size_t width) {
+  const std::string_view lead = "Sockets in ";
+  if (width <= lead.size() + 3) return std::string(directory.substr(0, width));
+  const std::size_t room = width - lead.size();
+  if (directory.size() <= room) return std::string(lead) + std::string(directory);
+  return std::string(lead) + "..." + std::string(directory.substr(directory.size() - (room - 3)));
+}
+
+std::string NodeLine(const ShownNode& node) {
   using namespace columns;
   std::string line = PadLeft(std::to_string(node.node), kNode) + " ";
-  if (!node.status) return PadRight(line + "(busy)", kInnerWidth);
+  if (node.busy) return PadRight(line + "(busy)", kInnerWidth);
+  if (!node.status) return PadRight(line + "(waiting for its answer)", kInnerWidth);
   const NodeStatus& s = *node.status;
   line += PadRight(s.callerName.substr(0, kCaller), kCaller) + " ";
   line += PadLeft(std::to_string(s.minutesLeft), kLeft) + " ";

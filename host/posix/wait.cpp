@@ -118,6 +118,31 @@ void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fd
   }
 }
 
+// Adds the descriptors of the sources served while the program is held.
+void AddServed(SmallList<pollfd>& fds, SmallList<WakeSource*>& served) {
+  for (auto* s : sources()) {
+    if (!s->ServedWhileHeld() || s->Handle() == kNoHandle) continue;
+    fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
+    served.push_back(s);
+  }
+}
+
+// Serves those of them that poll() found ready; first: where they begin in fds.
+void ServeReady(const SmallList<WakeSource*>& served, const SmallList<pollfd>& fds, std::size_t first) {
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    if (fds[first + i].revents == 0 || !Registered(served[i])) continue;
+    served[i]->OnReady();
+  }
+}
+
+// Only looks: serves whatever is ready now (the virtual clock's holds).
+void ServeWaiting() {
+  SmallList<pollfd> fds;
+  SmallList<WakeSource*> served;
+  AddServed(fds, served);
+  if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) ServeReady(served, fds, 0);
+}
+
 }  // namespace
 
 void FlushAll() {
@@ -173,15 +198,19 @@ Woke WaitUntil(std::int64_t deadline_ms) {
 bool SleepUntil(std::int64_t deadline_ms) {
   FlushAll();
   if (clock::IsVirtual()) {
+    ServeWaiting();
     if (deadline_ms > NowMs()) clock::Advance(deadline_ms - NowMs());
     return !g_hangup;
   }
   while (!g_hangup) {
     const std::int64_t now = NowMs();
     if (now >= deadline_ms) return true;
-    pollfd fd{g_signal_pipe[0], POLLIN, 0};
-    poll(&fd, g_signal_pipe[0] >= 0 ? 1 : 0,
-         static_cast<int>(std::min<std::int64_t>(deadline_ms - now, 24 * 3600 * 1000)));
+    SmallList<pollfd> fds;
+    SmallList<WakeSource*> served;
+    AddServed(fds, served);
+    if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
+    const int n = poll(fds.data(), fds.size(), static_cast<int>(std::min<std::int64_t>(deadline_ms - now, 24 * 3600 * 1000)));
+    if (n > 0) ServeReady(served, fds, 0);
   }
   return false;
 }
@@ -223,6 +252,7 @@ void PaceStep() {
 
   if (clock::IsVirtual()) {
     // Nothing real to sleep through: look once, then the held time passes.
+    ServeWaiting();
     for (auto* s : SmallList<WakeSource*>(holders))
       if (!s->TakeWhileHeld()) release(s);
     if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
@@ -245,15 +275,21 @@ void PaceStep() {
       fds.push_back({static_cast<int>(s->Handle()), kReadEvents, 0});
       owners.push_back(s);
     }
+    // A watcher asking how the node is must get its answer in the middle of a spin.
+    SmallList<WakeSource*> served;
+    AddServed(fds, served);
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
     if (n < 0 && errno != EINTR) return;
-    quiet = n == 0 ? owners : SmallList<WakeSource*>{};
+    bool lines_ready = false;
+    for (std::size_t i = 0; n > 0 && i < owners.size(); ++i) lines_ready = lines_ready || fds[i].revents != 0;
+    quiet = lines_ready ? SmallList<WakeSource*>{} : owners;
     for (std::size_t i = 0; n > 0 && i < owners.size(); ++i) {
       if (fds[i].revents == 0) continue;
       if (InputOnly(fds[i])) owners[i]->SawInputOnly();
       if (!owners[i]->TakeWhileHeld()) release(owners[i]);
     }
+    if (n > 0) ServeReady(served, fds, owners.size());
   }
 }
 

@@ -38,6 +38,7 @@ class Watcher final : public WakeSource {
   WaitHandle Handle() const override { return socket_; }
   bool WantsWrite() const override { return !out_.empty(); }
   std::int64_t NextEventMs() const override { return attached_ ? kNoDeadline : greetBy_; }
+  bool ServedWhileHeld() const override { return true; }
   void OnReady() override;
   void Flush() override;
 
@@ -80,6 +81,9 @@ class Server final : public WakeSource {
   }
 
   WaitHandle Handle() const override { return listener; }
+  // A listing is answered also in the middle of a spin: jpwatch would list a
+  // playing node as busy otherwise.
+  bool ServedWhileHeld() const override { return true; }
   void OnReady() override { AcceptAll(); }
 
   void Say(const std::string& line) {

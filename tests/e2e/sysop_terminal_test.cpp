@@ -75,11 +75,18 @@ TEST(SysopTerminal, TheShellRunsInTheForegroundWithJobControlAndDefaultSignals) 
   EXPECT_TRUE(pane.Shows("\nSigIgn=0000000\n")) << pane.Screen();
   EXPECT_EQ(pane.Screen().find("job control turned off"), std::string::npos);
 
-  // Ctrl-C in the shell stops the shell's command, never the door.
+  // Ctrl-C in the shell stops the shell's command, never the door. The
+  // shell prints "sleeping" before it starts sleep, and until sleep has
+  // taken the terminal's foreground a Ctrl-C reaches the shell, which does
+  // not stop the sleep it starts a moment later. Typed before the shell's
+  // next prompt, the command would be echoed ahead of that prompt and its
+  // output would follow the prompt on the prompt's own row.
   pane.Type("echo sleeping; sleep 600; echo slept");
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows("\nsleeping\n")) << pane.Screen();
+  ASSERT_TRUE(pane.RunsInTheForeground("sleep")) << pane.Screen();
   pane.Keys("C-c");
+  ASSERT_TRUE(pane.Shows("\nsleeping\n^C\nshell-prompt:")) << pane.Screen();
   pane.Type("echo interrupted");
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows("\ninterrupted\n")) << pane.Screen();

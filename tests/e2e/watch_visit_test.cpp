@@ -198,6 +198,9 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + n.watchDir() + " " + JPWATCH_BIN);
   ASSERT_TRUE(watch.Shows("Test Caller")) << watch.Screen();
   EXPECT_NE(watch.Screen().find("Opening screen"), std::string::npos) << watch.Screen();
+  // The socket folder on a row of its own, whole, or by its end when long.
+  const std::string folder = n.watchDir().size() <= 63 ? n.watchDir() : n.watchDir().substr(n.watchDir().size() - 60);
+  EXPECT_NE(watch.Screen().find(folder + " "), std::string::npos) << watch.Screen();
   // The line the visit uses, which the drop file (COM1) does not say, and its charset.
   EXPECT_NE(watch.Screen().find("stdio CP437"), std::string::npos) << watch.Screen();
 
@@ -435,9 +438,10 @@ TEST(WatchVisit, TheListScrollsWhenMoreNodesAreInPlayThanItHasRows) {
   EXPECT_TRUE(watch.Ended());
 }
 
-// A visit that takes no connection for a while (a spin, the sysop's shell, a
-// stopped process) has a full backlog: jpwatch lists it as busy at once and
-// its keys still work; attaching says so instead of hanging.
+// A visit that takes no connection for a while (the sysop's shell, a stopped
+// process) has a full backlog: jpwatch lists it as busy once it has been
+// silent for longer than a listing may take, and its keys still work;
+// attaching says so instead of hanging.
 TEST(WatchVisit, ANodeThatTakesNoConnectionIsListedBusyAndJpwatchStaysAtHand) {
   ScratchDirectory dir;
   const std::string nodes = dir.path() + "/nodes";
@@ -468,6 +472,24 @@ TEST(WatchVisit, ANodeThatTakesNoConnectionIsListedBusyAndJpwatchStaysAtHand) {
   EXPECT_TRUE(watch.Ended()) << watch.Screen();
   for (const int s : queued) close(s);
   close(listener);
+}
+
+// A caller on a slow line: the spin takes most of a minute, and a listing
+// asked in its middle is answered with the game's facts, not left for after.
+TEST(WatchVisit, ANodeInTheMiddleOfAPacedSpinAnswersAListing) {
+  SocketNode node;
+  Caller caller(node.dir.path(), node.Args(), {"JACKPOTR_PACE=300"});
+  ToFirstBet(caller);
+  caller.Send("1000\r");
+  ASSERT_TRUE(caller.Expect("\x1b[9;67H"));  // the lever moves
+  const std::vector<host::watch::ListedNode> nodes = host::watch::ListNodes(node.dir.path() + "/nodes", 5000);
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_TRUE(nodes[0].status) << "no answer in the middle of the spin";
+  EXPECT_EQ(nodes[0].status->where, host::watch::Where::Playing);
+  EXPECT_EQ(nodes[0].status->turn, 1);
+  EXPECT_FALSE(caller.Expect("Place Your Bet ", 200));  // the spin goes on
+  caller.HangUp();
+  EXPECT_EQ(caller.Wait(), 0);
 }
 
 // Started without a controlling terminal (su BBSUSER -c jpwatch), jpwatch

@@ -259,6 +259,50 @@ TEST_F(WatchSocket, ListingAnswersWithTheFactsAndCloses) {
   close(s);
 }
 
+// A caller's line that paces the reels: it holds the visit after each step.
+class PacingLine final : public host::WakeSource {
+ public:
+  std::int64_t until = 0;
+  bool Paces() const override { return true; }
+  std::int64_t HeldUntilMs() const override { return until; }
+};
+
+// In the middle of a paced spin, and of a clock-tick delay (the win flash),
+// a listing is answered at once, so jpwatch lists the node as playing; an
+// attached watcher's F10 waits there for the game to read it.
+TEST_F(WatchSocket, ListingsAreAnsweredAndKeysTakenWhileASpinHoldsTheVisit) {
+  facts().where = Where::Playing;
+  facts().turn = 2;
+  PacingLine line;
+  host::AddWakeSource(&line);
+  const int attached = Connect();
+  send(attached, Encode(Type::Hello, "A").data(), 7, 0);
+  NodePass();
+  for (const bool tick_delay : {false, true}) {
+    SCOPED_TRACE(tick_delay ? "tick delay" : "paced step");
+    const int s = Connect();
+    send(s, Encode(Type::Hello, "L").data(), 7, 0);
+    const std::string f10 = Encode(Type::Key, Extended(host::keyboard::kF10));
+    send(attached, f10.data(), f10.size(), 0);
+    const std::int64_t start = host::NowMs();
+    if (tick_delay) {
+      host::SleepUntil(host::TickDeadlineMs(2));
+    } else {
+      line.until = start + 4000;
+      host::PaceStep();
+    }
+    EXPECT_GT(host::NowMs(), start);  // the visit was held
+    NodeStatus status;
+    Apply(Drain(s), Blank(), &status);
+    EXPECT_EQ(status.where, Where::Playing);
+    EXPECT_EQ(status.turn, 2);
+    EXPECT_EQ(host::keyboard::ReadKey(), Extended(host::keyboard::kF10));
+    close(s);
+  }
+  host::RemoveWakeSource(&line);
+  close(attached);
+}
+
 TEST_F(WatchSocket, AttachedWatcherSeesTheScreenAndTypesOnlySysopKeys) {
   const int s = Connect();
   send(s, Encode(Type::Hello, "A").data(), 7, 0);

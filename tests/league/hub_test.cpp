@@ -369,6 +369,59 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
   EXPECT_NE(ReadFile(kLogFileName).find("not newer than sequence 5 (this is 3)"), std::string::npos);
 }
 
+// A member whose league board cannot be written (here a folder stands in its
+// place) fails the run and leaves every board it read in the inbound, so the
+// next run, once the place is clear, takes them.
+TEST(LeagueImport, ABoardThatCannotBeWrittenLeavesTheInboundAsItWas) {
+  ScratchDirectory scratch;
+  LeagueSettings s;
+  s.league = "FIDOLG";
+  s.address = kA;
+  s.hub = kHub;
+  s.key = kKeyA;
+  s.inbound = scratch.path() + "/in";
+  s.textBulletin = scratch.path() + "/LEAGUE.TXT";
+  fs::create_directories(s.inbound);
+  const std::string name = LeagueFileName(FileKind::LeagueBoard, kA, 5);
+  WriteFile(s.inbound + "/" + name, LeagueBoardText(BoardFor(kA, 5, "Kim"), kKeyA));
+  fs::create_directories(kLeagueBoardFileName);
+  EXPECT_ANY_THROW(RunImport(s));
+  EXPECT_EQ(testing_support::FileNames(s.inbound), (std::vector<std::string>{name, kAsideFolder}));
+  EXPECT_EQ(testing_support::FileNames(s.inbound + "/" + kAsideFolder), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(s.textBulletin));
+
+  fs::remove(kLeagueBoardFileName);
+  EXPECT_EQ(RunImport(s), "import: 1 league boards taken, 0 refused; bulletins of sequence 5 written");
+  EXPECT_EQ(ReadFile(kLeagueBoardFileName), LeagueBoardText(BoardFor(kA, 5, "Kim"), kKeyA));
+  EXPECT_EQ(testing_support::FileNames(s.inbound), std::vector<std::string>{kAsideFolder});
+}
+
+// The mailer may deliver a file under a name it used before: each run moves
+// its files aside under a name of their own, and what earlier runs put there
+// stays as it was.
+TEST(LeagueImport, FilesMovedAsideNeverReplaceEarlierOnes) {
+  ScratchDirectory scratch;
+  LeagueSettings s;
+  s.league = "FIDOLG";
+  s.address = kA;
+  s.hub = kHub;
+  s.key = kKeyA;
+  s.inbound = scratch.path() + "/in";
+  fs::create_directories(s.inbound);
+  const std::string name = LeagueFileName(FileKind::LeagueBoard, kA, 5);
+  std::vector<std::string> delivered;
+  for (const char* leader : {"Kim", "Lou", "Max"}) {
+    delivered.push_back(LeagueBoardText(BoardFor(kA, 5, leader), kKeyA));
+    WriteFile(s.inbound + "/" + name, delivered.back());
+    RunImport(s);
+  }
+  const std::string aside = s.inbound + "/" + kAsideFolder + "/";
+  EXPECT_EQ(testing_support::FileNames(aside), (std::vector<std::string>{name, name + ".1", name + ".2"}));
+  EXPECT_EQ(ReadFile(aside + name), delivered[0]);
+  EXPECT_EQ(ReadFile(aside + name + ".1"), delivered[1]);
+  EXPECT_EQ(ReadFile(aside + name + ".2"), delivered[2]);
+}
+
 namespace {
 
 std::string ResultsName(FtnAddress board, std::uint32_t sequence) {

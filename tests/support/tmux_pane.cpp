@@ -130,6 +130,11 @@ bool TmuxPane::Shows(const std::string& text) {
   return Eventually([&] { return Screen().find(text) != std::string::npos; });
 }
 
+bool TmuxPane::RunsInTheForeground(const std::string& command) {
+  // tmux names the leader of the terminal's foreground process group.
+  return Eventually([&] { return Tmux("display -p -t 0 '#{pane_current_command}'") == command + "\n"; });
+}
+
 bool TmuxPane::ShowsNo(const std::string& text) {
   return Eventually([&] { return Screen().find(text) == std::string::npos; });
 }

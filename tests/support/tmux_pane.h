@@ -38,6 +38,10 @@ class TmuxPane {
   std::string ScreenWithColours();
   std::string Tty();     // the pane's terminal device
   std::string Cursor();  // "column,row\n", counted from 0
+  // Waits (a guard, as Shows) until the pane's terminal has given its
+  // foreground to a process of this name: keys such as Ctrl-C sent before
+  // then would reach whoever had it.
+  bool RunsInTheForeground(const std::string& command);
   // Wait (generously: a guard, never a measure) for text to show or go.
   bool Shows(const std::string& text);
   bool ShowsNo(const std::string& text);
