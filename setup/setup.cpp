@@ -248,7 +248,7 @@ void SaveAndEnd(SetupState& s) {
     ReportProblem(s, std::string(kScoreFileName) + " not created (DOS error " +
                          std::to_string(e.number()) + "): " + e.what());
   }
-  if (s.newSeasonAsked) {
+  if (s.newSeasonAsked && !s.scoreFileCreated) {  // a file just made has no season to archive
     try {
       s.newSeasonDone = NewSeasonSummary(StartNewSeason());
     } catch (const host::DosError& e) {

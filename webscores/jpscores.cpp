@@ -54,11 +54,15 @@ std::string ScoreFileProblem(const host::DosError& e) {
   return std::string(e.what()) + " (error " + std::to_string(e.number()) + ")";
 }
 
-// An output that would land on the score file itself (any letter case, a
-// link) would lose the week's players.
-bool IsTheScoreFile(const std::string& output) {
+// An output that would land on the score file or the hall of fame (any
+// letter case, a link) would lose the week's players or the past weeks.
+bool IsTheFile(const std::string& output, const char* file_name) {
   std::error_code error;
-  return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(kScoreFileName), error);
+  return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(file_name), error);
+}
+
+bool WriteOut(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
 // The hall of fame's bulletins: a damaged file leaves the last good
@@ -74,7 +78,7 @@ int WriteBulletin(const Request& request) {
   const std::string bytes =
       request.format == "hof-ansi" ? HallOfFameAnsiBulletin(weeks) : HallOfFameTextBulletin(weeks);
   if (request.output.empty()) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0) return 0;
+    if (WriteOut(bytes)) return 0;
     std::cerr << "jpscores: cannot write to standard output\n";
     return kExitFailure;
   }
@@ -85,10 +89,6 @@ int WriteBulletin(const Request& request) {
     return kExitFailure;
   }
   return 0;
-}
-
-bool WriteOut(const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
 }  // namespace
@@ -118,8 +118,12 @@ int RunJpscores(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
-  if (!request->output.empty() && IsTheScoreFile(request->output)) {
+  if (!request->output.empty() && IsTheFile(request->output, kScoreFileName)) {
     std::cerr << "jpscores: " << request->output << " is the score file; give another output file\n";
+    return kExitUsage;
+  }
+  if (!request->output.empty() && IsTheFile(request->output, kHallOfFameFileName)) {
+    std::cerr << "jpscores: " << request->output << " is the hall of fame; give another output file\n";
     return kExitUsage;
   }
 

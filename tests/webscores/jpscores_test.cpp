@@ -136,6 +136,10 @@ TEST(JpscoresHallOfFame, TheBulletinsNeedNoScoreFileAndKeepTheirLastGoodCopy) {
       << run.err;
   EXPECT_EQ(ReadFile("JPHOF.ANS"), ReadFile(fixtures + "expected-hof.ans"));
   EXPECT_EQ(RunJpscoresProgram("hof-text -o nowhere/JPHOF.ASC").status, 1);
+  run = RunJpscoresProgram("hof-ansi -o jackpotr.hof");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Has(run.err, "is the hall of fame")) << run.err;
+  EXPECT_EQ(ReadFile(kHallOfFameFileName), ReadFile(fixtures + "JACKPOTR.HOF") + "\"03-20-1995\",\"03-26-1995\"\r\n");
 }
 
 TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
@@ -157,6 +161,7 @@ TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
       {"an output directory that is not there", kSetupFile, "html -o nowhere/page.html", 1,
        "jpscores: cannot write nowhere/page.html"},
       {"the score file as the output", kSetupFile, "json -o jackpotr.sco", 2, "is the score file"},
+      {"the score file as a bulletin", kSetupFile, "hof-text -o JACKPOTR.SCO", 2, "is the score file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
