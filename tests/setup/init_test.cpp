@@ -69,7 +69,7 @@ TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
   const struct stat dir = StatOf(door);
   EXPECT_EQ(dir.st_mode & 07777, 02770u);  // set-group-ID: new files take the group
   EXPECT_EQ(dir.st_gid, getgid());
-  for (const char* name : {"JACKPOTR.CFG", "JACKPOTR.SCO"})
+  for (const char* name : {"JACKPOTR.CFG", "JACKPOTR.SCO", "JACKPOTR.HOF"})
     EXPECT_EQ(StatOf(door + "/" + name).st_mode & 07777, 0660u) << name;
   EXPECT_EQ(StatOf(door + "/run-jackpotr.sh").st_mode & 07777, 0750u);
 
