@@ -172,9 +172,16 @@ bool WeekThatEnds(const ScoreHeader& header, const std::vector<PlayerRecord>& pl
 }
 
 std::vector<FamedWeek> ReadHallOfFame() {
-  if (!pc::FileExists(kHallOfFameFileName)) return {};
-  host::File file = host::File::Open(kHallOfFameFileName, host::Access::Read, host::Sharing::Compatibility);
-  return ParseHallOfFame(file.ReadAll());
+  // Opened without a look first: where a replacement steps the old file
+  // aside for a moment (Windows), the opening waits for the new one.
+  std::string bytes;
+  try {
+    bytes = host::File::Open(kHallOfFameFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
+  } catch (const host::DosError& e) {
+    if (e.number() == host::kFileNotFound) return {};
+    throw;
+  }
+  return ParseHallOfFame(bytes);
 }
 
 std::string HallOfFameAnsiBulletin(const std::vector<FamedWeek>& weeks) {
