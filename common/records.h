@@ -10,6 +10,8 @@
 
 // The score file, in the game's working directory, shared by every node.
 constexpr const char* kScoreFileName = "JACKPOTR.SCO";
+// The weeks that ended, beside it (scores/hall_of_fame.h).
+constexpr const char* kHallOfFameFileName = "JACKPOTR.HOF";
 
 constexpr int kTableCapacity = 501;     // 500 from the file and one newcomer
 constexpr int kMostPlayersWritten = 500;

@@ -38,6 +38,18 @@ std::string Underline(char line) {
 }
 std::string QuietText(const BoardRow& row) { return "no report since " + row.lastReport; }
 
+// The champions' columns: the Monday, the player, the BBS, the score.
+constexpr std::size_t kChampionWidth = 22, kChampionBbsWidth = 27, kChampionScoreWidth = 16;
+
+std::string ChampionHeads() {
+  return " " + PadRight("Week of", 12) + PadRight("Champion", kChampionWidth) + PadRight("BBS", kChampionBbsWidth) +
+         PadLeft("Score", kChampionScoreWidth);
+}
+std::string ChampionUnderline(char line) {
+  return " " + std::string(10, line) + "  " + std::string(kChampionWidth - 1, line) + " " +
+         std::string(kChampionBbsWidth - 1, line) + "    " + std::string(kChampionScoreWidth - 3, line);
+}
+
 }  // namespace
 
 std::string LeagueAnsiBulletin(const LeagueBoard& b) {
@@ -70,6 +82,17 @@ std::string LeagueAnsiBulletin(const LeagueBoard& b) {
          row.lastReport + kEnd;
   }
   t += kEsc + "[1;37;40m" + " " + std::string(78, kLine) + kEnd;
+  if (b.champions.empty()) return t;
+  t += std::string("\r") + kEnd;
+  t += kEsc + "[1;5;31;40m" + CenterText("LEAGUE CHAMPIONS") + kEnd;
+  t += kEsc + "[0;1;37;40m" + CenterText(std::string(16, kLine)) + kEnd;
+  t += kEsc + "[1;37;40m" + ChampionHeads() + kEnd;
+  t += kEsc + "[1;37;40m" + ChampionUnderline(kLine) + kEnd;
+  for (const Champion& c : b.champions)
+    t += kEsc + "[1;37;40m" + " " + c.week + "  " + kEsc + "[1;36;40m" + Cut(c.player.name, kChampionWidth) + kEsc +
+         "[1;33;40m" + Cut(c.bbsName, kChampionBbsWidth) + kEsc + "[1;32;40m" +
+         PadLeft(MoneyText(c.player.score), kChampionScoreWidth) + kEnd;
+  t += kEsc + "[1;37;40m" + " " + std::string(78, kLine) + kEnd;
   return t;
 }
 
@@ -99,6 +122,14 @@ std::string LeagueTextBulletin(const LeagueBoard& b) {
          PadLeft(row.leader.name.empty() ? "" : MoneyText(row.leader.score), kScoreWidth) +
          PadLeft(NumberText(static_cast<double>(row.players)), kPlayersWidth) + "  " + row.lastReport + kEnd;
   }
+  t += dashes + kEnd;
+  if (b.champions.empty()) return t;
+  t += std::string("  LEAGUE CHAMPIONS - ") + kEnd;
+  t += ChampionHeads() + kEnd;
+  t += ChampionUnderline('-') + kEnd;
+  for (const Champion& c : b.champions)
+    t += " " + c.week + "  " + Cut(c.player.name, kChampionWidth) + Cut(c.bbsName, kChampionBbsWidth) +
+         PadLeft(MoneyText(c.player.score), kChampionScoreWidth) + kEnd;
   t += dashes + kEnd;
   return t;
 }

@@ -84,6 +84,12 @@ void WriteOutboundFile(const std::string& path, std::string_view bytes) {
 
 std::string HubStoreText(const HubStore& store) {
   std::string text = Quoted("JPLEAGUE HUB") + ",1," + std::to_string(store.lastSequence) + "\r\n";
+  if (!store.champions.empty()) {
+    text += Quoted("CHAMPIONS") + "," + std::to_string(store.champions.size()) + "\r\n";
+    for (const auto& [week, c] : store.champions)
+      text += Quoted(c.week) + "," + Quoted(c.bbsName) + "," + Quoted(c.player.name) + "," +
+              NumberField(c.player.score) + "\r\n";
+  }
   for (const auto& [key, entry] : store.entries)
     text += Quoted("RECEIVED") + "," + Quoted(entry.received) + "," + std::to_string(entry.text.size()) + "\r\n" +
             entry.text;
@@ -92,16 +98,27 @@ std::string HubStoreText(const HubStore& store) {
 
 HubStore ParseHubStore(std::string_view text) {
   HubStore store;
-  auto next_line = [&text]() {
+  auto next_line = [&text](std::size_t fields = 3) {
     const auto end = text.find("\r\n");
     if (end == std::string_view::npos) throw LeagueFormatError("a line is cut short");
     LineReader reader(text.substr(0, end + 2));
     text.remove_prefix(end + 2);
-    return reader.Next(3);
+    return reader.Next(fields);
   };
   const LineFields head = next_line();
   if (head.Text(0) != "JPLEAGUE HUB" || head.Count(1, 1) != 1) head.Fail("not the hub's store");
   store.lastSequence = static_cast<std::uint32_t>(head.Count(2, kLastSequence));
+  // A store written before the hub kept champions has none.
+  if (text.substr(0, 12) == "\"CHAMPIONS\",") {
+    const LineFields count = next_line(2);
+    const std::int64_t champions = count.Count(1, 100000);
+    for (std::int64_t i = 0; i < champions; ++i) {
+      const LineFields f = next_line(4);
+      Champion c{f.Date(0), f.Text(1, 40), {f.Text(2), f.Amount(3)}};
+      if (Weekday(DayNumber(c.week)) != 1) f.Fail("a champion's week does not begin on a Monday");
+      store.champions[DayNumber(c.week)] = std::move(c);
+    }
+  }
   while (!text.empty()) {
     const LineFields f = next_line();
     if (f.Text(0) != "RECEIVED") f.Fail("not an entry");
@@ -178,7 +195,17 @@ LeagueBoard BoardOf(const LeagueSettings& s, const HubStore& store, std::int32_t
     if (x.quiet != y.quiet) return !x.quiet;
     return x.leader.score > y.leader.score;
   });
+  HubStore kept;
+  kept.champions = store.champions;
+  KeepChampion(kept, b);
+  for (auto it = kept.champions.rbegin(); it != kept.champions.rend(); ++it) b.champions.push_back(it->second);
   return b;
+}
+
+void KeepChampion(HubStore& store, const LeagueBoard& board) {
+  if (board.lastWeekWinner.name.empty()) return;
+  const std::int32_t week = DayNumber(board.week) - 7;
+  store.champions[week] = Champion{DateOfDay(week), board.lastWeekWinnerBbs, board.lastWeekWinner};
 }
 
 std::string HubOutcome::Summary() const {
@@ -218,15 +245,17 @@ HubOutcome RunHub(const LeagueSettings& s) {
   // Never below the clock's floor: after a store moved aside, members would
   // refuse boards numbered afresh as old, and the mailer would see old names.
   store.lastSequence = std::max(store.lastSequence + 1, LeastSequenceNow());
+  LeagueBoard board = BoardOf(s, store, today);
+  KeepChampion(store, board);
   ReplaceFileWhole(kHubStoreFileName, HubStoreText(store));
   // Only now that the store counts them: a run that fails before leaves them
   // for the next, which counts each snapshot once all the same.
   for (const InboundFile& file : files) MoveAside(s.inbound, file);
 
-  LeagueBoard board = BoardOf(s, store, today);
   board.writtenTime = host::TimeText();
   WriteLeagueBulletins(s, board);
   const std::string rows = LeagueBoardRows(board);  // every member's board has them all
+  const std::string champions = LeagueBoardChampions(board);
   std::string text;
   const fs::path outbound = fs::absolute(host::ResolvePath(s.outbound));
   for (const LeagueMember& m : s.members) {
@@ -235,7 +264,7 @@ HubOutcome RunHub(const LeagueSettings& s) {
     const std::string path =
         (outbound / LeagueFileName(FileKind::LeagueBoard, m.address, board.sequence)).lexically_normal().string();
     try {
-      LeagueBoardText(board, m.key, rows, text);
+      LeagueBoardText(board, m.key, rows, text, s.SendsChampionsTo(m.address) ? champions : std::string());
       WriteOutboundFile(path, text);
       QueueFile(s.outbound, m.address, Flavour::Hold, path);
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kEnd = "\r\n";
 constexpr std::int64_t kMostPlayers = 100000;
 constexpr std::int64_t kMostRows = 5000;
+constexpr std::int64_t kMostChampions = 5200;  // a hundred years of weeks
 
 std::string Line(std::initializer_list<std::string> fields) {
   std::string line;
@@ -23,9 +24,13 @@ std::string Line(std::initializer_list<std::string> fields) {
   return line + kEnd;
 }
 
-void ExpectKind(LineReader& reader, const char* kind) {
+// The file's version, from 1 to newest.
+int ExpectKind(LineReader& reader, const char* kind, int newest = 1) {
   const LineFields f = reader.Next(2);
-  if (f.Text(0) != kind || f.Count(1, 1000) != 1) f.Fail(std::string("not a ") + kind + " file of version 1");
+  const std::int64_t version = f.Text(0) == kind ? f.Count(1, 1000) : 0;
+  if (version < 1 || version > newest)
+    f.Fail(std::string("not a ") + kind + " file of version 1" + (newest > 1 ? " to " + std::to_string(newest) : ""));
+  return static_cast<int>(version);
 }
 
 std::string League(const LineFields& f, std::size_t i) {
@@ -110,9 +115,10 @@ BoardResults ParseResults(std::string_view body) {
   return r;
 }
 
-void LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows, std::string& text) {
+void LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows, std::string& text,
+                     std::string_view champions) {
   text.clear();
-  text += Line({Quoted("JPLEAGUE BOARD"), "1"});
+  text += Line({Quoted("JPLEAGUE BOARD"), champions.empty() ? "1" : "2"});
   text += Line({Quoted(b.league), Quoted(AddressText(b.hub)), Quoted(AddressText(b.member)),
                 std::to_string(b.sequence), Quoted(b.writtenDate), Quoted(b.writtenTime)});
   text += Line({Quoted(b.week)});
@@ -120,9 +126,18 @@ void LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_vie
   text += Line({Quoted(b.allTimeName), Quoted(b.allTimeDate), NumberField(b.allTimeScore), Quoted(b.allTimeBbs)});
   // Room for the rows and the signature line at once: a board of many rows is
   // copied into place once, not again as it grows.
-  text.reserve(text.size() + rows.size() + 128);
+  text.reserve(text.size() + rows.size() + champions.size() + 128);
   text += rows;
+  text += champions;
   Sign(text, key);
+}
+
+std::string LeagueBoardChampions(const LeagueBoard& b) {
+  if (b.champions.empty()) return {};
+  std::string lines = Line({std::to_string(b.champions.size())});
+  for (const Champion& c : b.champions)
+    lines += Line({Quoted(c.week), Quoted(c.bbsName), Quoted(c.player.name), NumberField(c.player.score)});
+  return lines;
 }
 
 std::string LeagueBoardText(const LeagueBoard& b, std::string_view key, std::string_view rows) {
@@ -147,7 +162,7 @@ std::string LeagueBoardText(const LeagueBoard& b, std::string_view key) {
 LeagueBoard ParseLeagueBoard(std::string_view body) {
   LineReader reader(body);
   LeagueBoard b;
-  ExpectKind(reader, "JPLEAGUE BOARD");
+  const int version = ExpectKind(reader, "JPLEAGUE BOARD", 2);
   {
     const LineFields f = reader.Next(6);
     b.league = League(f, 0);
@@ -175,6 +190,13 @@ LeagueBoard ParseLeagueBoard(std::string_view body) {
     const LineFields f = reader.Next(7);
     b.rows.push_back({f.Address(0), f.Text(1, 40), {f.Text(2), f.Amount(3)}, f.Count(4, kMostPlayers), f.Date(5),
                       f.Count(6, 1) == 1});
+  }
+  if (version >= 2) {
+    const std::int64_t champions = reader.Next(1).Count(0, kMostChampions);
+    for (std::int64_t i = 0; i < champions; ++i) {
+      const LineFields f = reader.Next(4);
+      b.champions.push_back({Monday(f, 0), f.Text(1, 40), {f.Text(2), f.Amount(3)}});
+    }
   }
   reader.ExpectEnd();
   return b;

@@ -69,6 +69,14 @@ struct BoardRow {
   bool operator==(const BoardRow&) const = default;
 };
 
+// The league's champion of one week: the best of the boards' final leaders.
+struct Champion {
+  std::string week;            // MM-DD-YYYY, the Monday the week began
+  std::string bbsName;
+  Standing player;
+  bool operator==(const Champion&) const = default;
+};
+
 struct LeagueBoard {
   std::string league;
   FtnAddress hub, member;      // made by the hub for this member
@@ -80,6 +88,11 @@ struct LeagueBoard {
   std::string allTimeName, allTimeDate, allTimeBbs;
   double allTimeScore = 0;
   std::vector<BoardRow> rows;  // in standing order
+  // The champions of the weeks the hub remembers, most recent first. Only a
+  // board of version 2 carries them: a member of an older version refuses
+  // any other board than version 1, so the hub sends them only to members
+  // its settings name.
+  std::vector<Champion> champions;
   bool operator==(const LeagueBoard&) const = default;
 };
 
@@ -89,6 +102,11 @@ std::string LeagueBoardText(const LeagueBoard& board, std::string_view key);
 std::string LeagueBoardRows(const LeagueBoard& board);
 std::string LeagueBoardText(const LeagueBoard& board, std::string_view key, std::string_view rows);
 // The same into text, which is emptied first and keeps its room: one buffer
-// serves every member.
-void LeagueBoardText(const LeagueBoard& board, std::string_view key, std::string_view rows, std::string& text);
+// serves every member. With champion lines (LeagueBoardChampions) the board
+// is of version 2 and carries them after the rows; without, of version 1.
+void LeagueBoardText(const LeagueBoard& board, std::string_view key, std::string_view rows, std::string& text,
+                     std::string_view champions = {});
+// The champions' lines: their count, then one line each. Empty when there
+// are none, so that a board without them stays of version 1.
+std::string LeagueBoardChampions(const LeagueBoard& board);
 LeagueBoard ParseLeagueBoard(std::string_view body);

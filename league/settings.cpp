@@ -28,7 +28,7 @@ class Reader {
 
   void Take(int line, const std::string& key, const std::string& value) {
     static const char* const kKeys[] = {"league", "address", "hub", "outbound", "inbound", "key",
-                                        "ansi_bulletin", "text_bulletin", "grace_days", "member"};
+                                        "ansi_bulletin", "text_bulletin", "grace_days", "member", "champions"};
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) Fail(line, "unknown key '" + key + "'");
     if (key == "member") {
       Member(line, value);
@@ -45,6 +45,7 @@ class Reader {
     else if (key == "ansi_bulletin") s_.ansiBulletin = value;
     else if (key == "text_bulletin") s_.textBulletin = value;
     else if (key == "grace_days") Grace(line, value);
+    else if (key == "champions") Champions(line, value);
   }
 
   LeagueSettings Finish() {
@@ -97,6 +98,17 @@ class Reader {
     s_.graceDays = std::stoi(value);
   }
 
+  // "all", or the members' addresses separated by blanks.
+  void Champions(int line, const std::string& value) {
+    if (value == "all") {
+      s_.championsToAll = true;
+      return;
+    }
+    std::istringstream words(value);
+    for (std::string word; words >> word;) s_.championsTo.push_back(Address(line, "champions", word));
+    if (s_.championsTo.empty()) Fail(line, "'champions' must be 'all' or members' addresses");
+  }
+
   void Member(int line, const std::string& value) {
     const auto blank = value.find_first_of(" \t");
     if (blank == std::string::npos) Fail(line, "'member' must be an address and a key: member = ADDRESS KEY");
@@ -114,6 +126,10 @@ class Reader {
 };
 
 }  // namespace
+
+bool LeagueSettings::SendsChampionsTo(FtnAddress member) const {
+  return championsToAll || std::find(championsTo.begin(), championsTo.end(), member) != championsTo.end();
+}
 
 LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command) {
   Reader reader(file_name, command);

@@ -27,6 +27,11 @@ struct LeagueSettings {
   std::string ansiBulletin, textBulletin;  // empty: not written
   int graceDays = 3;
   std::vector<LeagueMember> members;       // at the hub
+  // At the hub: the members whose jpleague reads the champions (a league
+  // board of version 2); every member when championsToAll.
+  bool championsToAll = false;
+  std::vector<FtnAddress> championsTo;
+  bool SendsChampionsTo(FtnAddress member) const;
 };
 
 // What each command needs from the file.

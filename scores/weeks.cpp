@@ -1,6 +1,7 @@
 // scores/weeks.cpp: the weekly reset and the once-a-day rule.
 #include "console/console.h"
 #include "scores/dayofwk.h"
+#include "scores/hall_of_fame.h"
 #include "scores/scores.h"
 #include "scores/shared_file.h"
 #include "scores/table.h"
@@ -20,7 +21,14 @@ void WeeklyReset(Door& door) {
     const PlayerRecord leader = now.players.empty() ? PlayerRecord{} : now.players.front();
     header.lastWeekName = leader.name;
     header.lastWeekScore = now.players.empty() ? 0 : leader.score;
-    host::ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), host::Flush::ToDisk);
+    const host::File reset =
+        host::ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), host::Flush::ToDisk);
+    // Only once the reset is in place, and still under its lock (on the old
+    // file and the new), so that a node that resets after us finds the week
+    // begun and adds no line.
+    FamedWeek ended;
+    if (WeekThatEnds(now.header, now.players, door.todayNumber, ended))
+      for (const std::string& line : AddToHallOfFame(ended)) AppendErrorLog(line + OnDateAtTime());
 
     door.header = header;
     door.table.playerCount = 0;

@@ -89,6 +89,7 @@ int OnExtendedKey(Edit& e, std::uint8_t scan) {
     case host::keyboard::kRight: e.p = std::min(e.p + 1, std::max(e.width() - 1, 0)); return 0;
     case host::keyboard::kHome: e.p = 0; return 0;
     case host::keyboard::kEnd: e.p = EndPosition(e.text); return 0;
+    case kNewSeasonKey: return kEditNewSeason;
     default: Beep(); return 0;
   }
 }

@@ -181,7 +181,7 @@ int RunInit(const std::vector<std::string>& args) {
   }
   // The nodes share the files through the group, whatever the umask.
   if (form.sharedByGroup)
-    for (const char* name : {kDefaultConfigFileName, kScoreFileName})
+    for (const char* name : {kDefaultConfigFileName, kScoreFileName, kHallOfFameFileName})
       fs::permissions(name, kSharedFileMode, fs::perm_options::replace, error);
 
   std::string programs;

@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (IsInitCommand(args)) return RunInit(args);
+  if (IsNewSeasonCommand(args)) return RunNewSeason(args);
   // DOS hands over one command tail; the shell split it at blanks.
   std::string tail;
   for (int i = 1; i < argc; ++i) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/files.h"
+#include "host/process.h"
 #include "pc/pc.h"
 #include "setup/setup.h"
 
@@ -24,5 +25,11 @@ bool CreateScoreFileIfMissing() {
   if (!file.ReadAll().empty()) return false;
   file.Write(InitialScoreFile());
   file.Close();
+  CreateHallOfFameIfMissing();
   return true;
+}
+
+bool CreateHallOfFameIfMissing() {
+  if (pc::FileExists(kHallOfFameFileName)) return false;
+  return host::CreateExclusive(kHallOfFameFileName, "");
 }

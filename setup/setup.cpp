@@ -27,6 +27,10 @@ constexpr const char* kCredits = "Five-reel slot machine door  -  sysop configur
 // Under the two path fields: a longer path typed there wraps over its start.
 constexpr const char* kPathHint = "    Paths hold 40 characters at most: relative to this directory, or a link.";
 
+constexpr const char* kNewSeasonHint =
+    "    F2: a new season (the score file archived, the hall of fame kept).";
+constexpr const char* kNewSeasonQuestion = "Start a new season when leaving (Y/N)?";
+
 struct Field {
   int row;
   int column;
@@ -104,7 +108,7 @@ std::array<std::string, 22> FormRows(const SetupState& s) {
       ComLine("COM3:", s.com3BaseText, s.com3IrqText),
       ComLine("COM4:", s.com4BaseText, s.com4IrqText),
       Framed(""),
-      Framed(""),
+      Framed(kNewSeasonHint),
       Framed(""),
       Framed(std::string(30, ' ') + "Press 'ESC' to end."),
       Rule(kTeeRight, kTeeLeft),
@@ -205,6 +209,14 @@ void RunFieldLoop(SetupState& s) {
     pc::WriteAt(text, field.row, field.column, kFormAttribute);
     const bool accepted = StoreField(s, index, text);
     if (exit_code == kEditEscape) return;
+    if (exit_code == kEditNewSeason) {  // asked now, done only on the way out
+      pc::WriteAt(Framed(""), kHelpRow, 1, kFormAttribute);
+      pc::WriteAt(kNewSeasonQuestion, kHelpRow, 2, kFormAttribute);
+      pc::PlaceCursor(kHelpRow, 2 + static_cast<int>(std::string_view(kNewSeasonQuestion).size()) + 1);
+      const std::string answer = AskYesNo();
+      s.newSeasonAsked = answer == "Y" || answer == "y";
+      continue;
+    }
     if (!accepted) continue;
     index = (exit_code == kEditUp ? index - 1 + count : index + 1) % count;
   }
@@ -235,6 +247,13 @@ void SaveAndEnd(SetupState& s) {
   } catch (const host::DosError& e) {
     ReportProblem(s, std::string(kScoreFileName) + " not created (DOS error " +
                          std::to_string(e.number()) + "): " + e.what());
+  }
+  if (s.newSeasonAsked && !s.scoreFileCreated) {  // a file just made has no season to archive
+    try {
+      s.newSeasonDone = NewSeasonSummary(StartNewSeason());
+    } catch (const host::DosError& e) {
+      ReportProblem(s, "No new season (DOS error " + std::to_string(e.number()) + "): " + e.what());
+    }
   }
   pc::PlaceCursor(kHelpRow + 1, 1);
   ShowStartupCursor(s);
@@ -286,7 +305,9 @@ int RunSetup(std::string_view command_tail) {
       PrintToStandardOutput({"Setup utility command line", "JPSETUP ['Configuration file name']",
                              "(JACKPOTR.CFG in the current directory when none is given)", "",
                              "A new door directory for several nodes",
-                             "JPSETUP --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]"});
+                             "JPSETUP --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]", "",
+                             "A new season in the door's directory: the score file archived beside it,",
+                             "a fresh one begun, the hall of fame kept", "JPSETUP --new-season"});
       return 0;
     case Option::None: break;
   }
@@ -315,5 +336,6 @@ std::string SaveSummary(const SetupState& s) {
   std::string text = s.configSaved ? "jpsetup: configuration saved in " + where(s.fileName)
                                    : std::string("jpsetup: configuration not saved");
   if (s.scoreFileCreated) text += "; score file created: " + where(kScoreFileName);
+  if (!s.newSeasonDone.empty()) text += "\njpsetup: new season: " + s.newSeasonDone;
   return text;
 }

@@ -13,6 +13,8 @@
 constexpr int kEditUp = 1;
 constexpr int kEditNext = -1;  // Down or Enter
 constexpr int kEditEscape = 2;
+constexpr int kEditNewSeason = 3;           // F2: the form's way to a new season
+constexpr std::uint8_t kNewSeasonKey = 60;  // F2's scan code
 
 constexpr std::uint8_t kFormAttribute = 0x1F;  // bright white on blue
 constexpr std::uint8_t kEditAttribute = 0x70;  // black on light grey
@@ -27,6 +29,8 @@ struct SetupState {
   bool answered = false;              // the save question was answered
   bool configSaved = false;
   bool scoreFileCreated = false;
+  bool newSeasonAsked = false;        // F2 was answered Y: a new season on the way out
+  std::string newSeasonDone;          // what the new season did, once done
   std::vector<std::string> problems;  // files that could not be read or written
 };
 
@@ -60,9 +64,28 @@ std::string AskYesNo();
 bool IsInitCommand(const std::vector<std::string>& args);
 int RunInit(const std::vector<std::string>& args);
 
+// jpsetup --new-season, in the door's directory: the score file is archived
+// beside it and a fresh one begins; the hall of fame is kept. RunNewSeason
+// returns the exit code: 0 done, 1 failed (nothing changed), 2 usage.
+bool IsNewSeasonCommand(const std::vector<std::string>& args);
+int RunNewSeason(const std::vector<std::string>& args);
+struct NewSeason {
+  std::string archive;             // the old score file's new name; "" when there was none
+  bool freshFile = false;          // a fresh score file is in place
+  bool hallOfFameCreated = false;  // there was none, so an empty one was made
+};
+// Throws host::DosError (70 when a node holds the score file for longer than
+// two seconds) with the score file as it was.
+NewSeason StartNewSeason();
+std::string NewSeasonSummary(const NewSeason& season);
+
 // The five lines a new score file holds (40 bytes).
 std::string InitialScoreFile();
 // Creates JACKPOTR.SCO with those lines unless a score file exists under any
 // letter case; an existing one is never opened. True when it was created.
 // Throws host::DosError when it cannot be created.
+// A new score file comes with an empty hall of fame, so that the door's
+// first reset finds one.
 bool CreateScoreFileIfMissing();
+// Creates an empty JACKPOTR.HOF unless one exists; true when it did.
+bool CreateHallOfFameIfMissing();

@@ -36,9 +36,16 @@ std::string Player(int rank, const PlayerRecord& p) {
          Field("totalLosses", DollarsText(p.totalLosses)) + "}";
 }
 
+std::string Week(const FamedWeek& w) {
+  return "{" + Field("weekStart", DateJson(w.firstDay)) + "," + Field("weekEnd", DateJson(w.lastDay)) + "," +
+         Field("name", JsonString(w.winner)) + "," + Field("score", DollarsText(w.score)) + "," +
+         Field("superJackpot", DollarsText(w.superJackpot)) + "," +
+         Field("playerCount", std::to_string(w.players)) + "}";
+}
+
 }  // namespace
 
-std::string ScoreboardJson(const ScoreFileContents& contents) {
+std::string ScoreboardJson(const ScoreFileContents& contents, const HallOfFame& fame) {
   const ScoreHeader& h = contents.header;
   const PlayerTable table = TableOf(contents);
   std::string json = "{\n";
@@ -51,5 +58,8 @@ std::string ScoreboardJson(const ScoreFileContents& contents) {
   json += "\"players\":[";
   for (int rank = 1; rank <= table.playerCount; ++rank)
     json += std::string(rank == 1 ? "\n" : ",\n") + Player(rank, table.at(rank));
+  json += "\n],\n\"hallOfFame\":[";
+  for (auto w = fame.weeks.rbegin(); w != fame.weeks.rend(); ++w)
+    json += std::string(w == fame.weeks.rbegin() ? "\n" : ",\n") + Week(*w);
   return json + "\n]\n}\n";
 }

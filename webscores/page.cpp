@@ -32,7 +32,16 @@ std::string StyleSheet() {
       "caption{text-align:left;color:#fff;padding:.5rem 0}"
       ".scroll{overflow-x:auto}"
       "th,td{padding:.15rem .75rem;text-align:left;border-bottom:1px solid #333;white-space:nowrap}"
-      "th{color:#fff}td.r{text-align:right}td.nm{color:#55ffff}td.sc{color:#55ff55}";
+      "th{color:#fff}td.r{text-align:right}td.nm{color:#55ffff}td.sc{color:#55ff55}td.jp{color:#ffff55}"
+      // A phone: each row a block of labelled lines, so no table is ever
+      // wider than the screen; the heads stay for screen readers.
+      "@media (max-width:40rem){.scroll{overflow-x:visible}"
+      "table,tbody,tr,td,caption{display:block}"
+      "thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}"
+      "tr{border-bottom:1px solid #333;padding:.3rem 0}"
+      "td{display:flex;justify-content:space-between;gap:1rem;border:0;padding:.1rem 0;white-space:normal;"
+      "overflow-wrap:anywhere;text-align:right}"
+      "td::before{content:attr(data-label);color:#fff;text-align:left;flex:none}}";
   for (int c = 0; c < 16; ++c) css += ".f" + std::to_string(c) + "{color:" + kPalette[c] + "}";
   for (int c = 1; c < 8; ++c) css += ".g" + std::to_string(c) + "{background:" + kPalette[c] + "}";
   return css;
@@ -92,11 +101,31 @@ std::string Standings(const PlayerTable& table) {
   if (table.playerCount == 0) html += "<tr><td colspan=\"4\">No one has played this week yet.</td></tr>\n";
   for (int rank = 1; rank <= table.playerCount; ++rank) {
     const PlayerRecord& p = table.at(rank);
-    html += "<tr><td class=\"r\">" + std::to_string(rank) + "</td><td class=\"nm\">" + HtmlText(p.name) +
-            "</td><td class=\"r sc\">" + MoneyText(p.score) + "</td><td>" + DateHtml(p.lastPlayed) +
-            "</td></tr>\n";
+    html += "<tr><td class=\"r\" data-label=\"Rank\">" + std::to_string(rank) +
+            "</td><td class=\"nm\" data-label=\"Name\">" + HtmlText(p.name) +
+            "</td><td class=\"r sc\" data-label=\"Score\">" + MoneyText(p.score) +
+            "</td><td data-label=\"Last played\">" + DateHtml(p.lastPlayed) + "</td></tr>\n";
   }
   return html + "</tbody>\n</table></div>\n";
+}
+
+// The weeks that ended, most recent first.
+std::string HallOfFameSection(const HallOfFame& fame) {
+  std::string html = "<section aria-labelledby=\"fame\">\n<h2 id=\"fame\">Hall of Fame</h2>\n";
+  if (!fame.problem.empty()) return html + "<p>The hall of fame is not available.</p>\n</section>\n";
+  html +=
+      "<div class=\"scroll\"><table>\n<caption>The winner of every week, most recent first</caption>\n<thead><tr>"
+      "<th scope=\"col\">Week</th><th scope=\"col\">Winner</th><th scope=\"col\">Score</th>"
+      "<th scope=\"col\">Super jackpot</th><th scope=\"col\">Players</th></tr></thead>\n<tbody>\n";
+  if (fame.weeks.empty()) html += "<tr><td colspan=\"5\">No week has ended yet.</td></tr>\n";
+  for (auto w = fame.weeks.rbegin(); w != fame.weeks.rend(); ++w)
+    // One span, so that on a phone the dates stay together beside their label.
+    html += "<tr><td data-label=\"Week\"><span>" + DateHtml(w->firstDay) + " to " + DateHtml(w->lastDay) +
+            "</span></td><td class=\"nm\" data-label=\"Winner\">" + HtmlText(w->winner) +
+            "</td><td class=\"r sc\" data-label=\"Score\">" + MoneyText(w->score) +
+            "</td><td class=\"r jp\" data-label=\"Super jackpot\">" + MoneyText(w->superJackpot) +
+            "</td><td class=\"r\" data-label=\"Players\">" + std::to_string(w->players) + "</td></tr>\n";
+  return html + "</tbody>\n</table></div>\n</section>\n";
 }
 
 std::string LeagueSection(const LeagueBulletin& league) {
@@ -127,7 +156,8 @@ std::string GridHtml(const std::vector<AnsiGrid::Row>& rows) {
   return html;
 }
 
-std::string ScoreboardPage(const ScoreFileContents& contents, const LeagueBulletin& league) {
+std::string ScoreboardPage(const ScoreFileContents& contents, const LeagueBulletin& league,
+                           const HallOfFame& fame) {
   const PlayerTable table = TableOf(contents);
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -142,6 +172,7 @@ std::string ScoreboardPage(const ScoreFileContents& contents, const LeagueBullet
   html += Facts(contents.header);
   html += Standings(table);
   html += "</section>\n";
+  html += HallOfFameSection(fame);
   if (league.configured) html += LeagueSection(league);
   return html + "</main>\n</body>\n</html>\n";
 }

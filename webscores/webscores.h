@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scores/hall_of_fame.h"
 #include "scores/scores.h"
 
 // ---- A terminal of 80 columns that grows downwards ----
@@ -80,8 +81,16 @@ std::string DollarsText(double amount);
 // ---- The two outputs ----
 // The grid as lines of coloured spans, ready for a <pre>.
 std::string GridHtml(const std::vector<AnsiGrid::Row>& rows);
-std::string ScoreboardPage(const ScoreFileContents& contents, const LeagueBulletin& league);
-std::string ScoreboardJson(const ScoreFileContents& contents);
+// The hall of fame as the page and the JSON show it: the weeks oldest first,
+// as the file holds them, or why it could not be read.
+struct HallOfFame {
+  std::vector<FamedWeek> weeks;
+  std::string problem;
+};
+HallOfFame ReadHallOfFameForWeb();
+std::string ScoreboardPage(const ScoreFileContents& contents, const LeagueBulletin& league,
+                           const HallOfFame& fame = {});
+std::string ScoreboardJson(const ScoreFileContents& contents, const HallOfFame& fame = {});
 
 // ---- The program ----
 // jpscores html|json [-o FILE]; returns the exit status.

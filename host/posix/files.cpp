@@ -126,13 +126,18 @@ bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std
 // Letters for the names of new files made beside the ones they replace: not
 // to be guessed by another user, so seeded from the system's randomness, but
 // once a process. Asking the system for each name costs a hub that writes a
-// file for every member more than the files themselves.
+// file for every member more than the files themselves. A child forked after
+// the first name seeds again: children that shared the parent's sequence
+// would all try the names that a killed one left behind.
 std::uint64_t NameRandomness() {
-  static std::mt19937_64 generator = [] {
+  static pid_t seeded_in = 0;
+  static std::mt19937_64 generator;
+  if (seeded_in != getpid()) {
     std::random_device random;
     std::seed_seq seed{random(), random(), random(), random()};
-    return std::mt19937_64(seed);
-  }();
+    generator.seed(seed);
+    seeded_in = getpid();
+  }
   return generator();
 }
 

@@ -177,6 +177,42 @@ TEST(RemoteVisit, SighupAfterGameOverDoesNotSaveAgain) {
   EXPECT_NE(file.find("\r\n100020000\r\n"), std::string::npos) << file;
 }
 
+// The real door over two weeks: the first visit of the next week resets the
+// table and adds the week that ended to the hall of fame, once; a later
+// visit of the same week adds nothing.
+TEST(RemoteVisit, TheFirstVisitOfAWeekAddsTheWeekThatEndedToTheHallOfFame) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteFile(dir.path() + "/JACKPOTR.HOF", "");  // as jpsetup makes it
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+  {
+    Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+    PlayShortVisit(caller, false);
+    EXPECT_EQ(caller.Wait(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.HOF"), "");  // the first week has not ended
+  const std::string week = ScoreFileIn(dir);
+  const std::string player = "\"Tester\",\"" + kToday + "\",";
+  const std::size_t at = week.rfind(player);  // the player's line, after the all-time record's
+  ASSERT_NE(at, std::string::npos) << week;
+  const std::string score = week.substr(at + player.size(), week.find(',', at + player.size()) - at - player.size());
+  const std::string jackpot = week.substr(week.find("\r\n") + 2, week.find("\r\n", week.find("\r\n") + 2) -
+                                                                      week.find("\r\n") - 2);
+  const std::string line = "\"12-14-2026\",\"12-20-2026\",\"Tester\"," + score + "," + jackpot + ",1\r\n";
+
+  for (const char* now : {"2026-12-22 10:00:00", "2026-12-23 10:00:00"}) {
+    SCOPED_TRACE(now);
+    Caller again(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {std::string("JACKPOTR_CLOCK=") + now});
+    const bool newcomer = std::string(now).starts_with("2026-12-22");  // the reset dropped the old record
+    ToFirstBet(again, false, newcomer);
+    QuitAtTheBet(again, false);
+    EXPECT_EQ(again.Wait(), 0);
+    EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.HOF"), line);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR")) << ReadFile(dir.path() + "/JackPotr.ERR");
+}
+
 // A file-size limit (ulimit -f) set by whatever started the door: the save
 // fails like any failed write, through the error trap, and loses nothing.
 TEST(RemoteVisit, FileSizeLimitAtTheSaveKeepsTheOldScoreFile) {

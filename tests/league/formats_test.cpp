@@ -256,6 +256,70 @@ TEST(LeagueBoardFile, ReadsBackWhatWasWritten) {
     EXPECT_THROW(ParseLeagueBoard(split.body.substr(0, n)), LeagueFormatError) << n;
 }
 
+// A board of version 2 carries the champions after the rows; without them a
+// board is of version 1, byte for byte as members of older versions read it.
+TEST(LeagueBoardFile, ChampionsMakeABoardOfVersionTwo) {
+  LeagueBoard b;
+  b.league = "FIDOLG";
+  b.hub = {2, 250, 1};
+  b.member = {2, 250, 12};
+  b.sequence = 9;
+  b.writtenDate = "12-09-2026";
+  b.writtenTime = "22:00:00";
+  b.week = "12-07-2026";
+  b.rows = {{{2, 250, 12}, "Lucky", {"Kim", 912500}, 12, "12-09-2026", false}};
+  b.champions = {{"11-30-2026", "Lucky, the BBS", {"Top Dog", 1500000}}, {"11-23-2026", "Quiet", {"Bob", 700000}}};
+  const std::string rows = LeagueBoardRows(b);
+  const std::string champions = LeagueBoardChampions(b);
+  EXPECT_EQ(champions, "2\r\n\"11-30-2026\",\"Lucky, the BBS\",\"Top Dog\",1500000\r\n"
+                       "\"11-23-2026\",\"Quiet\",\"Bob\",700000\r\n");
+  std::string text;
+  LeagueBoardText(b, kKey, rows, text, champions);
+  EXPECT_EQ(text.rfind("\"JPLEAGUE BOARD\",2\r\n", 0), 0u);
+  SignedText split = SplitSigned(text);
+  EXPECT_TRUE(SignatureMatches(split, kKey));
+  EXPECT_EQ(ParseLeagueBoard(split.body), b);
+  for (std::size_t n = 0; n + 1 < split.body.size(); n += 5)
+    EXPECT_THROW(ParseLeagueBoard(split.body.substr(0, n)), LeagueFormatError) << n;
+
+  // For a member that does not read them: version 1, the lines before the
+  // champions' as they were.
+  LeagueBoardText(b, kKey, rows, text);
+  EXPECT_EQ(text.rfind("\"JPLEAGUE BOARD\",1\r\n", 0), 0u);
+  split = SplitSigned(text);
+  EXPECT_EQ(split.body.find("Top Dog"), std::string::npos);
+  LeagueBoard without = b;
+  without.champions.clear();
+  EXPECT_EQ(ParseLeagueBoard(split.body), without);
+  EXPECT_EQ(LeagueBoardChampions(without), "");
+
+  // Champion lines in a board that says version 1, and a version to come, are garbled.
+  std::string body(SplitSigned(LeagueBoardText(b, kKey, rows)).body);
+  EXPECT_THROW(ParseLeagueBoard(body + champions), LeagueFormatError);
+  body.replace(0, 20, "\"JPLEAGUE BOARD\",3\r\n");
+  EXPECT_THROW(ParseLeagueBoard(body + champions), LeagueFormatError);
+}
+
+TEST(LeagueSettings, ChampionsGoToTheMembersNamed) {
+  const std::string hub = "league = L\naddress = 1:1/1\nhub = 1:1/1\noutbound = o\ninbound = i\n"
+                          "member = 1:1/2 " + kKey + "\nmember = 1:1/3 " + kKey + "\n";
+  const LeagueSettings none = ParseSettings(hub, "JPLEAGUE.CFG", LeagueCommand::Hub);
+  EXPECT_FALSE(none.SendsChampionsTo({1, 1, 2}));
+  const LeagueSettings some = ParseSettings(hub + "champions = 1:1/3 1:1/9\n", "JPLEAGUE.CFG", LeagueCommand::Hub);
+  EXPECT_FALSE(some.SendsChampionsTo({1, 1, 2}));
+  EXPECT_TRUE(some.SendsChampionsTo({1, 1, 3}));
+  const LeagueSettings all = ParseSettings(hub + "champions = all\n", "JPLEAGUE.CFG", LeagueCommand::Hub);
+  EXPECT_TRUE(all.SendsChampionsTo({1, 1, 2}));
+  for (const char* bad : {"champions = \n", "champions = 1:1\n", "champions = everyone\n"}) {
+    try {
+      ParseSettings(hub + bad, "JPLEAGUE.CFG", LeagueCommand::Hub);
+      ADD_FAILURE() << bad;
+    } catch (const SettingsError& e) {
+      EXPECT_NE(std::string(e.what()).find("line 8: "), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(LeagueDays, DateOfDayUndoesDayNumber) {
   for (const char* date : {"01-01-1900", "01-01-1990", "02-29-2000", "12-31-2000", "03-01-2001", "12-07-2026"})
     EXPECT_EQ(DateOfDay(DayNumber(date)), date);

@@ -147,8 +147,67 @@ TEST(LeagueHub, TheLeagueBoardShowsEachBoardAndWhoWonLastWeek) {
   EXPECT_TRUE(BoardOf(s, store, kWeek + 1).rows[1].quiet);
 }
 
+// The hub keeps each week's champion for good, though it keeps the boards'
+// results only for two weeks; the store written and read again keeps them.
+TEST(LeagueHub, TheChampionsOfEveryWeekAreKept) {
+  const LeagueSettings s = HubSettings();
+  HubStore store = TwoBoards();
+  LeagueBoard b = BoardOf(s, store, kWeek + 4);
+  EXPECT_EQ(b.champions, (std::vector<Champion>{{"11-30-2026", "Bravo BBS", {"Bob", 1600000}}}));
+  KeepChampion(store, b);
+
+  // Two weeks on: A's reset kept its leader of the week of kWeek.
+  BoardResults next = Results(kA, kWeek + 7, 8, {"Kim", 600000});
+  next.lastWeek = {"Kim", 912500};
+  EXPECT_EQ(TakeResults(s, store, Signed(next), kWeek + 8), "");
+  b = BoardOf(s, store, kWeek + 8);
+  KeepChampion(store, b);
+  BoardResults later = Results(kA, kWeek + 14, 9, {"Pat", 510000});
+  later.lastWeek = {"Kim", 600000};
+  EXPECT_EQ(TakeResults(s, store, Signed(later), kWeek + 15), "");
+  b = BoardOf(s, store, kWeek + 15);
+  KeepChampion(store, b);
+  const std::vector<Champion> all = {{"12-14-2026", "Alpha BBS", {"Kim", 600000}},
+                                     {"12-07-2026", "Alpha BBS", {"Kim", 912500}},
+                                     {"11-30-2026", "Bravo BBS", {"Bob", 1600000}}};
+  EXPECT_EQ(b.champions, all);
+
+  const HubStore read = ParseHubStore(HubStoreText(store));
+  EXPECT_EQ(BoardOf(s, read, kWeek + 15).champions, all);
+  // A store of an earlier version, with no champions, still reads.
+  HubStore earlier = store;
+  earlier.champions.clear();
+  EXPECT_TRUE(ParseHubStore(HubStoreText(earlier)).champions.empty());
+  EXPECT_EQ(HubStoreText(earlier).find("CHAMPIONS"), std::string::npos);
+}
+
+TEST(LeagueBulletins, TheChampionsFollowTheStandings) {
+  LeagueBoard b = BoardOf(HubSettings(), TwoBoards(), kWeek + 4);
+  b.champions.push_back({"11-23-2026", "A Board Whose Name Is Long Indeed", {"Bartholomew Fitzgerald", 12345678}});
+  const std::string dashes(79, '-');
+  const std::string text = LeagueTextBulletin(b);
+  const std::string tail = " Bravo BBS                no report since 12-04-2026\r\n" + dashes + "\r\n"
+      "  LEAGUE CHAMPIONS - \r\n"
+      " Week of     Champion              BBS                                   Score\r\n"
+      " ----------  --------------------- --------------------------    -------------\r\n"
+      " 11-30-2026  Bob                   Bravo BBS                        $1,600,000\r\n"
+      " 11-23-2026  Bartholomew Fitzgeral A Board Whose Name Is Long      $12,345,678\r\n" + dashes + "\r\n";
+  EXPECT_TRUE(text.ends_with(tail)) << text;
+  const std::string esc = "\x1b";
+  const std::string ansi = LeagueAnsiBulletin(b);
+  EXPECT_NE(ansi.find(esc + "[1;5;31;40m" + std::string(32, ' ') + "LEAGUE CHAMPIONS\r\n"), std::string::npos);
+  EXPECT_NE(ansi.find(esc + "[1;37;40m 11-30-2026  " + esc + "[1;36;40mBob" + std::string(19, ' ') + esc +
+                      "[1;33;40mBravo BBS" + std::string(18, ' ') + esc + "[1;32;40m" + std::string(6, ' ') +
+                      "$1,600,000\r\n"),
+            std::string::npos);
+  b.champions.clear();
+  EXPECT_EQ(LeagueTextBulletin(b).find("CHAMPIONS"), std::string::npos);
+  EXPECT_EQ(LeagueAnsiBulletin(b).find("CHAMPIONS"), std::string::npos);
+}
+
 TEST(LeagueBulletins, TheLeagueBoardInTextAndAnsi) {
   LeagueBoard b = BoardOf(HubSettings(), TwoBoards(), kWeek + 4);
+  b.champions.clear();  // their block follows the standings (TheChampionsFollowTheStandings)
   const std::string dashes(79, '-');
   const std::string want =
       "\f\r\n"
@@ -294,6 +353,58 @@ TEST(LeagueOutbound, AFileIsQueuedOnceUnderTheBusyFlag) {
 }  // namespace
 
 namespace {
+
+// The champions go only to the members the settings name, in a board of
+// version 2, which their import takes; the others get version 1 as before.
+TEST(LeagueHub, ChampionsGoOnlyToMembersThatReadThem) {
+  ScratchDirectory scratch;
+  host::clock::UseVirtual(host::clock::ParseLocal("2026-12-09 22:00:00"));
+  LeagueSettings s = HubSettings();
+  s.championsTo = {kA};
+  s.outbound = scratch.path() + "/outb";
+  s.inbound = scratch.path() + "/in";
+  fs::create_directories(s.outbound);
+  fs::create_directories(s.inbound);
+  HubStore kept;
+  kept.champions[kWeek - 14] = {"11-23-2026", "Bravo BBS", {"Bob", 700000}};
+  WriteFile(kHubStoreFileName, HubStoreText(kept));
+  WriteFile(s.inbound + "/" + LeagueFileName(FileKind::Results, kA, 5), Signed(Results(kA, kWeek, 5)));
+  ASSERT_EQ(RunHub(s).accepted, 1);
+
+  const std::vector<Champion> champions = {{"11-30-2026", "Alpha BBS", {"Top Dog", 1500000}},
+                                           {"11-23-2026", "Bravo BBS", {"Bob", 700000}}};
+  EXPECT_EQ(ParseHubStore(ReadFile(kHubStoreFileName)).champions.size(), 2u);
+  std::string board_for_a;
+  for (const LeagueMember& m : s.members) {
+    const std::string queued = ReadFile(FlowFilePath(s.outbound, m.address, Flavour::Hold));
+    const std::string text = ReadFile(queued.substr(1, queued.size() - 2));
+    const LeagueBoard board = ParseLeagueBoard(SplitSigned(text).body);
+    if (m.address == kA) {
+      EXPECT_EQ(text.rfind("\"JPLEAGUE BOARD\",2\r\n", 0), 0u);
+      EXPECT_EQ(board.champions, champions);
+      board_for_a = text;
+    } else {
+      EXPECT_EQ(text.rfind("\"JPLEAGUE BOARD\",1\r\n", 0), 0u);
+      EXPECT_TRUE(board.champions.empty());
+    }
+  }
+
+  // Member A's import takes the board and shows the champions.
+  LeagueSettings member;
+  member.league = "FIDOLG";
+  member.address = kA;
+  member.hub = kHub;
+  member.key = kKeyA;
+  member.inbound = scratch.path() + "/member-in";
+  member.textBulletin = scratch.path() + "/LEAGUE.TXT";
+  fs::create_directories(member.inbound);
+  WriteFile(member.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, 77), board_for_a);
+  EXPECT_EQ(RunImport(member).rfind("import: 1 league boards taken, 0 refused", 0), 0u);
+  const std::string bulletin = ReadFile(member.textBulletin);
+  EXPECT_NE(bulletin.find("  LEAGUE CHAMPIONS - "), std::string::npos) << bulletin;
+  EXPECT_NE(bulletin.find(" 11-23-2026  Bob "), std::string::npos) << bulletin;
+  host::clock::UseReal();
+}
 
 LeagueBoard BoardFor(FtnAddress member, std::uint32_t seq, const std::string& leader) {
   LeagueBoard b;

@@ -88,7 +88,7 @@ class Board:
         with open(self.binkd_cfg, "w") as f:
             f.write("\n".join(lines) + "\n")
 
-    def write_settings(self, key=None, members=()):
+    def write_settings(self, key=None, members=(), champions=False):
         lines = ["# test league", "league = TESTLG", "address = %s" % self.address, "hub = %s" % HUB,
                  "outbound = %s" % self.outb, "inbound = %s" % self.inb,
                  "ansi_bulletin = %s/LEAGUE.ANS" % self.door, "text_bulletin = %s/LEAGUE.TXT" % self.door,
@@ -96,6 +96,8 @@ class Board:
         if key:
             lines.append("key = %s" % key)
         lines += ["member = %s %s" % (m, KEYS[m]) for m in members]
+        if champions:
+            lines.append("champions = all")
         path = os.path.join(self.door, "JPLEAGUE.CFG")
         with open(path, "w") as f:
             f.write("\n".join(lines) + "\n")
@@ -273,6 +275,12 @@ def expected_text(rows, last_week, all_time):
     for bbs, leader, money, players, date in rows:
         out.append(" " + bbs.ljust(25) + leader.ljust(20) + money.rjust(13) + str(players).rjust(8) + "  " + date)
     out.append("-" * 79)
+    if last_week:  # the champion of the week that ended, which every board here reads
+        out += ["  LEAGUE CHAMPIONS - ",
+                " " + "Week of".ljust(12) + "Champion".ljust(22) + "BBS".ljust(27) + "Score".rjust(16),
+                " " + "-" * 10 + "  " + "-" * 21 + " " + "-" * 26 + "    " + "-" * 13,
+                " 11-30-2026  " + last_week[0][:21].ljust(22) + last_week[1][:26].ljust(27) + last_week[2].rjust(16),
+                "-" * 79]
     return ("\r\n".join(out) + "\r\n").encode("cp437")
 
 
@@ -288,7 +296,7 @@ def main():
         assert version.returncode == 0 and version.stdout.startswith("jpleague 2.5a"), version
         usage = subprocess.run([JPLEAGUE, "export", "hub"], capture_output=True, text=True, timeout=STEP_TIMEOUT)
         assert usage.returncode == 2 and usage.stderr.startswith("usage: jpleague"), usage
-        hub.write_settings(KEYS[HUB], members=(A, B, HUB))  # the hub plays too
+        hub.write_settings(KEYS[HUB], members=(A, B, HUB), champions=True)  # the hub plays too
         a.write_settings(KEYS[A])
         b.write_settings(KEYS[B])
         a.write_door(("Zed", 1500000), [("Alice", 912500), ("Ann", 640000), ("Abe", 12000)],

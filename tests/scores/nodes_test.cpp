@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "scores/hall_of_fame.h"
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -130,7 +132,7 @@ TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {
   }
   // Whatever the kills left behind, the next save goes through.
   const pid_t last = Spawn([] { SaveVisit(*NodeDoor("Unlucky Node"), 500000, 1, 0); });
-  EXPECT_EQ(ExitCode(last), 0);
+  EXPECT_EQ(ExitCode(last), 0) << v.ErrorLog();
   const ScoreFileContents after = v.Contents();
   const PlayerRecord* p = Find(after, "Unlucky Node");
   ASSERT_NE(p, nullptr);
@@ -163,4 +165,69 @@ TEST(Nodes, ASaveThatWaitedWhileTheFileWasReplacedReadsTheNewOne) {
   EXPECT_EQ(c.players[1].name, "John Smith");
   close(ready[0]);
   close(ready[1]);
+}
+
+namespace {
+
+// A reset due on 03-20-1995 over a week of three players.
+std::string DueScoreFile() {
+  return NumberText(DayNumber("03-20-1995")) +
+         "\r\n250000000\r\n\"Ann Old\",\"01-02-1995\",2000000\r\n\"Old Leader\",800000\r\n"
+         "\"Jack Pot\",\"02-03-1995\",150000000\r\n" +
+         PlayerLine("Top Dog", 912500, "03-18-1995") + PlayerLine("Kim Lee", 600000) + PlayerLine("Low Guy", 100);
+}
+
+const std::string kEndedWeek = "\"03-13-1995\",\"03-19-1995\",\"Top Dog\",912500,250000000,3\r\n";
+
+}  // namespace
+
+TEST(Nodes, NodesResettingTheSameWeekAtOnceAddOneLineToTheHallOfFame) {
+  constexpr int kNodes = 4, kRounds = 25;
+  Visit v;
+  for (int round = 0; round < kRounds; ++round) {
+    WriteFile(kHallOfFameFileName, "");
+    WriteFile(kScoreFileName, DueScoreFile());
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> nodes;
+    for (int n = 1; n <= kNodes; ++n) {
+      nodes.push_back(Spawn([&go, n] {
+        close(go[1]);
+        char byte;
+        if (read(go[0], &byte, 1) != 0) _exit(5);  // every node starts when the pipe closes
+        auto door = NodeDoor("Node " + std::to_string(n));
+        LoadPlayerTable(*door);
+      }));
+    }
+    close(go[0]);
+    close(go[1]);
+    for (const pid_t pid : nodes) EXPECT_EQ(ExitCode(pid), 0) << "round " << round;
+    ASSERT_EQ(ReadFile(kHallOfFameFileName), kEndedWeek) << "round " << round;
+    // One reset: a second would have found the table empty and lost the leader.
+    ASSERT_EQ(v.Contents().header.lastWeekName, "Top Dog") << "round " << round;
+  }
+  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
+}
+
+TEST(Nodes, AResetThatFailsLeavesTheHallOfFameAsItWas) {
+  Visit v;
+  const std::string earlier = "\"03-06-1995\",\"03-12-1995\",\"Smith, John Q.\",750000,240000000,1\r\n";
+  WriteFile(kHallOfFameFileName, earlier);
+  WriteFile(kScoreFileName, DueScoreFile());
+  // The reset's new score file passes the file-size limit: a full disk.
+  const pid_t node = Spawn([] {
+    host::WritesFailPastSizeLimit();
+    const rlimit small{64, 64};
+    setrlimit(RLIMIT_FSIZE, &small);
+    LoadPlayerTable(*NodeDoor("Kim Lee"));
+  });
+  EXPECT_EQ(ExitCode(node), 3);  // the visit ended in the error trap
+  EXPECT_EQ(ReadFile(kScoreFileName), DueScoreFile());
+  EXPECT_EQ(ReadFile(kHallOfFameFileName), earlier);
+  EXPECT_NE(v.ErrorLog().find("110"), std::string::npos) << v.ErrorLog();
+
+  // The next visit resets, and the week is remembered once.
+  const pid_t next = Spawn([] { LoadPlayerTable(*NodeDoor("Kim Lee")); });
+  EXPECT_EQ(ExitCode(next), 0);
+  EXPECT_EQ(ReadFile(kHallOfFameFileName), earlier + kEndedWeek);
 }

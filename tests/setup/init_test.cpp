@@ -69,7 +69,7 @@ TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
   const struct stat dir = StatOf(door);
   EXPECT_EQ(dir.st_mode & 07777, 02770u);  // set-group-ID: new files take the group
   EXPECT_EQ(dir.st_gid, getgid());
-  for (const char* name : {"JACKPOTR.CFG", "JACKPOTR.SCO"})
+  for (const char* name : {"JACKPOTR.CFG", "JACKPOTR.SCO", "JACKPOTR.HOF"})
     EXPECT_EQ(StatOf(door + "/" + name).st_mode & 07777, 0660u) << name;
   EXPECT_EQ(StatOf(door + "/run-jackpotr.sh").st_mode & 07777, 0750u);
 
@@ -187,4 +187,41 @@ TEST(JpsetupInit, TheExampleDropFilePlaysACallersVisitFromATerminal) {
   EXPECT_NE(ReadFile(door + "/JACKPOTR.SCO").find("\"Tester\",\"12-15-2026\","), std::string::npos)
       << ReadFile(door + "/JACKPOTR.SCO");
   EXPECT_FALSE(fs::exists(door + "/JackPotr.ERR")) << ReadFile(door + "/JackPotr.ERR");
+}
+
+// jpsetup --new-season as the sysop runs it: what it did, where, and its
+// exit status; the hall of fame stays as it was.
+TEST(JpsetupNewSeason, TheProgramSaysWhatItDidWithItsExitStatus) {
+  testing_support::ScratchDirectory scratch;
+  const std::string scores = "728000\r\n250000000\r\n\"Ann Old\",\"01-02-1995\",2000000\r\n\"\",0\r\n\"\",\"\",0\r\n";
+  const std::string fame = "\"03-13-1995\",\"03-19-1995\",\"Top Dog\",912500,250000000,3\r\n";
+  WriteFile("JACKPOTR.SCO", scores);
+  WriteFile("JACKPOTR.HOF", fame);
+  const Outcome run = Jpsetup("--new-season");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string archive;
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename().string().rfind("JACKPOTR-", 0) == 0) archive = entry.path().filename().string();
+  ASSERT_EQ(archive.size(), std::string("JACKPOTR-YYYYMMDD.SCO").size()) << archive;
+  EXPECT_EQ(run.out, "jpsetup: new season: JACKPOTR.SCO archived as " + scratch.path() + "/" + archive +
+                         "; a fresh JACKPOTR.SCO begins the season; the hall of fame " + scratch.path() +
+                         "/JACKPOTR.HOF kept\n");
+  EXPECT_EQ(ReadFile(archive), scores);
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kInitialScores);
+  EXPECT_EQ(ReadFile("JACKPOTR.HOF"), fame);
+
+  EXPECT_EQ(Jpsetup("--new-season now").status, 2);
+  // A directory it may not write: nothing changes, and it says so.
+  if (geteuid() != 0) {
+    fs::create_directory("locked");
+    WriteFile("locked/JACKPOTR.SCO", scores);
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string command = "cd locked && " + ShellQuote(JPSETUP_BIN) + " --new-season >../out.txt 2>../err.txt";
+    const int raw = std::system(command.c_str());
+    fs::permissions("locked", fs::perms::owner_all);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(ReadFile("err.txt").rfind("jpsetup: no new season (DOS error ", 0), 0u) << ReadFile("err.txt");
+    EXPECT_EQ(ReadFile("locked/JACKPOTR.SCO"), scores);
+  }
 }

@@ -75,7 +75,7 @@ std::vector<std::string> FirstRunPicture(const std::string& help_row) {
       bar + "    COM3:     03E8h      4" + std::string(52, ' ') + bar,
       bar + "    COM4:     02E8h      3" + std::string(52, ' ') + bar,
       empty,
-      empty,
+      bar + "    F2: a new season (the score file archived, the hall of fame kept)." + std::string(8, ' ') + bar,
       empty,
       bar + std::string(30, ' ') + "Press 'ESC' to end." + std::string(29, ' ') + bar,
       "\xC3" + line + "\xB4",
@@ -99,6 +99,7 @@ TEST_F(SetupFormTest, FirstRunEscapeAndNoWritesOnlyTheScoreFile) {
   EXPECT_FALSE(std::filesystem::exists("JACKPOTR.CFG"));
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kInitialScores);
   EXPECT_EQ(kInitialScores.size(), 40u);
+  EXPECT_EQ(ReadFile("JACKPOTR.HOF"), "");  // with it, an empty hall of fame
 
   // The cursor ends at the start of the line after the question, in its start-up shape.
   const auto& cursor = host::video().cursor;

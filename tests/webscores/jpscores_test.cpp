@@ -32,6 +32,8 @@ print(line(d["lastWeekLeader"], ["name", "score"]))
 print(line(d["lastJackpotWinner"], ["name", "date", "amount"]))
 for p in d["players"]:
     print(line(p, ["rank", "name", "lastPlayed", "score", "totalWinnings", "totalLosses"]))
+for w in d["hallOfFame"]:
+    print(line(w, ["weekStart", "weekEnd", "name", "score", "superJackpot", "playerCount"]))
 )";
 
 std::string ParsedByPython(const std::string& json) {
@@ -82,6 +84,64 @@ TEST(JpscoresJson, AFreshInstallationAndFiveHundredPlayers) {
   EXPECT_TRUE(Has(parsed, "\n500|'P500'|'1995-03-19'|999500|0|0\n"));
 }
 
+// The hall of fame in the JSON, the most recent week first; a damaged file
+// is said on standard error and leaves the array empty, and the page says the
+// hall of fame is not available, but both are written.
+TEST(JpscoresHallOfFame, TheJsonAndThePageShowTheWeeksMostRecentFirst) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
+  WriteFile(kHallOfFameFileName, "\"03-06-1995\",\"03-12-1995\",\"Smith, John Q.\",750000,240000000,1\r\n"
+                                 "\"03-13-1995\",\"03-19-1995\",\"<Top> & Dog\",912500,250000000,12\r\n");
+  ProgramRun run = RunJpscoresProgram("json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string parsed = ParsedByPython(run.out);
+  EXPECT_TRUE(parsed.ends_with("'1995-03-13'|'1995-03-19'|'<Top> & Dog'|912500|250000000|12\n"
+                               "'1995-03-06'|'1995-03-12'|'Smith, John Q.'|750000|240000000|1\n"))
+      << parsed;
+  run = RunJpscoresProgram("html");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(run.out.find("&lt;Top&gt; &amp; Dog"), run.out.find("Smith, John Q."));
+
+  WriteFile(kHallOfFameFileName, "\"03-06-1995\",garbage\r\n");
+  run = RunJpscoresProgram("json");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.out, "\"hallOfFame\":[\n]\n}\n")) << run.out;
+  EXPECT_TRUE(Has(run.err, "jpscores: JACKPOTR.HOF line 1: 6 fields expected, 2 found; hallOfFame is left empty"))
+      << run.err;
+  run = RunJpscoresProgram("html");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Has(run.out, "<p>The hall of fame is not available.</p>"));
+  EXPECT_TRUE(Has(run.err, "the page says the hall of fame is not available")) << run.err;
+  EXPECT_EQ(ReadFile(kHallOfFameFileName), "\"03-06-1995\",garbage\r\n");  // jpscores only reads it
+}
+
+TEST(JpscoresHallOfFame, TheBulletinsNeedNoScoreFileAndKeepTheirLastGoodCopy) {
+  ScratchDirectory dir;
+  const std::string fixtures = std::string(FIXTURES_DIR) + "/scores/";
+  // No hall of fame yet: the bulletins say so.
+  ProgramRun run = RunJpscoresProgram("hof-text");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ReadFile(fixtures + "expected-hof-empty.asc"));
+  WriteFile(kHallOfFameFileName, ReadFile(fixtures + "JACKPOTR.HOF"));
+  for (const char* args : {"hof-ansi -o JPHOF.ANS", "hof-text -o JPHOF.ASC"})
+    EXPECT_EQ(RunJpscoresProgram(args).status, 0) << args;
+  EXPECT_EQ(ReadFile("JPHOF.ANS"), ReadFile(fixtures + "expected-hof.ans"));
+  EXPECT_EQ(ReadFile("JPHOF.ASC"), ReadFile(fixtures + "expected-hof.asc"));
+  EXPECT_FALSE(std::filesystem::exists(kScoreFileName));
+
+  WriteFile(kHallOfFameFileName, ReadFile(fixtures + "JACKPOTR.HOF") + "\"03-20-1995\",\"03-26-1995\"\r\n");
+  run = RunJpscoresProgram("hof-ansi -o JPHOF.ANS");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "JACKPOTR.HOF line 4: 6 fields expected, 2 found; the bulletin is left as it was"))
+      << run.err;
+  EXPECT_EQ(ReadFile("JPHOF.ANS"), ReadFile(fixtures + "expected-hof.ans"));
+  EXPECT_EQ(RunJpscoresProgram("hof-text -o nowhere/JPHOF.ASC").status, 1);
+  run = RunJpscoresProgram("hof-ansi -o jackpotr.hof");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Has(run.err, "is the hall of fame")) << run.err;
+  EXPECT_EQ(ReadFile(kHallOfFameFileName), ReadFile(fixtures + "JACKPOTR.HOF") + "\"03-20-1995\",\"03-26-1995\"\r\n");
+}
+
 TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
   ScratchDirectory dir;
   struct Case {
@@ -101,6 +161,7 @@ TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
       {"an output directory that is not there", kSetupFile, "html -o nowhere/page.html", 1,
        "jpscores: cannot write nowhere/page.html"},
       {"the score file as the output", kSetupFile, "json -o jackpotr.sco", 2, "is the score file"},
+      {"the score file as a bulletin", kSetupFile, "hof-text -o JACKPOTR.SCO", 2, "is the score file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

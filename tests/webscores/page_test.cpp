@@ -61,11 +61,13 @@ TEST(ScoreboardPage, TableAndFactsHoldTheStandings) {
   const ScoreFileContents contents = ParseScoreFile(kBoards[0].file);
   const std::string page = ScoreboardPage(contents, LeagueBulletin{});
   for (const char* piece : {
-           "<tr><td class=\"r\">1</td><td class=\"nm\">Kim Lee</td><td class=\"r sc\">$650,000</td>"
-           "<td><time datetime=\"1995-03-20\">03-20-1995</time></td></tr>",
-           "<td class=\"r\">2</td><td class=\"nm\">Bartholomew Fitzgerald-Montgomery Junior</td>"
-           "<td class=\"r sc\">$12,345,678</td>",
-           "<td class=\"r\">3</td><td class=\"nm\">Low Roller</td><td class=\"r sc\">$0</td>",
+           "<tr><td class=\"r\" data-label=\"Rank\">1</td><td class=\"nm\" data-label=\"Name\">Kim Lee</td>"
+           "<td class=\"r sc\" data-label=\"Score\">$650,000</td>"
+           "<td data-label=\"Last played\"><time datetime=\"1995-03-20\">03-20-1995</time></td></tr>",
+           "<td class=\"r\" data-label=\"Rank\">2</td><td class=\"nm\" data-label=\"Name\">Bartholomew "
+           "Fitzgerald-Montgomery Junior</td><td class=\"r sc\" data-label=\"Score\">$12,345,678</td>",
+           "<td class=\"r\" data-label=\"Rank\">3</td><td class=\"nm\" data-label=\"Name\">Low Roller</td>"
+           "<td class=\"r sc\" data-label=\"Score\">$0</td>",
            "<dt>Super jackpot</dt><dd>$200,000,000</dd>",
            "<dt>All-time high</dt><dd>Ann Old with $2,000,000 on <time datetime=\"1995-01-02\">01-02-1995</time>",
            "<dt>Last week's leader</dt><dd>Top Dog with $912,500</dd>",
@@ -75,7 +77,8 @@ TEST(ScoreboardPage, TableAndFactsHoldTheStandings) {
 
   const std::string fresh = ScoreboardPage(ParseScoreFile(kSetupFile), LeagueBulletin{});
   for (const char* piece : {"<dd>$100,000,000</dd>", "<dt>All-time high</dt><dd>none yet</dd>",
-                            "<dt>Last week's leader</dt><dd>none</dd>", "No one has played this week yet."})
+                            "<dt>Last week's leader</dt><dd>none</dd>", "No one has played this week yet.",
+                            "<h2 id=\"fame\">Hall of Fame</h2>", "No week has ended yet."})
     EXPECT_NE(fresh.find(piece), std::string::npos) << piece;
 }
 
@@ -83,7 +86,8 @@ TEST(ScoreboardPage, CallerNamesAreTextOnly) {
   const std::string page = ScoreboardPage(ParseScoreFile(kBoards[2].file), LeagueBulletin{});
   for (const char* name : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&#39;&gt;&lt;img src=x onerror=alert(1)&gt;",
                            "&amp;amp;", "Jos\xC3\xA9 M\xC3\xBCller \xC2\xBD\xE2\x96\x93\xE2\x96\x88"})
-    EXPECT_NE(page.find(std::string("<td class=\"nm\">") + name + "</td>"), std::string::npos) << name;
+    EXPECT_NE(page.find(std::string("<td class=\"nm\" data-label=\"Name\">") + name + "</td>"), std::string::npos)
+        << name;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<img"), std::string::npos);
   // Only the page's own markup: every tag is one of these.
