@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -304,7 +305,7 @@ void FillVisit(const Lines& line, const std::string& channel, std::int64_t utc_n
     result.unlimited = true;
     visit.minutesLeft = std::to_string(kMostMinutesLeft);
   } else {
-    result.secondsLeft = (*UtcMoment(logoff) - utc_now_ms) / 1000;
+    result.secondsLeft = std::llround(static_cast<double>(*UtcMoment(logoff) - utc_now_ms) / 1000);
     visit.minutesLeft = MinutesText(result.secondsLeft);
   }
   visit.graphics = line[kBbsDevAnsi - 1] == "Y" ? "COLOR" : "MONO";
@@ -317,16 +318,6 @@ void FillVisit(const Lines& line, const std::string& channel, std::int64_t utc_n
   result.boardName = InCp437(line[kBbsDevBoardName - 1]);
   result.drop.channel = channel;
   result.drop.recognised = true;
-}
-
-bool IsAbsolute(std::string_view path) {
-#ifdef _WIN32
-  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-                     path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-  return drive || path.starts_with("\\\\") || path.starts_with("//");
-#else
-  return path.starts_with('/');
-#endif
 }
 
 }  // namespace
@@ -356,7 +347,7 @@ BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit) {
     result.drop.errorText = what + OnDateAtTime();
     return result;
   };
-  if (!IsAbsolute(path)) return failure(std::string("Error: ") + kBbsDevVariable + "='" + path + "' is not an absolute path");
+  if (!host::IsAbsolutePath(path)) return failure(std::string("Error: ") + kBbsDevVariable + "='" + path + "' is not an absolute path");
   std::string bytes;
   try {
     host::File file = host::OpenRegularFile(path);

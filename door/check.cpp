@@ -105,11 +105,12 @@ DropReading ReadDrop(DoorVisit& visit, Report& report) {
                    " ERROR" + SignedNumberText(e.number()) + " at line 0" + OnDateAtTime());
     return reading;
   }
-  reading.file = visit.dropFilePath;
+  reading.file = from_environment ? std::string(bbsdev) : visit.dropFilePath;
   if (from_environment)
     report.Value("drop file", reading.file, std::string(kBbsDevVariable) + ", the command line naming none");
   else if (!visit.dropFilePath.empty())
-    report.Value("drop file", reading.file, "the command line, read as " + reading.format);
+    report.Value("drop file", reading.file,
+                 reading.format.empty() ? "the command line" : "the command line, read as " + reading.format);
   if (!reading.drop.errorText.empty()) {
     report.Problem(reading.drop.errorText);
     return reading;
@@ -153,15 +154,15 @@ std::string PageSource(const DoorVisit& visit, const DropReading& reading) {
   return From(reading, std::string(where));
 }
 
-void ReportVisitValues(const DoorVisit& visit, const DropReading& reading, bool board_from_drop, Report& report) {
+void ReportVisitValues(const DoorVisit& visit, const DropReading& reading, const std::string& board_source,
+                       Report& report) {
   const Sources sources = SourcesOf(reading.format);
   std::string caller_source = From(reading, sources.caller);
   if (reading.format == "DOOR32.SYS" && visit.dropFileLines[7].find_first_not_of(" ") == std::string::npos)
     caller_source = From(reading, "line 6, line 7 being empty");
   report.Value("caller", Quoted(visit.callerName), caller_source);
   if (visit.callerName == "SysOp") report.Note("'SysOp' may play any number of times a day");
-  report.Value("board", Quoted(visit.bbsName),
-               board_from_drop ? From(reading, "line 15, the configuration's being blank") : "the configuration");
+  report.Value("board", Quoted(visit.bbsName), board_source);
   ReportTime(visit, reading, report);
   report.Value("node", std::to_string(visit.nodeNumber), From(reading, sources.node));
   const std::string graphics = visit.graphics == "COLOR" ? "COLOR (ANSI colour)"
@@ -286,11 +287,18 @@ int RunCheck(const std::string& command_tail) {
   const bool board_blank = visit.bbsName.empty();
   const DropReading reading = ReadDrop(visit, report);
   if (reading.ok) {
-    const bool board_from_drop = config.found && board_blank && reading.bbsdev && !visit.bbsName.empty();
-    ReportVisitValues(visit, reading, board_from_drop, report);
+    std::string board_source = "the configuration";
+    if (board_blank && reading.bbsdev)
+      board_source = From(reading, config.found ? "line 15, the configuration's being blank" : "line 15, no configuration read");
+    else if (!config.found)
+      board_source = "no configuration read";
+    ReportVisitValues(visit, reading, board_source, report);
     ReportLine(visit, reading, report);
   }
+  // The score file is looked at, not opened: there, and replaceable at the save.
   if (!pc::FileExists(kScoreFileName))
     report.Problem(std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime());
+  else if (const std::string problem = host::ReplaceProblem(kScoreFileName); !problem.empty())
+    report.Problem(std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime());
   return report.Finish();
 }
