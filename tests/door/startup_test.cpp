@@ -1,9 +1,13 @@
 // Start-up: the command line, local defaults, and the errors before a visit.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "door/bbsdev.h"
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
 #include "door/startup.h"
@@ -228,4 +232,37 @@ TEST(StartUp, BbsDevDropFileFromTheEnvironment) {
     EXPECT_FALSE(door.visit.portOpen);
   }
   unsetenv("BBSDEV_DRP");
+}
+
+// BBSDEV.DRP's serial line on Linux: a serial device's descriptor the door
+// inherits (a pseudo-terminal stands for it here), opened again by its
+// /dev/fd name so that the BBS's own stays as it was and open.
+TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
+  ResetHost();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int device = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(device, 0);
+  const std::string number = std::to_string(device);
+  DoorVisit visit;
+  const BbsDevResult result = ParseBbsDev("1.0\nserial\n" + number +
+                                              "\nJane\nk\n80\n24\nY\nN\n\n\nIBM437\nen\nX\nB\nS\n1\n1\nN\n",
+                                          "/BBSDEV.DRP", 0, visit);
+  ASSERT_EQ(result.drop.errorText, "");
+  EXPECT_EQ(result.drop.channel, "/dev/fd/" + number);
+  {
+    SerialCaller caller;
+    caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
+    ASSERT_EQ(caller.error(), 0) << caller.problem();
+    caller.Write("\xB0 Jane");
+    caller.Close();
+  }
+  char got[16] = {};
+  ASSERT_EQ(read(master, got, sizeof got), 6);
+  EXPECT_EQ(std::string(got, 6), "\xB0 Jane");  // CP437 as line 12 says
+  EXPECT_NE(fcntl(device, F_GETFD), -1);        // the BBS's descriptor is still open
+  close(device);
+  close(master);
 }
