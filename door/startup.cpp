@@ -52,7 +52,6 @@ void ReadConfiguration(Door& door) {
   door.visit.com4Irq = config.com4Irq;
 }
 
-
 }  // namespace
 
 DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevResult* bbsdev_result) {
