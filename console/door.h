@@ -13,6 +13,10 @@
 #include "pc/pc.h"
 
 constexpr int kDropFileLines = 80;
+// The most minutes a visit is granted, whatever the BBS gives (32767 and
+// more for a sysop's "unlimited" time): the status bar shows four digits,
+// and days of play are more than any visit needs.
+constexpr std::int32_t kMostMinutesLeft = 9999;
 
 struct DoorVisit {
   std::string callerName;

@@ -1,5 +1,6 @@
 // console/status.cpp: the sysop's status bar and keys: chat, command shell,
 // screen off, time up and down, return to the BBS.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,9 @@ void ScreenBackOn(Door& door) {
 }
 
 void AdjustTime(Door& door, std::int32_t seconds) {
-  door.visit.visitEnd += seconds;
+  // The sysop's keys give time up to what the status bar can show.
+  const std::int32_t most = ReadSeconds(door) + kMostMinutesLeft * 60 + 59;
+  door.visit.visitEnd = std::min(door.visit.visitEnd + seconds, std::max(most, door.visit.visitEnd));
   CheckTime(door);
 }
 

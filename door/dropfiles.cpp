@@ -318,3 +318,9 @@ DropFileResult ReadDropFile(DoorVisit& visit) {
   const std::string bytes = ReadFileBytes(path, kind == DropKind::PcBoard ? kPcBoardBlock : kMaxTextBytes);
   return ParseDropFile(bytes, visit);
 }
+
+std::string DropFileFormatName(std::string_view path) {
+  static constexpr const char* kNames[] = {"",           "PCBOARD.SYS", "CALLINFO.BBS", "DOOR.SYS",
+                                           "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS"};
+  return kNames[static_cast<int>(KindOfPath(path))];
+}

@@ -34,3 +34,7 @@ DropFileResult ReadDropFile(DoorVisit& visit);
 // The reading without the file: fills the visit from the drop file's bytes,
 // the format chosen by visit.dropFilePath as ReadDropFile chooses it.
 DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit);
+
+// The format the path's end chooses ("PCBOARD.SYS", "CALLINFO.BBS",
+// "DOOR.SYS", "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS"); "" for none.
+std::string DropFileFormatName(std::string_view path);

@@ -2,6 +2,7 @@
 #include "door/serial_caller.h"
 
 #include <memory>
+#include <optional>
 
 #include "host/channel.h"
 #include "host/uart.h"
@@ -21,7 +22,8 @@ SerialCaller::~SerialCaller() {
 }
 
 void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-                        std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel) {
+                        std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel,
+                        const std::string& charset) {
   ownError_ = 0;
   problem_.clear();
   notes_.clear();
@@ -37,7 +39,10 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
       problem_ = portName + " (line '" + name + "'): " + problem_;
       return;
     }
-    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_));
+    std::optional<host::Charset> stated;
+    if (charset == "utf8") stated = host::Charset::Utf8;
+    if (charset == "cp437") stated = host::Charset::Cp437;
+    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_, stated));
     host::InstallUart(port.base, port.irq, std::move(line));
     installedBase_ = port.base;
   }

@@ -32,9 +32,11 @@ class SerialCaller final : public CallerPort {
   // that cannot be had fails the open with code 5, as a missing port would.
   // After any failed open problem() says why: the port, the line and the
   // system's reason. The line's charset and pace follow the environment
-  // (JACKPOTR_CHARSET, JACKPOTR_PACE).
+  // (JACKPOTR_CHARSET, JACKPOTR_PACE); a charset the drop file states
+  // ("utf8" or "cp437") stands where the line's default would.
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-            std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "");
+            std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "",
+            const std::string& charset = "");
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
   // Settles the caller's charset (the line may ask an ANSI caller's
   // terminal) and names it: "utf8" or "cp437".

@@ -10,6 +10,8 @@
 #include "common/format.h"
 #include "common/version.h"
 #include "console/console.h"
+#include "door/bbsdev.h"
+#include "door/check.h"
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
 #include "host/clock.h"
@@ -50,12 +52,27 @@ void ReadConfiguration(Door& door) {
   door.visit.com4Irq = config.com4Irq;
 }
 
+}  // namespace
+
+DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevResult* bbsdev_result) {
+  const char* bbsdev = std::getenv(kBbsDevVariable);
+  if (!visit.dropFilePath.empty() || bbsdev == nullptr || *bbsdev == '\0') return ReadDropFile(visit);
+  const BbsDevResult result = ReadBbsDev(bbsdev, visit);
+  if (bbsdev_result != nullptr) *bbsdev_result = result;
+  if (!result.drop.errorText.empty()) return result.drop;
+  if (visit.bbsName.empty()) visit.bbsName = result.boardName;
+  charset = result.charset;
+  return result.drop;
+}
+
+namespace {
+
 // Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel) {
+void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel, const std::string& stated_charset) {
   auto& visit = door.visit;
   visit.portNameAtStart = visit.comPortName;
   ChooseDisplayModeFromGraphics(door);
-  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, channel);
+  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, channel, stated_charset);
   if (caller.error() != 0) {
     visit.errorText = "Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime();
     ErrorExit(door, "Error: " + caller.problem() + OnDateAtTime());
@@ -97,9 +114,7 @@ void FinishStartUp(Door& door) {
   if (visit.localScreenOn == -1) visit.localScreenOn = 1;
   host::keyboard::MapF8ToEscape(true);
   const std::int32_t now = pc::TimeToSeconds(host::TimeText());
-  // A week at most: more would only overflow the seconds of the day.
-  const double seconds = std::clamp(NumericPrefix(visit.minutesLeft) * 60, -604800.0, 604800.0);
-  visit.visitEnd = now + static_cast<std::int32_t>(std::lround(seconds));
+  visit.visitEnd = now + SecondsGranted(visit.minutesLeft);
   const auto shape = visit.startCursor.shape;
   pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
   if (visit.localScreenOn == 1) {
@@ -137,6 +152,13 @@ bool WaitForWholeScreen() {
 
 }  // namespace
 
+std::int32_t SecondsGranted(const std::string& minutesLeft) {
+  // Held to what the status bar shows; far more would overflow the seconds of the day.
+  constexpr double kMostSeconds = kMostMinutesLeft * 60.0;
+  const double seconds = std::clamp(NumericPrefix(minutesLeft) * 60, -kMostSeconds, kMostSeconds);
+  return static_cast<std::int32_t>(std::lround(seconds));
+}
+
 std::string NormalizeCommandLine(const std::string& tail) {
   std::string line = tail.substr(std::min(tail.find_first_not_of(' '), tail.size()));
   for (char& c : line)
@@ -160,6 +182,16 @@ void ShowUsageScreen() {
   pc::PlaceCursor(11, 1);
 }
 
+void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::string& given) {
+  const auto blank = line.find(' ');
+  visit.configFilePath = line.substr(0, blank);
+  visit.dropFilePath = blank == std::string::npos ? "" : line.substr(blank + 1);
+  // The normalized line only lost leading blanks and took capitals: the drop
+  // file's path stands at the same place in what was given.
+  const std::string as_given = given.substr(std::min(given.find_first_not_of(' '), given.size()));
+  if (blank != std::string::npos && as_given.size() == line.size()) visit.dropFileAsGiven = as_given.substr(blank + 1);
+}
+
 void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
   auto& visit = door.visit;
   pc::DetectDesqview();
@@ -168,13 +200,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
   visit.adapterClass = pc::DetectAdapter();
   door.con.monoLocal = pc::IsMonochromeClass(visit.adapterClass);
 
-  const auto blank = line.find(' ');
-  visit.configFilePath = line.substr(0, blank);
-  visit.dropFilePath = blank == std::string::npos ? "" : line.substr(blank + 1);
-  // The normalized line only lost leading blanks and took capitals: the drop
-  // file's path stands at the same place in what was given.
-  const std::string as_given = given.substr(std::min(given.find_first_not_of(' '), given.size()));
-  if (blank != std::string::npos && as_given.size() == line.size()) visit.dropFileAsGiven = as_given.substr(blank + 1);
+  SplitCommandLine(visit, line, given);
   SeedGenerator(door);
   visit.formFeed = "\f";
   door.saveScores = SaveScores;
@@ -185,7 +211,8 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
     return;
   }
   ReadConfiguration(door);
-  const DropFileResult drop = ReadDropFile(visit);
+  std::string charset;
+  const DropFileResult drop = ReadTheDropFile(visit, charset);
   if (!drop.errorText.empty()) {
     visit.errorText = drop.errorText;
     ErrorExit(door);
@@ -195,7 +222,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
     visit.connectSpeed = "Local";
     ChooseDisplayModeFromGraphics(door);
   } else {
-    OpenCallerPort(door, caller, drop.channel);
+    OpenCallerPort(door, caller, drop.channel, charset);
   }
   FinishStartUp(door);
 }
@@ -229,6 +256,7 @@ int RunJackpotr(const std::string& command_tail) {
     case Option::None: break;
   }
   host::clock::ConfigureFromEnvironment();
+  if (IsCheckRequest(command_tail)) return RunCheck(command_tail);
   host::InstallHangupHandler();
   const std::string line = NormalizeCommandLine(command_tail);
 

@@ -1,8 +1,12 @@
 // door/startup.h: the game program from its command line to the end of a visit.
 #pragma once
+#include <cstdint>
 #include <string>
 
+struct BbsDevResult;
 struct Door;
+struct DoorVisit;
+struct DropFileResult;
 class SerialCaller;
 
 // Runs the game for the command tail (the text after the program's name);
@@ -12,8 +16,23 @@ int RunJackpotr(const std::string& command_tail);
 // The command tail with leading blanks skipped and a to z in capitals.
 std::string NormalizeCommandLine(const std::string& tail);
 
+// The seconds a visit is granted for the drop file's minutes left (read as a
+// number; a fraction counts): at most kMostMinutesLeft minutes either way.
+std::int32_t SecondsGranted(const std::string& minutesLeft);
+
 // The usage screen of an empty command line.
 void ShowUsageScreen();
+
+// The two words of a normalized command line: configFilePath and
+// dropFilePath, and dropFileAsGiven from given (the line before
+// NormalizeCommandLine).
+void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::string& given);
+
+// The drop file the command line names, else the BBSDEV.DRP that BBSDEV_DRP
+// names; a BBSDEV.DRP may give the board's name (where visit.bbsName is
+// empty) and the caller's charset ("utf8" or "cp437", else left as it is).
+// bbsdev_result, when given, receives all the BBSDEV.DRP reader said.
+DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevResult* bbsdev_result = nullptr);
 
 // Start-up of a visit for a non-empty, normalized command line: local
 // defaults, or the configuration, the drop file and the caller's port.

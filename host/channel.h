@@ -36,7 +36,10 @@ struct LineStyle {
 // JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
 // CP437 unless set and never paced; any other is auto and 9600. A value that
 // is not understood adds a line to problems, and the default holds.
-LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems);
+// A charset the drop file states (drop_file_charset) stands where the
+// default would, so the caller is not asked; JACKPOTR_CHARSET still wins.
+LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems,
+                                   std::optional<Charset> drop_file_charset = std::nullopt);
 
 struct ModemLines {
   bool carrier = true;       // DCD
@@ -248,6 +251,19 @@ std::string ChannelNameForPort(int port_number, const std::string& drop_file_lin
 // handle of -1 or 0, or any other type, is read as on POSIX. A handle that is
 // not what line 1 says fails when the line is opened, naming the handle.
 std::string LineOfDoor32Handle(double comm_type, double handle);
+// The line a BBSDEV.DRP names by its communications type and its number
+// (checked to be a plain decimal). "stdio" is standard input and output;
+// "socket" an inherited connected socket ("socket:N"); on POSIX "serial" an
+// inherited descriptor of a serial device (opened again through /dev/fd/N,
+// so the BBS's own stays as it is); on Windows "winserial" an inherited COM
+// port handle ("comhandle:N"). A type this system cannot take, or a number
+// no such line can have (numberWrong), leaves line empty and says why.
+struct BbsDevLineChoice {
+  std::string line;
+  std::string problem;
+  bool numberWrong = false;
+};
+BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number);
 // The serial device of COM port port_number: /dev/ttyS(n-1).
 std::string SerialDeviceOfPort(int port_number);
 // Whether standard input is a socket or a pseudo-terminal (not a serial

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "host/system_time.h"
@@ -18,6 +19,7 @@ struct ClockState {
   Mode mode = Mode::Real;
   std::int64_t virtual_ms = 0;
   std::int64_t offset_ms = 0;  // Offset mode: added to the monotonic clock
+  std::optional<std::int64_t> zone_offset_ms;  // set by a test; else the system's
 };
 
 ClockState& state() {
@@ -56,6 +58,11 @@ std::int64_t NowMs() {
     case Mode::Real: break;
   }
   return system_time::LocalMs();
+}
+
+std::int64_t UtcNowMs() {
+  const auto& zone = state().zone_offset_ms;
+  return NowMs() - (zone ? *zone : system_time::ZoneOffsetMs());
 }
 
 std::string DateText() {
@@ -127,6 +134,10 @@ void UseOffset(std::int64_t start_ms) {
 }
 
 void UseReal() { state().mode = Mode::Real; }
+
+void UseZoneOffset(std::int64_t offset_ms) { state().zone_offset_ms = offset_ms; }
+
+void UseSystemZone() { state().zone_offset_ms.reset(); }
 
 // The moment a faketime setting means, or -1: "+N" or "-N" seconds with an
 // optional unit (m, h, d, y), or a date "[@]YYYY-MM-DD HH:MM:SS" at which the

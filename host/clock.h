@@ -12,6 +12,11 @@ namespace host {
 // Local wall time in milliseconds since the epoch, as this process sees it.
 std::int64_t NowMs();
 
+// The moment NowMs() stands for, in milliseconds since the epoch in UTC:
+// NowMs() less the local time zone's offset from UTC. What a BBS writes in
+// UTC (a logoff time) is measured against this.
+std::int64_t UtcNowMs();
+
 // "MM-DD-YYYY" and "HH:MM:SS" of NowMs().
 std::string DateText();
 std::string TimeText();
@@ -33,6 +38,10 @@ bool IsVirtual();
 void UseOffset(std::int64_t start_ms);
 // Back to the system clock.
 void UseReal();
+// The local time zone's offset from UTC that UtcNowMs uses, for tests; by
+// default (and after UseSystemZone) the system's own at the moment.
+void UseZoneOffset(std::int64_t offset_ms);
+void UseSystemZone();
 // Reads JACKPOTR_CLOCK once at start-up, or else a faketime setting
 // (FAKETIME) that a static program would otherwise never see.
 void ConfigureFromEnvironment();

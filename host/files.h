@@ -42,6 +42,10 @@ int DosNumberOfErrno(int err);
 // so a new file is created under it. Windows takes the name as it is.
 std::string ResolvePath(std::string_view dos_path);
 
+// Whether path names its file from the root, as this system writes paths
+// ("/..." on POSIX; "C:\..." or "\\server\..." on Windows).
+bool IsAbsolutePath(std::string_view path);
+
 enum class Sharing { Compatibility, DenyWrite, DenyReadWrite };
 enum class Access { Read, WriteNew, Append, ReadWrite };
 // Whether a file replaced whole reaches the disk before it takes the name.

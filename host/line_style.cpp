@@ -59,9 +59,10 @@ std::string Setting(const char* name) {
 
 }  // namespace
 
-LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems) {
+LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems,
+                                   std::optional<Charset> drop_file_charset) {
   LineStyle style;
-  style.charset = has_modem ? Charset::Cp437 : Charset::Auto;
+  style.charset = drop_file_charset ? *drop_file_charset : has_modem ? Charset::Cp437 : Charset::Auto;
   style.paceBps = has_modem ? 0 : kDefaultPaceBps;
 
   if (const std::string text = Setting("JACKPOTR_CHARSET"); !text.empty()) {
@@ -73,8 +74,8 @@ LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& pro
     } else if (name == "auto") {
       style.charset = Charset::Auto;
     } else {
-      problems.push_back("JACKPOTR_CHARSET='" + text + "' is not cp437, utf8 or auto; using " +
-                         (has_modem ? "cp437" : "auto"));
+      const char* const kept = style.charset == Charset::Cp437 ? "cp437" : style.charset == Charset::Utf8 ? "utf8" : "auto";
+      problems.push_back("JACKPOTR_CHARSET='" + text + "' is not cp437, utf8 or auto; using " + kept);
     }
   }
 

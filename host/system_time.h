@@ -10,6 +10,9 @@ std::int64_t MonotonicMs();
 // Local wall time as the epoch count of a clock whose time zone is UTC, so
 // that date arithmetic needs no further time-zone work.
 std::int64_t LocalMs();
+// How far local time is ahead of UTC now, in milliseconds (negative west
+// of Greenwich), as the system's time-zone rules give it.
+std::int64_t ZoneOffsetMs();
 // Whether a faketime library has the chance to change what LocalMs reads
 // (it preloads itself into dynamically linked programs only).
 bool FaketimeReachesUs();

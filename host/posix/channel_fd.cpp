@@ -88,6 +88,26 @@ std::string LineOfDoor32Handle(double /*comm_type*/, double handle) {
   return "stdio";
 }
 
+BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number) {
+  BbsDevLineChoice choice;
+  if (comm_type == "stdio") {
+    choice.line = "stdio";
+  } else if (comm_type == "socket" || comm_type == "serial") {
+    // The line takes descriptors below 65536.
+    if (number.empty() || number.size() > 5 || std::stol(number) > 65535) {
+      choice.problem = "descriptor " + number + " is out of range";
+      choice.numberWrong = true;
+    } else {
+      choice.line = (comm_type == "socket" ? "socket:" : "/dev/fd/") + number;
+    }
+  } else if (comm_type == "winserial") {
+    choice.problem = "winserial is a Windows COM port handle; here a serial line is handed over as serial, a descriptor";
+  } else {
+    choice.problem = comm_type + " is not a line this system can take (stdio, socket or serial)";
+  }
+  return choice;
+}
+
 std::string SerialDeviceOfPort(int port_number) { return "/dev/ttyS" + std::to_string(port_number - 1); }
 
 bool StandardInputIsSocketOrPty() {

@@ -252,6 +252,8 @@ int DosNumberOfErrno(int err) {
   }
 }
 
+bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
 std::string ResolvePath(std::string_view dos_path) {
   if (const ResolvedPath& last = lastResolved(); !last.dosPath.empty() && last.dosPath == dos_path &&
                                                   std::all_of(last.folders.begin(), last.folders.end(), StillAsSeen))

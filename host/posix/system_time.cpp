@@ -22,6 +22,13 @@ std::int64_t LocalMs() {
   return (static_cast<std::int64_t>(timegm(&local))) * 1000 + ts.tv_nsec / 1000000;
 }
 
+std::int64_t ZoneOffsetMs() {
+  const time_t now = time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
+}
+
 // A static program has no program interpreter, so nothing was preloaded.
 bool FaketimeReachesUs() { return getauxval(AT_BASE) != 0; }
 

@@ -39,6 +39,26 @@ std::string LineOfDoor32Handle(double comm_type, double handle) {
   return "stdio";
 }
 
+BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number) {
+  BbsDevLineChoice choice;
+  if (comm_type == "stdio") {
+    choice.line = "stdio";
+  } else if (comm_type == "socket" || comm_type == "winserial") {
+    // Handles are 32-bit values, in a 64-bit process too.
+    if (number.empty() || number.size() > 10 || std::stoll(number) > 0xFFFFFFFFLL) {
+      choice.problem = "handle " + number + " is out of range";
+      choice.numberWrong = true;
+    } else {
+      choice.line = (comm_type == "socket" ? "socket:" : "comhandle:") + number;
+    }
+  } else if (comm_type == "serial") {
+    choice.problem = "serial is a POSIX descriptor; on Windows a COM port is handed over as winserial, a handle";
+  } else {
+    choice.problem = comm_type + " is not a line this system can take (stdio, socket or winserial)";
+  }
+  return choice;
+}
+
 std::string SerialDeviceOfPort(int port_number) { return "COM" + std::to_string(port_number); }
 
 // A socket or a pipe: what a BBS that runs its doors on standard input and

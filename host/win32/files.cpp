@@ -302,6 +302,12 @@ int DosNumberOfErrno(int err) {
   }
 }
 
+bool IsAbsolutePath(std::string_view path) {
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  return drive || path.starts_with("\\\\") || path.starts_with("//");
+}
+
 std::string ResolvePath(std::string_view dos_path) {
   // The system's own names: a drive, either slash, any letter case.
   return std::string(dos_path);

@@ -29,6 +29,20 @@ std::int64_t LocalMs() {
   return ticks / 10000 - kMsFrom1601To1970;
 }
 
+std::int64_t ZoneOffsetMs() {
+  // One UTC moment and its local time under the zone's rules of that moment.
+  SYSTEMTIME utc{}, local{};
+  GetSystemTime(&utc);
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
+  FILETIME utc_file{}, local_file{};
+  SystemTimeToFileTime(&utc, &utc_file);
+  SystemTimeToFileTime(&local, &local_file);
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return (ticks(local_file) - ticks(utc_file)) / 10000;
+}
+
 // No faketime library reaches a Windows program.
 bool FaketimeReachesUs() { return false; }
 

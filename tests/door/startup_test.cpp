@@ -1,9 +1,14 @@
 // Start-up: the command line, local defaults, and the errors before a visit.
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "door/bbsdev.h"
+#include "door/dropfiles.h"
 #include "door/serial_caller.h"
 #include "door/startup.h"
 #include "host/clock.h"
@@ -139,4 +144,125 @@ TEST(StartUp, NoMinutesLeftMeansTheTimeIsUpAtOnce) {
   EXPECT_EQ(door.visit.visitEnd, pc::TimeToSeconds(host::TimeText()));
   host::clock::Advance(1000);
   EXPECT_THROW(CheckTime(door), DoorExit);
+}
+
+// A sysop's "unlimited" time: the most a visit gets, shown as such on the
+// status bar, running down over days (midnights too) without ever reading
+// as time expired; the sysop's up key gives no more than the bar can show.
+TEST(StartUp, UnlimitedTimeRunsDownSanelyOverDays) {
+  ResetHost("2026-12-15 22:00:00");
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "Test BBS");
+  std::string door_sys = "COM0:\r\n";
+  for (int line = 2; line <= 21; ++line)
+    door_sys += (line == 6 ? "Y" : line == 10 ? "THE SYSOP" : line == 19 ? "32767" : line == 20 ? "GR" : "") +
+                std::string("\r\n");
+  WriteFile("DOOR.SYS", door_sys);
+  Door door;
+  SerialCaller caller;
+  ASSERT_EQ(StartUp(door, "JACKPOTR.CFG DOOR.SYS", caller), "");
+  DrawStatusLine(door);
+  auto minutes_shown = [] { return ScreenRow(24).substr(74, 4); };
+  EXPECT_EQ(minutes_shown(), "9999");
+  AdjustTime(door, 300);
+  EXPECT_EQ(minutes_shown(), "9999");
+  AdjustTime(door, -300);
+  EXPECT_EQ(minutes_shown(), "9994");
+  AdjustTime(door, 300);
+  for (int hour = 1; hour <= 72; ++hour) {
+    host::clock::Advance(3600 * 1000);
+    ASSERT_FALSE(EndsVisit([&] { CheckTime(door); })) << "hour " << hour;
+  }
+  EXPECT_EQ(minutes_shown(), std::to_string(9999 - 72 * 60));
+  ASSERT_FALSE(EndsVisit([&] { DrawStatusLine(door); }));
+  EXPECT_EQ(minutes_shown(), std::to_string(9999 - 72 * 60));
+}
+
+// BBSDEV.DRP through the environment when the command line names no drop
+// file; one named on the command line wins.
+TEST(StartUp, BbsDevDropFileFromTheEnvironment) {
+  ResetHost();
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "Test BBS");
+  const std::string bbsdev = dir.path() + "/BBSDEV.DRP";
+  WriteFile(bbsdev, "1.0\nlocal\n\nTHE SYSOP\nk\n80\n25\nY\nN\n\n\nIBM437\nen\nX\nCaf\xC3\xA9 BBS\nS\n1\n7\nN\n");
+  setenv("BBSDEV_DRP", bbsdev.c_str(), 1);
+  {
+    Door door;
+    SerialCaller caller;
+    ASSERT_EQ(StartUp(door, "JACKPOTR.CFG", caller), "");
+    EXPECT_EQ(door.visit.callerName, "The Sysop");
+    EXPECT_EQ(door.visit.localMode, 1);
+    EXPECT_EQ(door.visit.bbsName, "Test BBS");
+    EXPECT_EQ(door.visit.nodeNumber, 7);
+    EXPECT_EQ(door.visit.pageLength, "25");
+    EXPECT_EQ(door.visit.localScreenOn, 0);
+    EXPECT_EQ(door.visit.visitEnd, pc::TimeToSeconds(host::TimeText()) + kMostMinutesLeft * 60);
+  }
+  {
+    // The board's name stands where the configuration gives none.
+    DoorVisit visit;
+    std::string charset;
+    ASSERT_EQ(ReadTheDropFile(visit, charset).errorText, "");
+    EXPECT_EQ(visit.bbsName, "Caf\x82 BBS");
+    EXPECT_EQ(charset, "cp437");
+    visit = DoorVisit();
+    visit.bbsName = "Test BBS";
+    ASSERT_EQ(ReadTheDropFile(visit, charset).errorText, "");
+    EXPECT_EQ(visit.bbsName, "Test BBS");
+  }
+  {
+    std::string door_sys = "COM0:\r\n";
+    for (int line = 2; line <= 21; ++line) door_sys += (line == 10 ? "DOOR SYS" : "") + std::string("\r\n");
+    WriteFile("DOOR.SYS", door_sys);
+    Door door;
+    SerialCaller caller;
+    ASSERT_EQ(StartUp(door, "JACKPOTR.CFG DOOR.SYS", caller), "");
+    EXPECT_EQ(door.visit.callerName, "Door Sys");
+  }
+  // A broken file ends the visit before any line is opened, naming the line.
+  WriteFile(bbsdev, "1.0\nuart\n03F8,4\nJane\nk\n80\n25\nY\nN\n\n\nIBM437\nen\nX\nB\nS\n1\n7\nN\n");
+  {
+    Door door;
+    SerialCaller caller;
+    EXPECT_EQ(StartUp(door, "JACKPOTR.CFG", caller),
+              "Error: BBS Info file '" + bbsdev +
+                  "' line 2: uart (a DOS serial port) is not supported: have the BBS hand over a socket, stdio or an "
+                  "open serial line on 03-20-1995 at 14:05:09\r\n");
+    EXPECT_FALSE(door.visit.portOpen);
+  }
+  unsetenv("BBSDEV_DRP");
+}
+
+// BBSDEV.DRP's serial line on Linux: a serial device's descriptor the door
+// inherits (a pseudo-terminal stands for it here), opened again by its
+// /dev/fd name so that the BBS's own stays as it was and open.
+TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
+  ResetHost();
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int device = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(device, 0);
+  const std::string number = std::to_string(device);
+  DoorVisit visit;
+  const BbsDevResult result = ParseBbsDev("1.0\nserial\n" + number +
+                                              "\nJane\nk\n80\n24\nY\nN\n\n\nIBM437\nen\nX\nB\nS\n1\n1\nN\n",
+                                          "/BBSDEV.DRP", 0, visit);
+  ASSERT_EQ(result.drop.errorText, "");
+  EXPECT_EQ(result.drop.channel, "/dev/fd/" + number);
+  {
+    SerialCaller caller;
+    caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
+    ASSERT_EQ(caller.error(), 0) << caller.problem();
+    caller.Write("\xB0 Jane");
+    caller.Close();
+  }
+  char got[16] = {};
+  ASSERT_EQ(read(master, got, sizeof got), 6);
+  EXPECT_EQ(std::string(got, 6), "\xB0 Jane");  // CP437 as line 12 says
+  EXPECT_NE(fcntl(device, F_GETFD), -1);        // the BBS's descriptor is still open
+  close(device);
+  close(master);
 }

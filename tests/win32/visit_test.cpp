@@ -36,7 +36,8 @@ std::string ProgramPath() {
 
 class PipeCaller {
  public:
-  PipeCaller(const std::string& dir, const std::string& drop_file) {
+  // charset: JACKPOTR_CHARSET for the door, or nullptr for none.
+  PipeCaller(const std::string& dir, const std::string& drop_file, const char* charset = "cp437") {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE door_in = nullptr, door_out = nullptr;
     CreatePipe(&door_in, &to_door_, &inherit, 0);
@@ -46,7 +47,7 @@ class PipeCaller {
     HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                               nullptr);
     SetEnvironmentVariableA("JACKPOTR_CLOCK", "2026-12-15 10:00:00");
-    SetEnvironmentVariableA("JACKPOTR_CHARSET", "cp437");
+    SetEnvironmentVariableA("JACKPOTR_CHARSET", charset);
     for (const char* name : {"JACKPOTR_CHANNEL", "JACKPOTR_CONSOLE", "JACKPOTR_PACE"})
       SetEnvironmentVariableA(name, nullptr);
     STARTUPINFOA start{};
@@ -227,6 +228,31 @@ TEST(Win32Visit, AHandleThatIsNotWhatLineOneSaysEndsTheDoorNamingIt) {
         << log;
   }
   CloseHandle(event);
+}
+
+// BBSDEV.DRP, named in BBSDEV_DRP, with no drop file on the command line:
+// the caller on standard input and output in the charset the file names,
+// never asked about it.
+TEST(Win32Visit, ABbsDevVisitOnStandardInputAndOutput) {
+  Node node;
+  const std::string drop = node.dir.path() + "\\BBSDEV.DRP";
+  WriteFile(drop, "1.0\r\nstdio\r\n\r\njane doe\r\nk1\r\n80\r\n24\r\nY\r\nN\r\n\r\n\r\nUTF-8\r\nen-US\r\n"
+                  "ANetBBS 1.0\r\nTest BBS\r\nSysop\r\n100\r\n1\r\nN\r\n");
+  SetEnvironmentVariableA("BBSDEV_DRP", drop.c_str());
+  PipeCaller caller(node.dir.path(), "", nullptr);
+  SetEnvironmentVariableA("BBSDEV_DRP", nullptr);
+  ASSERT_TRUE(caller.started());
+  ASSERT_NO_FATAL_FAILURE(ToFirstBet(caller));
+  caller.Send("0\r");
+  ASSERT_TRUE(caller.Expect("] to continue..."));
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Game Scoreboard"));
+  caller.Send("n\r");
+  ASSERT_TRUE(caller.Expect("Closing Door and Returning to ")) << caller.received();
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_EQ(caller.received().find("\x1b[6n"), std::string::npos);  // no charset question
+  EXPECT_NE(caller.received().find("\xE2\x96\x91"), std::string::npos);  // the light shade, as UTF-8
+  EXPECT_NE(node.scores().find("\"Jane Doe\",\"12-15-2026\""), std::string::npos) << node.scores();
 }
 
 }  // namespace

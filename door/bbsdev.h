@@ -1,0 +1,63 @@
+// door/bbsdev.h: BBSDEV.DRP, the drop file a BBS names in the environment
+// (BBSDEV_DRP, an absolute path) rather than on the command line: 19 lines of
+// UTF-8, every one checked. A file that breaks the format ends the visit with
+// an error line that names the line and what is wrong.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/door.h"
+#include "door/dropfiles.h"
+
+// The environment variable that names the file.
+constexpr const char* kBbsDevVariable = "BBSDEV_DRP";
+
+// The lines of the file, numbered as it numbers them.
+enum BbsDevLine : int {
+  kBbsDevVersion = 1,
+  kBbsDevCommType,
+  kBbsDevCommNumber,
+  kBbsDevAlias,
+  kBbsDevUserKey,
+  kBbsDevWidth,
+  kBbsDevHeight,
+  kBbsDevAnsi,
+  kBbsDevRip,
+  kBbsDevCterm,
+  kBbsDevLogoff,
+  kBbsDevEncoding,
+  kBbsDevLanguage,
+  kBbsDevSoftware,
+  kBbsDevBoardName,
+  kBbsDevSysop,
+  kBbsDevAccess,
+  kBbsDevNode,
+  kBbsDevLocalDisplay,
+};
+constexpr int kBbsDevLines = 19;
+
+// What the file gives beyond the fields every drop file fills.
+struct BbsDevResult {
+  // recognised, channel (the line of lines 2 and 3; empty for local), and
+  // errorText, which names the line and what is wrong.
+  DropFileResult drop;
+  std::string charset;    // "utf8" or "cp437", from line 12
+  std::string boardName;  // line 15 in CP437: the board's name where the configuration has none
+  std::int64_t secondsLeft = 0;  // until the logoff time of line 11, as the visit starts
+  bool unlimited = false;        // line 11 is empty: no limit but the game's own
+};
+
+// Fills the visit from the file's bytes, as of utc_now_ms (line 11 is UTC).
+// path is what the error texts name; it becomes visit.dropFilePath, and the
+// first 19 lines stand in visit.dropFileLines as the file has them (UTF-8).
+// The caller's name and the board's are turned into CP437 (a character CP437
+// lacks becomes '?'), and the name is proper-cased as in every format, so a
+// caller keeps one record whichever file the board writes.
+BbsDevResult ParseBbsDev(std::string_view bytes, const std::string& path, std::int64_t utc_now_ms,
+                         DoorVisit& visit);
+
+// Reads the file path names (it must be absolute and a regular file) and
+// parses it at host::UtcNowMs(). A file that cannot be read for another
+// reason throws host::DosError like any other file failure.
+BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit);

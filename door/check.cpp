@@ -1,0 +1,304 @@
+// door/check.cpp: the sysop's dry run.
+#include "door/check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "common/config_record.h"
+#include "common/format.h"
+#include "common/records.h"
+#include "common/version.h"
+#include "console/console.h"
+#include "door/bbsdev.h"
+#include "door/dropfiles.h"
+#include "door/serial_caller.h"
+#include "door/startup.h"
+#include "host/channel.h"
+#include "host/cp437.h"
+#include "host/files.h"
+#include "pc/pc.h"
+
+namespace {
+
+constexpr std::string_view kOption = "--check";
+
+// Where each value of a format comes from, as the sysop finds it in the file.
+struct Sources {
+  const char* caller;
+  const char* time;
+  const char* node;
+  const char* graphics;
+  const char* page;
+  const char* port;
+  const char* screen;
+};
+
+Sources SourcesOf(const std::string& format) {
+  if (format == "PCBOARD.SYS")
+    return {"bytes 84-108", "bytes 109-110", "byte 111", "byte 11", "none in the file", "byte 125", "bytes 0-1"};
+  if (format == "CALLINFO.BBS")
+    return {"line 1", "line 5", "line 35", "line 6", "line 23", "lines 28-29", "none in the file"};
+  if (format == "DOOR.SYS") return {"line 10", "line 19", "line 4", "line 20", "line 21", "line 1", "line 6"};
+  if (format == "DORINFOn.DEF")
+    return {"lines 7-8", "line 9", "the file's name", "line 10", "none in the file", "line 4", "none in the file"};
+  if (format == "SFDOORS.DAT")
+    return {"line 2", "line 7", "line 24", "line 10", "none in the file", "lines 5-6", "none in the file"};
+  if (format == "DOOR32.SYS")
+    return {"line 7", "line 9", "line 11", "line 10", "none in the file", "lines 1-2", "none in the file"};
+  return {"line 4", "line 11", "line 18", "line 8", "line 7", "lines 2-3", "line 19"};  // BBSDEV.DRP
+}
+
+std::string Quoted(const std::string& cp437) { return "'" + host::Cp437ToUtf8(cp437) + "'"; }
+
+class Report {
+ public:
+  void Value(const std::string& name, const std::string& value, const std::string& source) {
+    std::string line = name + ":";
+    line.resize(std::max<std::size_t>(line.size() + 1, 14), ' ');
+    lines_.push_back(line + value + (source.empty() ? "" : "  (" + source + ")"));
+  }
+  void Note(const std::string& text) { lines_.push_back("note:         " + text); }
+  // A problem the visit would stop at, and the line it would log.
+  void Problem(const std::string& logged) {
+    lines_.push_back("PROBLEM:      " + logged);
+    ++problems_;
+  }
+  int Finish() {
+    lines_.push_back(problems_ == 0 ? "result:       a visit would start"
+                                    : "result:       no visit would start (" + std::to_string(problems_) +
+                                          (problems_ == 1 ? " problem)" : " problems)"));
+    std::vector<std::string_view> views(lines_.begin(), lines_.end());
+    PrintToStandardOutput(views);
+    return problems_ == 0 ? 0 : 1;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  int problems_ = 0;
+};
+
+// What the drop file gave, with where it came from.
+struct DropReading {
+  bool ok = false;
+  std::string format;  // "DOOR.SYS", ..., "BBSDEV.DRP"
+  std::string file;    // its path
+  DropFileResult drop;
+  std::optional<BbsDevResult> bbsdev;
+  std::string charset;
+};
+
+DropReading ReadDrop(DoorVisit& visit, Report& report) {
+  DropReading reading;
+  const char* bbsdev = std::getenv(kBbsDevVariable);
+  const bool from_environment = visit.dropFilePath.empty() && bbsdev != nullptr && *bbsdev != '\0';
+  reading.format = from_environment ? "BBSDEV.DRP" : DropFileFormatName(visit.dropFilePath);
+  try {
+    BbsDevResult bbsdev_result;
+    reading.drop = ReadTheDropFile(visit, reading.charset, &bbsdev_result);
+    if (from_environment) reading.bbsdev = bbsdev_result;
+  } catch (const host::DosError& e) {
+    // The visit's error trap logs the general failure line.
+    report.Problem("cannot read the drop file (" + std::string(e.what()) + "); the visit logs: " + kProductName +
+                   " ERROR" + SignedNumberText(e.number()) + " at line 0" + OnDateAtTime());
+    return reading;
+  }
+  reading.file = from_environment ? std::string(bbsdev) : visit.dropFilePath;
+  if (from_environment)
+    report.Value("drop file", reading.file, std::string(kBbsDevVariable) + ", the command line naming none");
+  else if (!visit.dropFilePath.empty())
+    report.Value("drop file", reading.file,
+                 reading.format.empty() ? "the command line" : "the command line, read as " + reading.format);
+  if (!reading.drop.errorText.empty()) {
+    report.Problem(reading.drop.errorText);
+    return reading;
+  }
+  reading.ok = true;
+  return reading;
+}
+
+std::string From(const DropReading& reading, const std::string& where) {
+  return reading.format + " " + where;
+}
+
+void ReportTime(const DoorVisit& visit, const DropReading& reading, Report& report) {
+  const std::string source = From(reading, SourcesOf(reading.format).time);
+  const double given = NumericPrefix(visit.minutesLeft) * 60;
+  const std::int32_t seconds = SecondsGranted(visit.minutesLeft);
+  std::string value = std::to_string(seconds / 60) + " minutes";
+  if (seconds % 60 != 0) value += " " + std::to_string(std::abs(seconds % 60)) + " seconds";
+  if (reading.bbsdev && reading.bbsdev->unlimited) {
+    report.Value("time left", value, source + " is empty: no limit but the game's own");
+    return;
+  }
+  if (reading.bbsdev) {
+    report.Value("time left", value, source + ": logoff at " + visit.dropFileLines[kBbsDevLogoff] + ", UTC");
+  } else if (reading.format == "DORINFOn.DEF" && NumericPrefix(visit.dropFileLines[9]) <= 0) {
+    report.Value("time left", value, From(reading, "line 12"));
+  } else {
+    report.Value("time left", value, source);
+  }
+  if (given > kMostMinutesLeft * 60.0) report.Note("a visit is granted " + std::to_string(kMostMinutesLeft) + " minutes at most");
+  if (seconds <= 0) report.Note("no time left: the visit would end at once with \"TIME LIMIT EXCEEDED!\"");
+}
+
+std::string PageSource(const DoorVisit& visit, const DropReading& reading) {
+  if (visit.callerName == "SysOp") return "always 23 for SysOp";
+  const std::string_view where = SourcesOf(reading.format).page;
+  if (!where.starts_with("line ")) return From(reading, "gives none: 23");
+  const int number = std::atoi(where.substr(5).data());
+  if (visit.dropFileLines[number] != visit.pageLength)
+    return From(reading, std::string(where) + ", too short a page there: 23");
+  return From(reading, std::string(where));
+}
+
+void ReportVisitValues(const DoorVisit& visit, const DropReading& reading, const std::string& board_source,
+                       Report& report) {
+  const Sources sources = SourcesOf(reading.format);
+  std::string caller_source = From(reading, sources.caller);
+  if (reading.format == "DOOR32.SYS" && visit.dropFileLines[7].find_first_not_of(" ") == std::string::npos)
+    caller_source = From(reading, "line 6, line 7 being empty");
+  report.Value("caller", Quoted(visit.callerName), caller_source);
+  if (visit.callerName == "SysOp") report.Note("'SysOp' may play any number of times a day");
+  report.Value("board", Quoted(visit.bbsName), board_source);
+  ReportTime(visit, reading, report);
+  report.Value("node", std::to_string(visit.nodeNumber), From(reading, sources.node));
+  const std::string graphics = visit.graphics == "COLOR" ? "COLOR (ANSI colour)"
+                               : visit.graphics == "MONO" ? "MONO (plain text; the caller picks a display mode)"
+                                                          : Quoted(visit.graphics) + " (no display mode is chosen)";
+  report.Value("graphics", graphics, From(reading, sources.graphics));
+  report.Value("page length", visit.callerName == "SysOp" ? "23" : visit.pageLength, PageSource(visit, reading));
+  const int screen = visit.localScreenOn == 0 ? 0 : 1;
+  report.Value("local screen", screen ? "on" : "off", From(reading, sources.screen));
+}
+
+bool IsSerialDevice(const std::string& line) { return line != "stdio" && !line.starts_with("socket:"); }
+
+// The charset and pacing a line would have, with where each comes from.
+void ReportStyle(const std::string& line, const DoorVisit& visit, const DropReading& reading, Report& report) {
+  const bool modem = IsSerialDevice(line);
+  std::vector<std::string> notes;
+  std::optional<host::Charset> stated;
+  if (reading.charset == "utf8") stated = host::Charset::Utf8;
+  if (reading.charset == "cp437") stated = host::Charset::Cp437;
+  const host::LineStyle style = host::LineStyleFromEnvironment(modem, notes, stated);
+  const char* set_charset = std::getenv("JACKPOTR_CHARSET");
+  const bool charset_set = set_charset != nullptr && *set_charset != '\0' && notes.empty();
+  std::string charset_source = charset_set ? "JACKPOTR_CHARSET"
+                               : stated    ? From(reading, "line 12")
+                               : modem     ? "the default for a serial line"
+                                           : "the default for a socket or standard input";
+  std::string charset = style.charset == host::Charset::Utf8 ? "UTF-8" : "CP437";
+  if (style.charset == host::Charset::Auto)
+    charset = visit.graphics == "COLOR" ? "asked of the caller's terminal before the first screen"
+                                        : "CP437 (a caller without ANSI is never asked)";
+  report.Value("charset", charset, charset_source);
+  const char* set_pace = std::getenv("JACKPOTR_PACE");
+  const bool pace_set = set_pace != nullptr && *set_pace != '\0';
+  if (modem)
+    report.Value("pacing", "none: the modem paces a serial line", "");
+  else
+    report.Value("pacing", style.paceBps == 0 ? "off" : std::to_string(style.paceBps) + " bps",
+                 pace_set ? "JACKPOTR_PACE" : "the default");
+  for (const std::string& note : notes) report.Note(note + " (logged at every visit)");
+}
+
+// Which line the visit would use, and why; then its charset and pacing.
+void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& report) {
+  if (visit.callMode == "LOCAL") {
+    report.Value("line", "none: a local visit", From(reading, SourcesOf(reading.format).port));
+    return;
+  }
+  const PortAddress port = PortAddressFor(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq);
+  if (port.base == 0) {
+    report.Problem("Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime());
+    report.Note("port " + Quoted(visit.comPortName) + " (" + From(reading, SourcesOf(reading.format).port) +
+                ") has no UART address" + (visit.comPortName == "COM3" || visit.comPortName == "COM4"
+                                               ? " in the configuration"
+                                               : ""));
+    return;
+  }
+  const int number = visit.comPortName.back() - '0';
+  const std::string own = "JACKPOTR_COM" + std::to_string(number);
+  const char* by_port = std::getenv(own.c_str());
+  const char* by_all = std::getenv("JACKPOTR_CHANNEL");
+  std::string line;
+  if (by_port != nullptr && *by_port != '\0') {
+    line = by_port;
+    report.Value("line", line, own + ", for " + visit.comPortName);
+  } else if (by_all != nullptr && *by_all != '\0') {
+    line = by_all;
+    report.Value("line", line, "JACKPOTR_CHANNEL");
+  } else if (reading.format == "BBSDEV.DRP") {
+    line = reading.drop.channel;
+    report.Value("line", line, From(reading, "lines 2-3: " + visit.dropFileLines[kBbsDevCommType] +
+                                                 (visit.dropFileLines[kBbsDevCommNumber].empty()
+                                                      ? ""
+                                                      : " " + visit.dropFileLines[kBbsDevCommNumber])));
+  } else if (reading.format == "DOOR32.SYS") {
+    line = reading.drop.channel;
+    const double handle = NumericPrefix(visit.dropFileLines[2]);
+    if (line == "stdio" && handle >= 3)
+      report.Value("line", "socket:" + NumberText(handle) + " when the BBS hands the door that socket, else stdio",
+                   From(reading, "lines 1-2"));
+    else
+      report.Value("line", line, From(reading, "lines 1-2"));
+  } else {
+    line = host::SerialDeviceOfPort(number);
+    report.Value("line", "stdio when the BBS runs the door on a socket, pipe or pseudo-terminal, else " + line,
+                 "the default for " + visit.comPortName + " (" + From(reading, SourcesOf(reading.format).port) + ")");
+    line = "stdio";
+    report.Note("on " + host::SerialDeviceOfPort(number) + " a serial line's charset is CP437 unless set, unpaced");
+  }
+  ReportStyle(line, visit, reading, report);
+}
+
+}  // namespace
+
+bool IsCheckRequest(std::string_view command_tail) {
+  return command_tail == kOption || command_tail.starts_with(std::string(kOption) + " ");
+}
+
+int RunCheck(const std::string& command_tail) {
+  Report report;
+  const std::string given = command_tail.substr(std::min(command_tail.size(), kOption.size() + 1));
+  const std::string line = NormalizeCommandLine(given);
+  report.Value("dry run", "nothing is opened but the configuration and the drop file", "");
+  if (line.empty()) {
+    report.Problem("no configuration file named: jackpotr --check CONFIG [DROPFILE]");
+    return report.Finish();
+  }
+  DoorVisit visit;
+  SplitCommandLine(visit, line, given);
+
+  const GameConfig config = ReadGameConfig(visit.configFilePath);
+  if (!config.found) {
+    report.Problem(config.errorText);
+  } else {
+    report.Value("configuration", visit.configFilePath, "the command line");
+    visit.bbsName = config.bbsName;
+    visit.com3Base = config.com3Base;
+    visit.com3Irq = config.com3Irq;
+    visit.com4Base = config.com4Base;
+    visit.com4Irq = config.com4Irq;
+  }
+  const bool board_blank = visit.bbsName.empty();
+  const DropReading reading = ReadDrop(visit, report);
+  if (reading.ok) {
+    std::string board_source = "the configuration";
+    if (board_blank && reading.bbsdev)
+      board_source = From(reading, config.found ? "line 15, the configuration's being blank" : "line 15, no configuration read");
+    else if (!config.found)
+      board_source = "no configuration read";
+    ReportVisitValues(visit, reading, board_source, report);
+    ReportLine(visit, reading, report);
+  }
+  // The score file is looked at, not opened: there, and replaceable at the save.
+  if (!pc::FileExists(kScoreFileName))
+    report.Problem(std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime());
+  else if (const std::string problem = host::ReplaceProblem(kScoreFileName); !problem.empty())
+    report.Problem(std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime());
+  return report.Finish();
+}

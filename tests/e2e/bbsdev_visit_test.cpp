@@ -1,0 +1,83 @@
+// Whole visits of the real jackpotr started with a BBSDEV.DRP, the socket
+// handed over on descriptor 3: the charset comes from the file, so no question
+// goes out on the wire.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/caller.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string BbsDev(const std::string& encoding, const std::string& logoff) {
+  return "1.0\r\nsocket\r\n3\r\njane doe\r\nuser-key-1\r\n80\r\n24\r\nY\r\nN\r\n1.318\r\n" + logoff + "\r\n" +
+         encoding + "\r\nen\r\nENiGMA 1/2 0.3.0\r\nTest BBS\r\nSysop\r\n100\r\n1\r\nN\r\n";
+}
+
+}  // namespace
+
+TEST(BbsDevVisit, OnTheSocketItHandsOverInTheCharsetItNames) {
+  struct Case {
+    const char* encoding;
+    std::string shade;  // CP437 176, the light shade of the title screen, as it reaches the caller
+    std::string not_expected;
+  };
+  for (const Case& c : {Case{"UTF-8", "\xE2\x96\x91", "\xB0"}, Case{"IBM437", "\xB0", "\xE2\x96\x91"}}) {
+    SCOPED_TRACE(c.encoding);
+    ScratchDirectory dir;
+    WriteFirstScoreFile(dir.path());
+    WriteConfiguration(dir.path(), "Test BBS");
+    const std::string drop = dir.path() + "/node1/BBSDEV.DRP";
+    std::filesystem::create_directory(dir.path() + "/node1");
+    WriteFile(drop, BbsDev(c.encoding, "2026-12-15T10:30:00Z"));
+    // No JACKPOTR_CHARSET: what the file says decides; the clock runs in UTC.
+    Caller caller(dir.path(), {"JACKPOTR.CFG"}, {"BBSDEV_DRP=" + drop, "JACKPOTR_CHARSET=", "TZ=UTC"});
+    PlayShortVisit(caller);
+    EXPECT_EQ(caller.Wait(), 0);
+    EXPECT_EQ(caller.received().find("\x1b[6n"), std::string::npos);  // no charset question
+    EXPECT_NE(caller.received().find(c.shade), std::string::npos);
+    // UTF-8's own bytes may be anything above 127; the CP437 line's may not be UTF-8.
+    if (!c.not_expected.starts_with("\xB0")) EXPECT_EQ(caller.received().find(c.not_expected), std::string::npos);
+    EXPECT_NE(ReadFile(dir.path() + "/JACKPOTR.SCO").find("\"Jane Doe\",\"12-15-2026\",500000,0,0\r\n"),
+              std::string::npos)
+        << ReadFile(dir.path() + "/JACKPOTR.SCO");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR"));
+  }
+}
+
+// The logoff time is UTC: half an hour from now in UTC is half an hour
+// whatever the local zone, and the caller is warned at its end as usual.
+TEST(BbsDevVisit, TheLogoffTimeIsUtc) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  const std::string drop = dir.path() + "/BBSDEV.DRP";
+  // The clock says 10:00 local time; at UTC-5 that is 15:00 UTC, so the
+  // logoff at 15:02 UTC leaves two minutes: the warning comes at once.
+  WriteFile(drop, BbsDev("IBM437", "2026-12-15T15:02:00Z"));
+  Caller caller(dir.path(), {"JACKPOTR.CFG"}, {"BBSDEV_DRP=" + drop, "TZ=EST5"});
+  EXPECT_GE(caller.ExpectFirst({"** You have 2 minutes remaining! **", "** You have 1 minutes remaining! **"}), 0);
+  caller.HangUp();
+  EXPECT_EQ(caller.Wait(), 0);
+}
+
+TEST(BbsDevVisit, ABrokenFileSendsNothingAndLogsTheLine) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  const std::string drop = dir.path() + "/BBSDEV.DRP";
+  std::string bytes = BbsDev("UTF-8", "");
+  bytes.replace(bytes.find("\r\nY\r\nN\r\n"), 8, "\r\nyes\r\nN\r\n");
+  WriteFile(drop, bytes);
+  Caller caller(dir.path(), {"JACKPOTR.CFG"}, {"BBSDEV_DRP=" + drop});
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_FALSE(caller.Expect("x", 200));
+  EXPECT_EQ(caller.received(), "");
+  EXPECT_TRUE(ReadFile(dir.path() + "/JackPotr.ERR")
+                  .starts_with("Error: BBS Info file '" + drop + "' line 8: 'yes' is not Y or N on 12-15-2026 at "))
+      << ReadFile(dir.path() + "/JackPotr.ERR");
+}

@@ -1,0 +1,195 @@
+// jackpotr --check: the sysop's dry run prints where each value came from and
+// every problem with the line the visit would log, exits 0 or 1, and opens no
+// line, score file or error log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/caller.h"
+#include "support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+};
+
+// Runs jackpotr with the environment settings in front, in the directory,
+// standard input a terminal-less /dev/null as a sysop's script would give.
+Outcome Check(const ScratchDirectory& dir, const std::string& env, const std::string& arguments) {
+  const std::string command = "cd " + dir.path() +
+                              " && env -u JACKPOTR_CHANNEL -u JACKPOTR_COM1 -u JACKPOTR_CHARSET -u JACKPOTR_PACE "
+                              "-u BBSDEV_DRP JACKPOTR_CLOCK='2026-12-15 10:00:00' TZ=UTC " +
+                              env + " " + JACKPOTR_BIN + " " + arguments + " </dev/null 2>/dev/null";
+  Outcome run{-1, ""};
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The clock runs from 10:00:00 at the real rate; a slow run may be a second on.
+  run.out = std::regex_replace(run.out, std::regex(" at 10:00:0[0-9]"), " at 10:00:00");
+  return run;
+}
+
+// What is in the directory, with each file's contents and change time.
+std::vector<std::string> Snapshot(const std::string& dir) {
+  std::vector<std::string> seen;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    seen.push_back(entry.path().string() + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec) + " " +
+                   (entry.is_regular_file() ? ReadFile(entry.path().string()) : ""));
+  }
+  std::sort(seen.begin(), seen.end());
+  return seen;
+}
+
+// The path as the command line's capitals leave it in the messages.
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void ExpectLine(const std::string& out, const std::string& line) {
+  EXPECT_NE(out.find(line + "\n"), std::string::npos) << "no line '" << line << "' in:\n" << out;
+}
+
+const std::string kBbsDev =
+    "1.0\r\nsocket\r\n3\r\njane doe\r\nuser-key-1\r\n80\r\n24\r\nY\r\nN\r\n\r\n\r\nUTF-8\r\nen\r\n"
+    "ENiGMA 1/2 0.3.0\r\nTest BBS\r\nSysop\r\n100\r\n4\r\nN\r\n";
+
+}  // namespace
+
+TEST(Check, ADoor32VisitWouldStart) {
+  SocketNode node;  // configuration, score file, DOOR32.SYS on descriptor 3
+  const auto before = Snapshot(node.dir.path());
+  const Outcome run = Check(node.dir, "", "--check JACKPOTR.CFG " + node.dir.path() + "/DOOR32.SYS");
+  EXPECT_EQ(run.status, 0) << run.out;
+  ExpectLine(run.out, "configuration: JACKPOTR.CFG  (the command line)");
+  ExpectLine(run.out, "caller:       'Tester'  (DOOR32.SYS line 7)");
+  ExpectLine(run.out, "board:        'Test BBS'  (the configuration)");
+  ExpectLine(run.out, "time left:    546 minutes  (DOOR32.SYS line 9)");
+  ExpectLine(run.out, "node:         1  (DOOR32.SYS line 11)");
+  ExpectLine(run.out, "graphics:     COLOR (ANSI colour)  (DOOR32.SYS line 10)");
+  ExpectLine(run.out, "page length:  23  (DOOR32.SYS gives none: 23)");
+  ExpectLine(run.out, "line:         socket:3 when the BBS hands the door that socket, else stdio  (DOOR32.SYS lines 1-2)");
+  ExpectLine(run.out, "charset:      asked of the caller's terminal before the first screen  "
+                      "(the default for a socket or standard input)");
+  ExpectLine(run.out, "pacing:       9600 bps  (the default)");
+  ExpectLine(run.out, "result:       a visit would start");
+  EXPECT_EQ(run.out.find("PROBLEM"), std::string::npos);
+  EXPECT_EQ(Snapshot(node.dir.path()), before);  // no error log, no watch socket, the score file untouched
+}
+
+TEST(Check, BbsDevThroughTheEnvironment) {
+  SocketNode node;
+  WriteFile(node.dir.path() + "/BBSDEV.DRP", kBbsDev);
+  const auto before = Snapshot(node.dir.path());
+  const std::string drop = node.dir.path() + "/BBSDEV.DRP";
+  const Outcome run = Check(node.dir, "BBSDEV_DRP=" + drop, "--check JACKPOTR.CFG");
+  EXPECT_EQ(run.status, 0) << run.out;
+  ExpectLine(run.out, "drop file:    " + drop + "  (BBSDEV_DRP, the command line naming none)");
+  ExpectLine(run.out, "caller:       'Jane Doe'  (BBSDEV.DRP line 4)");
+  ExpectLine(run.out, "time left:    9999 minutes  (BBSDEV.DRP line 11 is empty: no limit but the game's own)");
+  ExpectLine(run.out, "node:         4  (BBSDEV.DRP line 18)");
+  ExpectLine(run.out, "page length:  24  (BBSDEV.DRP line 7)");
+  ExpectLine(run.out, "local screen: off  (BBSDEV.DRP line 19)");
+  ExpectLine(run.out, "line:         socket:3  (BBSDEV.DRP lines 2-3: socket 3)");
+  ExpectLine(run.out, "charset:      UTF-8  (BBSDEV.DRP line 12)");
+  EXPECT_EQ(Snapshot(node.dir.path()), before);
+
+  // A drop file on the command line wins; the sysop's settings win over the file's.
+  const Outcome named = Check(node.dir, "BBSDEV_DRP=" + drop + " JACKPOTR_COM1=/dev/ttyUSB0 JACKPOTR_CHARSET=cp437",
+                              "--check JACKPOTR.CFG " + node.dir.path() + "/DOOR32.SYS");
+  EXPECT_EQ(named.status, 0) << named.out;
+  ExpectLine(named.out, "caller:       'Tester'  (DOOR32.SYS line 7)");
+  ExpectLine(named.out, "line:         /dev/ttyUSB0  (JACKPOTR_COM1, for COM1)");
+  ExpectLine(named.out, "charset:      CP437  (JACKPOTR_CHARSET)");
+  ExpectLine(named.out, "pacing:       none: the modem paces a serial line");
+  const Outcome channel = Check(node.dir, "BBSDEV_DRP=" + drop + " JACKPOTR_CHANNEL=stdio JACKPOTR_PACE=off "
+                                "JACKPOTR_CHARSET=latin1", "--check JACKPOTR.CFG");
+  EXPECT_EQ(channel.status, 0) << channel.out;
+  ExpectLine(channel.out, "line:         stdio  (JACKPOTR_CHANNEL)");
+  ExpectLine(channel.out, "charset:      UTF-8  (BBSDEV.DRP line 12)");
+  ExpectLine(channel.out, "pacing:       off  (JACKPOTR_PACE)");
+  ExpectLine(channel.out, "note:         JACKPOTR_CHARSET='latin1' is not cp437, utf8 or auto; using utf8 "
+                          "(logged at every visit)");
+}
+
+// Every problem, each with the line the visit would have logged; exit 1.
+TEST(Check, EveryProblemWithItsLogLine) {
+  ScratchDirectory dir;
+  std::string bad = kBbsDev;
+  bad.replace(bad.find("\r\nY\r\nN\r\n"), 8, "\r\nyes\r\nN\r\n");
+  WriteFile(dir.path() + "/BBSDEV.DRP", bad);
+  const auto before = Snapshot(dir.path());
+  const Outcome run = Check(dir, "BBSDEV_DRP=" + dir.path() + "/BBSDEV.DRP", "--check jackpotr.cfg");
+  EXPECT_EQ(run.status, 1) << run.out;
+  ExpectLine(run.out, "PROBLEM:      Error: Configuration file 'JACKPOTR.CFG' not found on 12-15-2026 at 10:00:00");
+  ExpectLine(run.out, "PROBLEM:      Error: BBS Info file '" + dir.path() +
+                          "/BBSDEV.DRP' line 8: 'yes' is not Y or N on 12-15-2026 at 10:00:00");
+  ExpectLine(run.out, "PROBLEM:      Error: JACKPOTR.SCO file not found on 12-15-2026 at 10:00:00");
+  ExpectLine(run.out, "result:       no visit would start (3 problems)");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFirstScoreFile(dir.path());
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string expected;
+    int status;
+  };
+  for (const Case& c : {
+           Case{"SFDOORS.DAT", "\r\nJANE DOE\r\n\r\n\r\n14400\r\n0\r\n60\r\n",
+                "PROBLEM:      Error: Problem opening com port 'COM0' on 12-15-2026 at 10:00:00", 1},
+           Case{"DOOR.SYS", "COM0:\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n",
+                "line:         none: a local visit  (DOOR.SYS line 1)", 0},
+           Case{"DOOR.SYS", "COM1:\r\n19200\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n32767\r\n",
+                "note:         a visit is granted 9999 minutes at most", 0},
+           Case{"DOOR.SYS", "COM2:\r\n19200\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n",
+                "line:         stdio when the BBS runs the door on a socket, pipe or pseudo-terminal, else /dev/ttyS1  "
+                "(the default for COM2 (DOOR.SYS line 1))", 0},
+           Case{"DOOR32.SYS", "2\r\n3\r\n38400\r\nWWIV 5.9\r\n1\r\nJane Doe\r\njane\r\n100\r\n1966020\r\n1\r\n1\r\n",
+                "note:         a visit is granted 9999 minutes at most", 0},
+           Case{"PCBOARD.SYS", std::string(3, 'x'),
+                "PROBLEM:      Error: BBS Info file '" + Upper(dir.path()) + "/PCBOARD.SYS' gives no caller name on 12-15-2026 at 10:00:00", 1},
+           Case{"NODE1.TXT", "x", "PROBLEM:      Error: Invalid BBS Info file, " + Upper(dir.path()) +
+                                      "/NODE1.TXT, specified on 12-15-2026 at 10:00:00", 1},
+       }) {
+    SCOPED_TRACE(c.expected);
+    WriteFile(dir.path() + "/" + c.file, c.bytes);
+    const auto files = Snapshot(dir.path());
+    const Outcome one = Check(dir, "", "--check JACKPOTR.CFG " + dir.path() + "/" + c.file);
+    EXPECT_EQ(one.status, c.status) << one.out;
+    ExpectLine(one.out, c.expected);
+    EXPECT_EQ(Snapshot(dir.path()), files);
+    std::filesystem::remove(dir.path() + "/" + c.file);
+  }
+  // A score file no save could replace stops the visit before the caller plays.
+  WriteFile(dir.path() + "/DOOR.SYS", "COM0:\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n");
+  chmod((dir.path() + "/JACKPOTR.SCO").c_str(), 0444);
+  const Outcome read_only = Check(dir, "", "--check JACKPOTR.CFG " + dir.path() + "/DOOR.SYS");
+  EXPECT_EQ(read_only.status, 1) << read_only.out;
+  EXPECT_NE(read_only.out.find("\nPROBLEM:      Error: JACKPOTR.SCO cannot be saved: "), std::string::npos) << read_only.out;
+  chmod((dir.path() + "/JACKPOTR.SCO").c_str(), 0644);
+
+  const Outcome bare = Check(dir, "", "--check");
+  EXPECT_EQ(bare.status, 1);
+  ExpectLine(bare.out, "PROBLEM:      no configuration file named: jackpotr --check CONFIG [DROPFILE]");
+}
