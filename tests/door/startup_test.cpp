@@ -123,6 +123,23 @@ TEST(StartUp, TheDropFileByTheNameTheBbsGaveElseCaseBlind) {
   }
 }
 
+// The setup's form saved with the BBS name left blank: the visit starts, and
+// the board's name is the empty text.
+TEST(StartUp, ABlankBbsNameIsNoDamage) {
+  ResetHost();
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "");
+  ASSERT_EQ(ReadFile("JACKPOTR.CFG").substr(32, 40), std::string(40, ' '));
+  std::string door_sys = "COM0:\r\n";  // a local visit
+  for (int line = 2; line <= 21; ++line) door_sys += (line == 10 ? "JOHN SMITH" : line == 19 ? "30" : "") + std::string("\r\n");
+  WriteFile("DOOR.SYS", door_sys);
+  Door door;
+  SerialCaller caller;
+  EXPECT_EQ(StartUp(door, "JACKPOTR.CFG DOOR.SYS", caller), "");
+  EXPECT_EQ(door.visit.bbsName, "");
+  EXPECT_EQ(door.visit.callerName, "John Smith");
+}
+
 TEST(StartUp, NoMinutesLeftMeansTheTimeIsUpAtOnce) {
   ResetHost();
   ScratchDirectory dir;
