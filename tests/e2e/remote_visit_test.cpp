@@ -177,6 +177,39 @@ TEST(RemoteVisit, SighupAfterGameOverDoesNotSaveAgain) {
   EXPECT_NE(file.find("\r\n100020000\r\n"), std::string::npos) << file;
 }
 
+// A caller whose line drops before the first spin (on the title screen, at
+// the first bet) never played: the visit leaves no trace, as the menu's Exit
+// leaves none: no newcomer's record, no jackpot step, and the day is not
+// counted, so the next call the same day plays.
+TEST(RemoteVisit, ALineLostBeforeTheFirstSpinLeavesNoTraceAndTheCallerPlaysLater) {
+  ScratchDirectory dir;
+  const std::string scores = "99999999\r\n100000000\r\n\"Anna\",\"12-14-2026\",900000\r\n\"\",0\r\n"
+                             "\"\",\"\",0\r\n\"Anna\",\"12-14-2026\",900000,400000,0\r\n";
+  WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+  const std::vector<std::string> args = {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"};
+  for (const bool at_the_bet : {false, true}) {
+    SCOPED_TRACE(at_the_bet ? "at the first bet" : "on the title screen");
+    Caller caller(dir.path(), args, {});
+    if (at_the_bet) {
+      ASSERT_NO_FATAL_FAILURE(ToFirstBet(caller));
+    } else {
+      ASSERT_TRUE(caller.Expect("] to continue..."));
+    }
+    caller.HangUp();
+    EXPECT_EQ(caller.Wait(), 0);
+    EXPECT_EQ(ScoreFileIn(dir), scores);
+  }
+
+  Caller later(dir.path(), args, {"JACKPOTR_CLOCK=2026-12-15 18:00:00"});
+  ASSERT_NO_FATAL_FAILURE(PlayShortVisit(later));  // a refusal would never reach the menu
+  EXPECT_EQ(later.Wait(), 0);
+  const std::string file = ScoreFileIn(dir);
+  EXPECT_NE(file.find("\r\n100010000\r\n"), std::string::npos) << file;  // this visit's step alone
+  EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
+}
+
 // A file-size limit (ulimit -f) set by whatever started the door: the save
 // fails like any failed write, through the error trap, and loses nothing.
 TEST(RemoteVisit, FileSizeLimitAtTheSaveKeepsTheOldScoreFile) {
