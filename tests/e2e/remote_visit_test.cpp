@@ -406,15 +406,15 @@ TEST(RemoteVisit, ControlCharactersInANameAreNotPassedOn) {
   WriteFirstScoreFile(dir.path());
   WriteConfiguration(dir.path(), "Test BBS", dir.path() + "/JPANSI.BUL", dir.path() + "/JPTEXT.BUL");
   WriteFile(dir.path() + "/DOOR.SYS", Lines({{1, "COM1:"}, {2, "38400"}, {4, "1"}, {6, "Y"},
-                                             {10, "\x1b[2J\x1b[1;1H\x1b]0;pwned\x07MALLORY"}, {19, "60"},
+                                             {10, "\x1b[2J\x1b[1;1H\x1b]0;pwned\x07" "EVE"}, {19, "60"},
                                              {20, "GR"}, {21, "24"}}));
   Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/DOOR.SYS"}, {"JACKPOTR_CHANNEL=socket:3"});
   PlayShortVisit(caller);
   EXPECT_EQ(caller.Wait(), 0);
-  const std::string stored = "\"?[2J?[1;1H?]0;Pwned?Mallory\",\"12-15-2026\",500000,0,0\r\n";
+  const std::string stored = "\"?[2J?[1;1H?]0;Pwned?Eve\",\"12-15-2026\",500000,0,0\r\n";
   EXPECT_NE(ScoreFileIn(dir).find(stored), std::string::npos) << ScoreFileIn(dir);
   const std::string text = ReadFile(dir.path() + "/JPTEXT.BUL");
-  EXPECT_NE(text.find("?[2J?[1;1H?]0;Pwned?Mallory"), std::string::npos) << text;
+  EXPECT_NE(text.find("?[2J?[1;1H?]0;Pwned?Eve"), std::string::npos) << text;
   EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos);
   EXPECT_EQ(ReadFile(dir.path() + "/JPANSI.BUL").find("\x1b]0;"), std::string::npos);
 }
