@@ -210,6 +210,24 @@ TEST(RemoteVisit, ALineLostBeforeTheFirstSpinLeavesNoTraceAndTheCallerPlaysLater
   EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
 }
 
+// An alias without bound (1 MB) is cut to the scoreboard's 25 characters
+// before it reaches the score file, and the lines after it still give the
+// visit its time: the caller plays as usual.
+TEST(RemoteVisit, AnAliasWithoutBoundIsCutBeforeTheScoreFile) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  std::string door32 = Formats().back().bytes;
+  door32.replace(door32.find("tester"), 6, std::string(std::size_t{1} << 20, 'x'));
+  WriteFile(dir.path() + "/door32.sys", door32);
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+  ASSERT_NO_FATAL_FAILURE(PlayShortVisit(caller));
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::string file = ScoreFileIn(dir);
+  EXPECT_LT(file.size(), 200u) << file.size();
+  EXPECT_NE(file.find("\"X" + std::string(24, 'x') + "\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
+}
+
 // A file-size limit (ulimit -f) set by whatever started the door: the save
 // fails like any failed write, through the error trap, and loses nothing.
 TEST(RemoteVisit, FileSizeLimitAtTheSaveKeepsTheOldScoreFile) {
