@@ -139,11 +139,13 @@ GameConfig ReadGameConfig(std::string_view path) {
   if (!pc::FileExists(path)) return fail("not found");
   const std::string bytes = ReadRecordOne(path);
   const ConfigRecord record = ParseConfigRecord(bytes);
-  config.bbsName = GameConfigText(record.bbsName);
-  // Callers are told the name of the board they return to: a file too short
-  // to hold it, or holding none, was not written by the setup.
-  if (bytes.size() < kConfigNameEnd || config.bbsName.empty()) return fail("is damaged");
+  // The setup writes the whole record, version 25, every time; a blank BBS
+  // name is its empty text and no damage. A short file (cut off by a full
+  // disk) or another version (zeros, some other file named by mistake) was
+  // not written by the setup.
+  if (bytes.size() < kConfigRecordBytes || record.version != kConfigVersion) return fail("is damaged");
   config.found = true;
+  config.bbsName = GameConfigText(record.bbsName);
   config.ansiBulletinPath = GameConfigText(record.ansiBulletinPath);
   config.asciiBulletinPath = GameConfigText(record.asciiBulletinPath);
   config.com3Base = record.com3Base;

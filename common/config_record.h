@@ -10,7 +10,6 @@
 
 constexpr std::size_t kConfigRecordBytes = 168;
 constexpr std::size_t kConfigTextWidth = 40;
-constexpr std::size_t kConfigNameEnd = 72;  // the BBS name's last byte is the 72nd
 constexpr const char* kDefaultConfigFileName = "JACKPOTR.CFG";
 constexpr std::int16_t kConfigVersion = 25;
 
@@ -64,7 +63,7 @@ void WriteConfigFile(std::string_view path, const ConfigRecord& record);
 // ---- The game's side ----
 
 struct GameConfig {
-  bool found = false;     // the file is there and holds a BBS name
+  bool found = false;     // the file is there and holds a record the setup wrote
   std::string errorText;  // when not found: the message for the error log
   std::string bbsName;
   std::string ansiBulletinPath;
@@ -79,10 +78,10 @@ struct GameConfig {
 // trailing blanks.
 std::string GameConfigText(const ConfigText& field);
 // Reads record 1 of the file at path for the game: the three texts
-// (GameConfigText) and the four COM numbers as they stand (no defaults); a
-// short file's missing bytes are zeros. A missing file, one too short to
-// hold the BBS name or one whose BBS name is empty gives found = false and
-// the error text ("not found", "is damaged") naming the path, the date and
-// the time. A file that exists but cannot be opened or read
-// throws host::DosError for the error trap.
+// (GameConfigText; a blank field is the empty text) and the four COM numbers
+// as they stand (no defaults). A missing file, or one that holds what the
+// setup never writes (fewer than 168 bytes, a version other than 25), gives
+// found = false and the error text ("not found", "is damaged") naming the
+// path, the date and the time. A file that exists but cannot be opened or
+// read throws host::DosError for the error trap.
 GameConfig ReadGameConfig(std::string_view path);

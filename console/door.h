@@ -101,7 +101,7 @@ struct Door {
 
   CallerPort* port = nullptr;  // the caller's line; none in local mode
   // Saves the visit (the scores subsystem fills it in); the idle, time-limit
-  // and carrier exits call it.
+  // and carrier exits call it once the first spin has begun.
   std::function<void(Door&)> saveScores;
 };
 

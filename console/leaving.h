@@ -18,7 +18,8 @@ inline std::string CallerClear(const Door& door, bool home = true) {
 // A status row's worth of blanks.
 inline const std::string kBlankRow(80, ' ');
 
-// Runs the save hook, if start-up installed one.
+// Runs the save hook, if start-up installed one, for a visit whose first
+// spin has begun; an earlier end leaves no trace.
 void SaveVisit(Door& door);
 // A write to the caller failed: the visit is saved when players are loaded,
 // "ERROR: Writing to " and the port are logged with a line naming the real

@@ -19,8 +19,13 @@ namespace {
 using Lines = std::array<std::string, kDropFileLines + 1>;
 
 constexpr std::size_t kPcBoardBlock = 128;
-// No drop file comes near this; it keeps a wrong path from filling memory.
-constexpr std::size_t kMaxTextBytes = 1 << 20;
+// No field of a drop file comes near this; a longer line is cut, so that it
+// neither fills memory nor pushes the lines after it out of reach.
+constexpr std::size_t kMaxLineBytes = 1024;
+// Reading stops here even when the 80 lines are not complete.
+constexpr std::size_t kMaxTextBytes = 16 << 20;
+// "COM1": the longest port name the game opens.
+constexpr std::size_t kPortNameLength = 4;
 
 enum class DropKind { None, PcBoard, CallInfo, DoorSys, DorInfo, SfDoors, Door32 };
 
@@ -77,10 +82,10 @@ std::int16_t ToInt16(double value) {
   return static_cast<std::int16_t>(value);
 }
 
-// Boards pad a name with blanks or NUL bytes; the padding is no part of it,
-// or one caller would be two players depending on the file the board wrote.
+// Boards pad a name with blanks, TABs or NUL bytes; the padding is no part of
+// it, or one caller would be two players depending on the file the board wrote.
 std::string Trimmed(std::string_view text) {
-  constexpr std::string_view kPadding(" \0", 2);
+  constexpr std::string_view kPadding(" \t\0", 3);
   const auto first = text.find_first_not_of(kPadding);
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(kPadding);
@@ -96,19 +101,27 @@ std::string WithoutControlCharacters(std::string name) {
   return name;
 }
 
+// A port name reaches the error log when its port cannot be opened: a text
+// longer than a port name keeps only a port name's length and gets "...",
+// which no port is called, and a control character in it is shown as '?'.
+std::string BoundedPort(const std::string& port) {
+  if (port.size() <= kPortNameLength) return WithoutControlCharacters(port);
+  return WithoutControlCharacters(port.substr(0, kPortNameLength)) + "...";
+}
+
 // Some boards write the bare port number ("1") where "COM1" belongs.
 std::string PortName(const std::string& text) {
-  const std::string digits = Trimmed(text);
-  if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
-    return text;
-  return "COM" + std::to_string(std::stoi(digits));
+  const std::string trimmed = Trimmed(text);
+  if (trimmed.empty() || trimmed.size() > 3 || trimmed.find_first_not_of("0123456789") != std::string::npos)
+    return BoundedPort(trimmed);
+  return "COM" + std::to_string(std::stoi(trimmed));
 }
 
 // The name as every reader leaves it: a file that names nobody is an error,
-// and the name is made safe to show.
+// and the name is made fit to store and show.
 DropFileResult Checked(DropFileResult result, DoorVisit& visit) {
   if (!NamesTheCaller(visit)) return NoCallerNameFailure(visit.dropFilePath);
-  visit.callerName = WithoutControlCharacters(std::move(visit.callerName));
+  visit.callerName = CallerNameToKeep(visit.callerName);
   return result;
 }
 
@@ -168,7 +181,7 @@ void FillFromPcBoard(std::string_view bytes, DoorVisit& visit) {
   const auto minutes = static_cast<std::int16_t>(static_cast<std::uint16_t>(binary(109) | binary(110) << 8));
   visit.minutesLeft = SignedNumberText(minutes);
   visit.nodeNumber = binary(111);
-  visit.comPortName = "COM" + std::string(text(125, 1));
+  visit.comPortName = BoundedPort("COM" + std::string(text(125, 1)));
   visit.pageLength = "23";
 }
 
@@ -233,7 +246,7 @@ void FillFromSfDoors(const Lines& line, DoorVisit& visit) {
     SetLocal(visit);
   else
     SetRemote(visit, line[5]);
-  visit.comPortName = "COM" + line[6];
+  visit.comPortName = BoundedPort("COM" + line[6]);
   visit.minutesLeft = line[7];
   visit.graphics = SameTextIgnoringCase(line[10], "FALSE") ? "MONO" : "COLOR";
   visit.nodeNumber = ToInt16(NumericPrefix(line[24]));
@@ -258,18 +271,48 @@ void FillFromDoor32(const Lines& line, DoorVisit& visit, DropFileResult& result)
   visit.localScreenOn = 1;
 }
 
-std::string ReadFileBytes(const std::string& path, std::size_t limit) {
-  host::File file = host::File::Open(path, host::Access::Read, host::Sharing::Compatibility);
-  // Grown as the file is read: a drop file is a few hundred bytes.
-  std::string bytes;
-  char chunk[4096];
-  while (bytes.size() < limit) {
-    const std::size_t got = file.Read(chunk, std::min(sizeof chunk, limit - bytes.size()));
+std::string ReadPcBoardBlock(host::File& file) {
+  std::string bytes(kPcBoardBlock, '\0');
+  std::size_t present = 0;
+  while (present < bytes.size()) {
+    const std::size_t got = file.Read(bytes.data() + present, bytes.size() - present);
     if (got == 0) break;
-    bytes.append(chunk, got);
+    present += got;
   }
-  file.Close();
+  bytes.resize(present);
   return bytes;
+}
+
+// The lines of a text drop file as SplitLines takes them (CR LF, CR or LF
+// ends a line, Ctrl-Z the text), the first kDropFileLines of them, each cut
+// to kMaxLineBytes, joined by CR LF.
+std::string ReadTextLines(host::File& file) {
+  std::string kept, line;
+  int lines = 0;
+  bool after_cr = false;
+  std::size_t read = 0;
+  char chunk[4096];
+  while (read < kMaxTextBytes) {
+    const std::size_t got = file.Read(chunk, sizeof chunk);
+    if (got == 0) break;
+    read += got;
+    for (const char c : std::string_view(chunk, got)) {
+      if (c == '\x1a') return kept + line;
+      if (c == '\n' && after_cr) {
+        after_cr = false;
+        continue;
+      }
+      after_cr = c == '\r';
+      if (c != '\r' && c != '\n') {
+        if (line.size() < kMaxLineBytes) line += c;
+        continue;
+      }
+      kept += line + "\r\n";
+      line.clear();
+      if (++lines == kDropFileLines) return kept;
+    }
+  }
+  return kept + line;
 }
 
 }  // namespace
@@ -309,13 +352,31 @@ const std::string& DropFileToLookUp(const DoorVisit& visit) {
 
 }  // namespace
 
+std::string CallerNameToKeep(std::string_view name) {
+  std::string text(name);
+  std::replace(text.begin(), text.end(), '\t', ' ');
+  text = Trimmed(text);
+  if (text.size() > kMaxCallerName) text = Trimmed(text.substr(0, kMaxCallerName));
+  return WithoutControlCharacters(std::move(text));
+}
+
 DropFileResult ReadDropFile(DoorVisit& visit) {
   const DropKind kind = KindOfPath(visit.dropFilePath);
   if (kind == DropKind::None) return UnknownPathFailure(visit.dropFilePath);
-  const std::string& path = DropFileToLookUp(visit);
-  if (!pc::FileExists(path))
-    return Failure("Error: BBS Info file '" + visit.dropFilePath + "' not found" + OnDateAtTime());
-  const std::string bytes = ReadFileBytes(path, kind == DropKind::PcBoard ? kPcBoardBlock : kMaxTextBytes);
+  const std::string where = "Error: BBS Info file '" + visit.dropFilePath + "'";
+  std::string bytes;
+  try {
+    // Never through another user's link, never a FIFO or a device: the
+    // lines read may reach the error log, which others can read.
+    host::File file = host::OpenRegularFileOrOwnLink(DropFileToLookUp(visit));
+    bytes = kind == DropKind::PcBoard ? ReadPcBoardBlock(file) : ReadTextLines(file);
+    file.Close();
+  } catch (const host::NotARegularFile& e) {
+    return Failure(where + " is not a regular file (" + e.kind() + ")" + OnDateAtTime());
+  } catch (const host::DosError& e) {
+    if (e.number() != host::kFileNotFound && e.number() != host::kPathNotFound) throw;
+    return Failure(where + " not found" + OnDateAtTime());
+  }
   return ParseDropFile(bytes, visit);
 }
 

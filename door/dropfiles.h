@@ -18,21 +18,38 @@ struct DropFileResult {
   std::string channel;
 };
 
+// The longest caller name kept: what every screen and bulletin shows whole
+// (the text scoreboard's name column beside the starting $500,000, the
+// sysop's status bar before its title) and the name field of PCBOARD.SYS.
+constexpr std::size_t kMaxCallerName = 25;
+
+// A caller's name as a drop file gives it, made fit to store and show: a TAB
+// counts as a blank, blanks and NUL bytes at the ends are padding, at most
+// kMaxCallerName characters are kept (a name without bound would fill the
+// score file), and each control character left (0 to 31, 127) becomes '?'
+// (an escape sequence would act on every later caller's scoreboard). Bytes
+// from 128 up are letters of the PC character set and stay.
+std::string CallerNameToKeep(std::string_view name);
+
 // Reads the file at visit.dropFilePath (in capitals; the name on disk may be
 // in any case), chosen by the end of the path. On success it fills
 // callerName, connectSpeed, callMode, comPortName, graphics, pageLength,
 // minutesLeft, nodeNumber, localScreenOn and, for the text formats,
 // dropFileLines. On a missing, unknown or unnamed file it changes nothing and
-// returns the error text; a file that names no caller (nothing but blanks and
-// control characters where the name belongs) returns an error text too. A file that exists but cannot be read throws
-// host::DosError like any other file failure. Lines read "as a number" go
-// through NumericPrefix (common/format.h). Every name field loses the blanks
-// and NUL bytes at its ends, then each control character left in the name
-// (0 to 31, 127) becomes '?'. A port written as a bare number is that COM port.
+// returns the error text; so it does when the name is no regular file (a
+// FIFO, a device, a directory, another user's link: host::OpenRegularFileOrOwnLink),
+// and for a file that names no caller (nothing but blanks and control
+// characters where the name belongs). A file that exists but cannot be read
+// throws host::DosError like any other file failure. Lines read "as a number"
+// go through NumericPrefix (common/format.h). The name goes through
+// CallerNameToKeep. A port written as a bare number is that COM port; a port
+// text longer than a port name keeps its first four characters and "...", so
+// that it names no port and the error log gets no more of the line.
 DropFileResult ReadDropFile(DoorVisit& visit);
 
 // The reading without the file: fills the visit from the drop file's bytes,
 // the format chosen by visit.dropFilePath as ReadDropFile chooses it.
+// (ReadDropFile hands over at most 80 lines, each cut to 1024 bytes.)
 DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit);
 
 // The format the path's end chooses ("PCBOARD.SYS", "CALLINFO.BBS",

@@ -32,6 +32,19 @@ class DosError : public std::runtime_error {
   int number_;
 };
 
+// The DosError (75) of a name that stands for something other than a
+// regular file, or for a link that is not to be followed; kind says what
+// stands there ("a FIFO", "a symbolic link of user 1001").
+class NotARegularFile : public DosError {
+ public:
+  NotARegularFile(const std::string& path, const std::string& kind)
+      : DosError(kPathFileAccessError, path + " is not a regular file: " + kind), kind_(kind) {}
+  const std::string& kind() const { return kind_; }
+
+ private:
+  std::string kind_;
+};
+
 // Maps an errno value of a file operation to its DOS number.
 int DosNumberOfErrno(int err);
 
@@ -85,6 +98,7 @@ class File {
 // through the folder.
 File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
   friend File OpenRegularFile(std::string_view path);
+  friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -136,6 +150,16 @@ void AppendLine(std::string_view path, std::string_view text);
 // regular file: a symbolic link is not followed, and a FIFO, a device or a
 // directory is refused without waiting on it, each as DosError 75.
 File OpenRegularFile(std::string_view path);
+
+// Opens the file that dos_path (case-blind) names for reading when it is a
+// regular file. A symbolic link at the final name is followed only when it
+// belongs to this program's user or to root, as the kernel's
+// protected_symlinks does in sticky folders: the sysop's own link works,
+// another user's link is refused. That, a FIFO, a device or a directory is
+// NotARegularFile, found without waiting on it; a name that is not there is
+// DosError 53. (On Windows, where making a link
+// takes a privilege, a link is followed; devices and pipes are refused.)
+File OpenRegularFileOrOwnLink(std::string_view dos_path);
 
 // Makes the directory at path (as given) unless it is there; a symbolic link
 // or anything else in its place is refused as DosError 75.

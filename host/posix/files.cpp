@@ -531,6 +531,77 @@ File OpenRegularFile(std::string_view path_view) {
   return file;
 }
 
+namespace {
+
+// A descriptor that closes itself.
+struct OwnedFd {
+  int fd = -1;
+  explicit OwnedFd(int value) : fd(value) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+[[noreturn]] void FailToOpen(const std::string& path, int err) {
+  throw DosError(err == ENOENT ? kFileNotFound : DosNumberOfErrno(err),
+                 "cannot open " + path + ": " + std::strerror(err));
+}
+
+// Refuses an open descriptor that is no regular file; makes it blocking again.
+void RequireRegular(int fd, const std::string& path, const std::string& how) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot look at " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw NotARegularFile(path, how + KindOf(st.st_mode));
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+File OpenRegularFileOrOwnLink(std::string_view dos_path) {
+  const std::filesystem::path full(ResolvePath(dos_path));
+  const std::string path = full.string();
+  const std::string name = full.filename().string();
+  const std::string folder = full.has_parent_path() ? full.parent_path().string() : std::string(".");
+  // Non-blocking, so that a FIFO with no writer is refused, not waited on.
+  constexpr int kReading = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const OwnedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) FailToOpen(path, errno);
+  const int fd = ::openat(dir.fd, name.c_str(), kReading | O_NOFOLLOW);
+  if (fd >= 0) {
+    File file(fd, path);
+    RequireRegular(fd, path, "");
+    return file;
+  }
+  if (errno != ELOOP) FailToOpen(path, errno);
+  // A link: its owner is judged on the link itself, and its target is read
+  // from that very link, so nothing swapped in at the name meanwhile counts.
+  const OwnedFd link(::openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (link.fd < 0 || fstatat(link.fd, "", &st, AT_EMPTY_PATH) != 0) FailToOpen(path, errno);
+  if (st.st_uid != geteuid() && st.st_uid != 0)
+    throw NotARegularFile(path, "a symbolic link of user " + std::to_string(st.st_uid));
+  std::string target(4096, '\0');
+  const ssize_t length = readlinkat(link.fd, "", target.data(), target.size());
+  if (length < 0 || static_cast<std::size_t>(length) >= target.size()) FailToOpen(path, length < 0 ? errno : ENAMETOOLONG);
+  target.resize(static_cast<std::size_t>(length));
+  const int target_fd = ::openat(dir.fd, target.c_str(), kReading);
+  if (target_fd < 0) FailToOpen(path, errno);
+  File file(target_fd, path);
+  RequireRegular(target_fd, path, "a link to ");
+  return file;
+}
+
 void MakeRealDirectory(std::string_view path_view) {
   const std::string path(path_view);
   if (mkdir(path.c_str(), 0777) == 0) return;

@@ -565,6 +565,26 @@ File OpenRegularFile(std::string_view path_view) {
   return file;
 }
 
+File OpenRegularFileOrOwnLink(std::string_view dos_path) {
+  const std::string path(dos_path);
+  if (const DWORD attributes = AttributesOf(path);
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    throw NotARegularFile(path, "a directory");
+  // Making a link takes a privilege here: a link at the name is the sysop's.
+  const HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) Fail("cannot open " + path, GetLastError());
+  File file(FdOf(handle), path);
+  bool ok = false;
+  const BY_HANDLE_FILE_INFORMATION info = InformationOf(handle, ok);
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_PIPE) throw NotARegularFile(path, "a pipe");
+  if (type != FILE_TYPE_DISK) throw NotARegularFile(path, "a device");
+  if (!ok || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    throw NotARegularFile(path, "a directory");
+  return file;
+}
+
 void MakeRealDirectory(std::string_view path_view) {
   const std::string path(path_view);
   if (CreateDirectoryW(win32::Wide(path).c_str(), nullptr)) return;

@@ -54,6 +54,7 @@ TEST_F(ConfigRecordTest, GameReadsTheNewInstallation) {
 
 TEST_F(ConfigRecordTest, GameEndsTextsAtAZeroByteAndAppliesNoDefaults) {
   ConfigRecord record;
+  record.version = kConfigVersion;
   StoreConfigText(record.bbsName, std::string("Night Owl  \0\0", 13));  // zero bytes after blanks
   StoreConfigText(record.ansiBulletinPath, std::string(40, 'A'));       // fills the field
   record.asciiBulletinPath.fill('\0');                                  // never entered
@@ -86,30 +87,51 @@ TEST_F(ConfigRecordTest, ShortFileCountsMissingBytesAsZero) {
   const std::string buffer = kNewInstallation.substr(0, 45) + std::string(200, '\xFF');
   const ConfigRecord parsed = ParseConfigRecord(std::string_view(buffer).substr(0, 45));
   EXPECT_EQ(SerializeConfigRecord(parsed), kNewInstallation.substr(0, 45) + Zeros(123));
-
-  WriteFile("SHORT.CFG", kNewInstallation.substr(0, 72));  // ends with the BBS name
-  const GameConfig game = ReadGameConfig("SHORT.CFG");
-  ASSERT_TRUE(game.found);
-  EXPECT_EQ(game.bbsName, "Sysop's Haven");
-  EXPECT_EQ(game.ansiBulletinPath, "");
-  EXPECT_EQ(game.com4Irq, 0);
 }
 
-// Too short to hold the BBS name, or holding none: callers would be sent
-// back to a board named by zero bytes.
-TEST_F(ConfigRecordTest, ConfigurationWithoutABbsNameIsDamaged) {
+// The setup's form saved with the BBS name left blank: 40 blanks, as the
+// record lays the field out. The game takes the name as the empty text.
+TEST_F(ConfigRecordTest, ABlankBbsNameFromTheSetupIsTheEmptyText) {
+  ConfigRecord record = LoadConfigForSetup("JACKPOTR.CFG");
+  StoreConfigText(record.bbsName, "");
+  WriteConfigFile("JACKPOTR.CFG", record);
   std::string blank_name = kNewInstallation;
   blank_name.replace(32, 40, Blanks(40));
-  std::string zero_name = kNewInstallation;
-  zero_name[32] = '\0';
-  for (const std::string& bytes : {std::string(), std::string(1, '\x19'), kNewInstallation.substr(0, 45),
-                                   kNewInstallation.substr(0, 71), blank_name, zero_name}) {
-    WriteFile("JACKPOTR.CFG", bytes);
+  ASSERT_EQ(ReadFile("JACKPOTR.CFG"), blank_name);
+
+  const GameConfig config = ReadGameConfig("JACKPOTR.CFG");
+  ASSERT_TRUE(config.found) << config.errorText;
+  EXPECT_EQ(config.bbsName, "");
+  EXPECT_EQ(config.com3Base, 0x3E8);
+}
+
+// What the setup never writes: fewer than its 168 bytes (a file cut off),
+// or another version (a file of zeros, another file named by mistake).
+TEST_F(ConfigRecordTest, ARecordTheSetupNeverWritesIsDamaged) {
+  std::string version_24 = kNewInstallation;
+  version_24[0] = '\x18';
+  std::string text_file(200, 'x');
+  text_file.replace(0, 20, "COM1:\r\n57600\r\nJANE DOE");
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"empty", ""}, Case{"one byte", std::string(1, '\x19')},
+                        Case{"45 bytes", kNewInstallation.substr(0, 45)},
+                        Case{"up to the BBS name", kNewInstallation.substr(0, 72)},
+                        Case{"one byte short", kNewInstallation.substr(0, 167)},
+                        Case{"zeros", Zeros(168)}, Case{"version 24", version_24},
+                        Case{"a drop file", text_file}}) {
+    WriteFile("JACKPOTR.CFG", c.bytes);
     const GameConfig config = ReadGameConfig("JACKPOTR.CFG");
-    EXPECT_FALSE(config.found) << bytes.size() << " bytes";
+    EXPECT_FALSE(config.found) << c.label;
     EXPECT_EQ(config.errorText,
-              "Error: Configuration file 'JACKPOTR.CFG' is damaged on 03-20-1995 at 14:05:09");
+              "Error: Configuration file 'JACKPOTR.CFG' is damaged on 03-20-1995 at 14:05:09")
+        << c.label;
   }
+  // Bytes past the record are the file's own business.
+  WriteFile("JACKPOTR.CFG", kNewInstallation + "trailing");
+  EXPECT_TRUE(ReadGameConfig("JACKPOTR.CFG").found);
 }
 
 TEST_F(ConfigRecordTest, SetupLoadingFillsDefaultsIntoAShortOrZeroRecord) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct Bench {
     door.port = remote ? &port : nullptr;
     door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 60 * 60;
     door.saveScores = [this](Door&) { ++saves; };
+    door.game.spun = true;  // in play: the ways out save
     SetColorMode(door);
   }
 };
@@ -296,6 +298,51 @@ TEST(Carrier, LossSavesOnlyWhenPlayersAreLoaded) {
   c.port.carrier = false;
   EXPECT_TRUE(EndsVisit([&] { Print(c.door, "hello", 7); }));
   EXPECT_EQ(c.saves, 1);
+}
+
+// Before the first spin there is nothing to keep and no loss to escape: each
+// way out ends the visit as the menu's Exit does, unsaved. Once a spin has
+// begun, each saves it.
+TEST(WaysOut, BeforeTheFirstSpinNothingIsSavedAfterItEverythingIs) {
+  struct Case {
+    const char* way;
+    std::function<void(Bench&)> end;
+  };
+  const Case cases[] = {
+      {"idle limit", [](Bench& b) { GetInput(b.door); }},
+      {"time limit",
+       [](Bench& b) {
+         b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 30;
+         GetInput(b.door);
+       }},
+      {"sysop takes the time",
+       [](Bench& b) {
+         b.door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 200;
+         host::keyboard::Push(host::keyboard::Extended(host::keyboard::kDown));
+         GetInput(b.door);
+       }},
+      {"lost carrier",
+       [](Bench& b) {
+         b.port.carrier = false;
+         Print(b.door, "hello", 7);
+       }},
+      {"failed write",
+       [](Bench& b) {
+         b.port.failWrites = 1;
+         Print(b.door, "hello", 7);
+       }},
+  };
+  for (const bool spun : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.way) + (spun ? " after a spin" : " before the first spin"));
+      Bench b;
+      b.door.game.spun = spun;
+      b.door.table.playerCount = 2;  // the caller's record and one more are loaded
+      b.door.con.allowedKeys = "x";
+      EXPECT_TRUE(EndsVisit([&] { c.end(b); }));
+      EXPECT_EQ(b.saves, spun ? 1 : 0);
+    }
+  }
 }
 
 TEST(Status, LayoutOfTheBar) {

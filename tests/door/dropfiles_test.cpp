@@ -204,9 +204,10 @@ TEST_F(DropFiles, FilesWrittenByASecondBbs) {
   }
 }
 
-// Blanks and NUL bytes around a name are padding, whichever field holds it;
-// a control character left inside is shown as '?' (trimmed first, so padding
-// never becomes '?').
+// Blanks, TABs and NUL bytes around a name are padding, whichever field holds
+// it, and a TAB inside is a blank; a control character left inside is shown as
+// '?' (trimmed first, so padding never becomes '?'). Letters of the PC
+// character set (128 and up) are no control characters.
 TEST_F(DropFiles, NamesLosePaddingAndControlCharacters) {
   const std::string nuls(17, '\0');
   struct Case {
@@ -221,11 +222,18 @@ TEST_F(DropFiles, NamesLosePaddingAndControlCharacters) {
       {"PCBOARD.SYS", PcBoardBlock({{84, std::string("AL\0BO", 5) + std::string(20, '\0')}}), "Al?Bo"},
       {"CALLINFO.BBS", NumberedLines(35, {{1, std::string(" Jane Doe \0\0", 12)}}), "Jane Doe"},
       {"CALLINFO.BBS", NumberedLines(35, {{1, "\x1b]0;owned\x07" "Bob"}}), "?]0;owned?Bob"},
-      {"CALLINFO.BBS", NumberedLines(35, {{1, "\x1b[2J\x1b[1;1HBob\x7f\t"}}), "?[2J?[1;1HBob??"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "\x1b[2J\x1b[1;1HBob\x7f\t"}}), "?[2J?[1;1HBob?"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "\tBob\tSmith \t"}}), "Bob Smith"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "M\x81ller"}}), "M\x81ller"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "\x80" "elik \x99zt\x81rk"}}), "\x80" "elik \x99zt\x81rk"},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "\xA5\xFF\xE1\x9B"}}), "\xA5\xFF\xE1\x9B"},
+      {"SFDOORS.DAT", NumberedLines(24, {{2, "JOS\x82"}}), "Jos\x82"},
+      {"DOOR32.SYS", NumberedLines(11, {{7, "\t\xE1ri\t"}}), "\xE1Ri"},
       {"DOOR.SYS", NumberedLines(21, {{1, "COM1:"}, {10, std::string("  JOHN DOE\0 ", 12)}}), "John Doe"},
       {"DOOR.SYS", NumberedLines(21, {{1, "COM1:"}, {10, "EVE\x1b[31mRED"}}), "Eve?[31Mred"},
       {"DORINFO1.DEF", NumberedLines(10, {{7, "TESTER22"}, {8, ""}}), "Tester22"},
       {"DORINFO1.DEF", NumberedLines(10, {{7, " MARY "}, {8, std::string("\0ANN", 4)}}), "Mary Ann"},
+      {"DORINFO1.DEF", NumberedLines(10, {{7, "\tMARY\t"}, {8, "\tANN\t"}}), "Mary Ann"},
       {"DORINFO1.DEF", NumberedLines(10, {{7, ""}, {8, "SMITH"}}), "Smith"},
       {"SFDOORS.DAT", NumberedLines(24, {{2, std::string("\0BOB\0", 5)}}), "Bob"},
       {"DOOR32.SYS", NumberedLines(11, {{6, "Real Name"}, {7, std::string("\0\0 ", 3)}}), "Real Name"},
@@ -257,6 +265,7 @@ TEST_F(DropFiles, BarePortNumberIsThatComPort) {
       {"CALLINFO.BBS", callinfo("COM3"), "COM3", "REMOTE"},
       {"CALLINFO.BBS", callinfo("1A"), "1A", "REMOTE"},
       {"CALLINFO.BBS", callinfo(""), "", "REMOTE"},
+      {"CALLINFO.BBS", callinfo(" COM2\t"), "COM2", "REMOTE"},
       {"DOOR.SYS", NumberedLines(21, {{1, "2"}, {2, "2400"}, {10, "AL"}}), "COM2", "REMOTE"},
       {"DOOR.SYS", NumberedLines(21, {{1, "0"}, {2, "0"}, {10, "AL"}}), "COM0", "LOCAL"},
       {"DORINFO1.DEF", NumberedLines(10, {{4, "3"}, {5, "2400 BAUD"}, {7, "AL"}}), "COM3", "REMOTE"},
@@ -330,12 +339,15 @@ TEST_F(DropFiles, ErrorTexts) {
   };
   const Case cases[] = {
       {"C:\\PCB\\PCBOARD.SYS", "Error: BBS Info file 'C:\\PCB\\PCBOARD.SYS' not found on 03-20-1995 at 14:05:09"},
-      {"DOOR32.SYS", "Error: BBS Info file 'DOOR32.SYS' not found on 03-20-1995 at 14:05:09"},
+      {"NODE1\\DOOR.SYS", "Error: BBS Info file 'NODE1\\DOOR.SYS' not found on 03-20-1995 at 14:05:09"},
+      // A directory is no drop file: it is there, but not a regular file.
+      {"DOOR32.SYS",
+       "Error: BBS Info file 'DOOR32.SYS' is not a regular file (a directory) on 03-20-1995 at 14:05:09"},
       {"", "Error: BBS Info file not specified on 03-20-1995 at 14:05:09"},
       {"C:\\BBS\\EXITINFO.BBS", "Error: Invalid BBS Info file, C:\\BBS\\EXITINFO.BBS, specified on 03-20-1995 at 14:05:09"},
       {"DOOR.SYS.BAK", "Error: Invalid BBS Info file, DOOR.SYS.BAK, specified on 03-20-1995 at 14:05:09"},
   };
-  std::filesystem::create_directories("DOOR32.SYS");  // a directory is no drop file
+  std::filesystem::create_directories("DOOR32.SYS");
   for (const auto& c : cases) {
     visit = DoorVisit{};
     visit.callerName = "untouched";
@@ -344,6 +356,68 @@ TEST_F(DropFiles, ErrorTexts) {
     EXPECT_FALSE(result.recognised) << c.path;
     EXPECT_EQ(result.errorText, c.text);
     EXPECT_EQ(visit.callerName, "untouched") << c.path;
+  }
+}
+
+// A name is cut to what every scoreboard and bulletin shows whole, before it
+// reaches the score file; a line without bound costs no memory and does not
+// push the lines after it out of reach.
+TEST_F(DropFiles, NamesAreCutToTheScoreboardsNameColumn) {
+  const std::string megabyte(std::size_t{1} << 20, 'A');
+  struct Case {
+    const char* label;
+    const char* file;
+    std::string bytes;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"1 MB alias", "DOOR32.SYS", NumberedLines(11, {{7, megabyte}, {9, "60"}}), "A" + std::string(24, 'a')},
+      {"1 MB real name", "CALLINFO.BBS", NumberedLines(35, {{1, megabyte}, {5, "60"}}), std::string(25, 'A')},
+      {"25 characters whole", "DOOR.SYS", NumberedLines(21, {{10, "ABCDEFGHIJ KLMNOPQR TUVWX"}, {19, "60"}}),
+       "Abcdefghij Klmnopqr Tuvwx"},
+      {"cut before a blank", "DOOR.SYS", NumberedLines(21, {{10, "ABCDEFGHIJKLMNOPQRSTUVWX YZ"}, {19, "60"}}),
+       "Abcdefghijklmnopqrstuvwx"},
+      {"first and last name", "DORINFO1.DEF",
+       NumberedLines(12, {{7, "BARTHOLOMEW"}, {8, "FEATHERSTONEHAUGH"}, {9, "60"}}), "Bartholomew Featherstoneh"},
+      {"padding first", "SFDOORS.DAT", NumberedLines(24, {{2, std::string(30, ' ') + "BOB	"}, {7, "60"}}), "Bob"},
+      {"PCBOARD.SYS's whole field", "PCBOARD.SYS", PcBoardBlock({{84, "ABCDEFGHIJKLMNOPQRSTUVWXY"}, {109, std::string("\x3c\0", 2)}}),
+       "Abcdefghijklmnopqrstuvwxy"},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    EXPECT_EQ(Read(c.file, c.bytes).errorText, "") << c.label;
+    EXPECT_EQ(visit.callerName, c.name) << c.label;
+    EXPECT_LE(visit.callerName.size(), kMaxCallerName) << c.label;
+    EXPECT_EQ(NumericPrefix(visit.minutesLeft), 60) << c.label;  // the lines after it still count
+    for (const std::string& line : visit.dropFileLines) EXPECT_LE(line.size(), 1024u) << c.label;
+  }
+  EXPECT_EQ(kMaxCallerName, 25u);
+}
+
+// A port name reaches the error log when it cannot be opened: a text longer
+// than a port name keeps four characters and "...", which names no port (so
+// COM10 is not taken for COM1), and its control characters show as '?'.
+TEST_F(DropFiles, PortTextsAreCutToAPortName) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string port;
+  };
+  const std::string secret = "user03:$6$Zm9vYmFy$c2VjcmV0:19000:0:99999:7:::";
+  const Case cases[] = {
+      {"DORINFO1.DEF", NumberedLines(10, {{4, secret}, {7, "AL"}}), "user..."},
+      {"DORINFO1.DEF", NumberedLines(10, {{4, "COM10"}, {7, "AL"}}), "COM1..."},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "Al"}, {28, "REMOTE"}, {29, secret}}), "user..."},
+      {"CALLINFO.BBS", NumberedLines(35, {{1, "Al"}, {28, "REMOTE"}, {29, "\x1b[2J"}}), "?[2J"},
+      {"SFDOORS.DAT", NumberedLines(24, {{2, "AL"}, {5, "2400"}, {6, secret}}), "COMu..."},
+      {"SFDOORS.DAT", NumberedLines(24, {{2, "AL"}, {5, "2400"}, {6, "2"}}), "COM2"},
+      {"PCBOARD.SYS", PcBoardBlock({{84, "AL"}, {125, "\x1b"}}), "COM?"},
+      {"DOOR.SYS", NumberedLines(21, {{1, secret}, {10, "AL"}}), "user"},
+  };
+  for (const auto& c : cases) {
+    visit = DoorVisit{};
+    ASSERT_EQ(Read(c.file, c.bytes).errorText, "") << c.file;
+    EXPECT_EQ(visit.comPortName, c.port) << c.file << " " << testing::PrintToString(c.port);
   }
 }
 

@@ -64,6 +64,9 @@ TEST(StartUp, ErrorsBeforeTheVisit) {
   };
   const std::string remote_com0 = "\r\nJANE DOE\r\n\r\n\r\n14400\r\n0\r\n60\r\n\r\n\r\nTRUE\r\n";
   const std::string door_sys_com1 = "COM1:\r\n2400\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n";
+  const std::string dorinfo_secret =
+      "root:$6$Xy7Q$Zm9vYmFy:19000:0:99999:7:::\r\n\r\n\r\nroot:$6$Xy7Q$Zm9vYmFy:19000:0:99999:7:::\r\n2400\r\n\r\nAL\r\n";
+  const std::string dorinfo_escape = "\r\n\r\n\r\n\x1b[2J\x1b[1;1HCOM1\r\n2400\r\n\r\nAL\r\n";
   setenv("JACKPOTR_COM1", "/nonexistent/ttyS0", 1);
   for (const Case& c : {
            Case{"LOCAL ", false, "", "", "Error: Configuration file 'LOCAL' not found" + when},
@@ -82,6 +85,14 @@ TEST(StartUp, ErrorsBeforeTheVisit) {
                     "No such file or directory" + when},
            Case{"JACKPOTR.CFG DOOR32.SYS", true, "DOOR32.SYS", "",
                 "Error: BBS Info file 'DOOR32.SYS' gives no caller name" + when},
+           // A port line that holds a secret (a drop file linked to a file only
+           // the door's user may read): the log gets a port name's length of it.
+           Case{"JACKPOTR.CFG DORINFO1.DEF", true, "DORINFO1.DEF", dorinfo_secret,
+                "Error: Problem opening com port 'root...'" + when + "Error: root...: no UART address for this port" +
+                    when},
+           Case{"JACKPOTR.CFG DORINFO1.DEF", true, "DORINFO1.DEF", dorinfo_escape,
+                "Error: Problem opening com port '?[2J...'" + when + "Error: ?[2J...: no UART address for this port" +
+                    when},
            // The "drop file" written here is a configuration of one byte.
            Case{"JACKPOTR.CFG DOOR.SYS", false, "JACKPOTR.CFG", "\x19",
                 "Error: Configuration file 'JACKPOTR.CFG' is damaged" + when},
@@ -126,6 +137,23 @@ TEST(StartUp, TheDropFileByTheNameTheBbsGaveElseCaseBlind) {
     EXPECT_EQ(door.visit.callerName, c.caller);
     EXPECT_EQ(door.visit.dropFilePath, "NODE1/DOOR.SYS");  // what messages name
   }
+}
+
+// The setup's form saved with the BBS name left blank: the visit starts, and
+// the board's name is the empty text.
+TEST(StartUp, ABlankBbsNameIsNoDamage) {
+  ResetHost();
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "");
+  ASSERT_EQ(ReadFile("JACKPOTR.CFG").substr(32, 40), std::string(40, ' '));
+  std::string door_sys = "COM0:\r\n";  // a local visit
+  for (int line = 2; line <= 21; ++line) door_sys += (line == 10 ? "JOHN SMITH" : line == 19 ? "30" : "") + std::string("\r\n");
+  WriteFile("DOOR.SYS", door_sys);
+  Door door;
+  SerialCaller caller;
+  EXPECT_EQ(StartUp(door, "JACKPOTR.CFG DOOR.SYS", caller), "");
+  EXPECT_EQ(door.visit.bbsName, "");
+  EXPECT_EQ(door.visit.callerName, "John Smith");
 }
 
 TEST(StartUp, NoMinutesLeftMeansTheTimeIsUpAtOnce) {

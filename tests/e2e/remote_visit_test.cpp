@@ -211,6 +211,55 @@ TEST(RemoteVisit, TheFirstVisitOfAWeekAddsTheWeekThatEndedToTheHallOfFame) {
     EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.HOF"), line);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR")) << ReadFile(dir.path() + "/JackPotr.ERR");
+// A caller whose line drops before the first spin (on the title screen, at
+// the first bet) never played: the visit leaves no trace, as the menu's Exit
+// leaves none: no newcomer's record, no jackpot step, and the day is not
+// counted, so the next call the same day plays.
+TEST(RemoteVisit, ALineLostBeforeTheFirstSpinLeavesNoTraceAndTheCallerPlaysLater) {
+  ScratchDirectory dir;
+  const std::string scores = "99999999\r\n100000000\r\n\"Anna\",\"12-14-2026\",900000\r\n\"\",0\r\n"
+                             "\"\",\"\",0\r\n\"Anna\",\"12-14-2026\",900000,400000,0\r\n";
+  WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
+  WriteConfiguration(dir.path(), "Test BBS");
+  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+  const std::vector<std::string> args = {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"};
+  for (const bool at_the_bet : {false, true}) {
+    SCOPED_TRACE(at_the_bet ? "at the first bet" : "on the title screen");
+    Caller caller(dir.path(), args, {});
+    if (at_the_bet) {
+      ASSERT_NO_FATAL_FAILURE(ToFirstBet(caller));
+    } else {
+      ASSERT_TRUE(caller.Expect("] to continue..."));
+    }
+    caller.HangUp();
+    EXPECT_EQ(caller.Wait(), 0);
+    EXPECT_EQ(ScoreFileIn(dir), scores);
+  }
+
+  Caller later(dir.path(), args, {"JACKPOTR_CLOCK=2026-12-15 18:00:00"});
+  ASSERT_NO_FATAL_FAILURE(PlayShortVisit(later));  // a refusal would never reach the menu
+  EXPECT_EQ(later.Wait(), 0);
+  const std::string file = ScoreFileIn(dir);
+  EXPECT_NE(file.find("\r\n100010000\r\n"), std::string::npos) << file;  // this visit's step alone
+  EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
+}
+
+// An alias without bound (1 MB) is cut to the scoreboard's 25 characters
+// before it reaches the score file, and the lines after it still give the
+// visit its time: the caller plays as usual.
+TEST(RemoteVisit, AnAliasWithoutBoundIsCutBeforeTheScoreFile) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  std::string door32 = Formats().back().bytes;
+  door32.replace(door32.find("tester"), 6, std::string(std::size_t{1} << 20, 'x'));
+  WriteFile(dir.path() + "/door32.sys", door32);
+  Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+  ASSERT_NO_FATAL_FAILURE(PlayShortVisit(caller));
+  EXPECT_EQ(caller.Wait(), 0);
+  const std::string file = ScoreFileIn(dir);
+  EXPECT_LT(file.size(), 200u) << file.size();
+  EXPECT_NE(file.find("\"X" + std::string(24, 'x') + "\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
 }
 
 // A file-size limit (ulimit -f) set by whatever started the door: the save
@@ -409,15 +458,15 @@ TEST(RemoteVisit, ControlCharactersInANameAreNotPassedOn) {
   WriteFirstScoreFile(dir.path());
   WriteConfiguration(dir.path(), "Test BBS", dir.path() + "/JPANSI.BUL", dir.path() + "/JPTEXT.BUL");
   WriteFile(dir.path() + "/DOOR.SYS", Lines({{1, "COM1:"}, {2, "38400"}, {4, "1"}, {6, "Y"},
-                                             {10, "\x1b[2J\x1b[1;1H\x1b]0;pwned\x07MALLORY"}, {19, "60"},
+                                             {10, "\x1b[2J\x1b[1;1H\x1b]0;pwned\x07" "EVE"}, {19, "60"},
                                              {20, "GR"}, {21, "24"}}));
   Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/DOOR.SYS"}, {"JACKPOTR_CHANNEL=socket:3"});
   PlayShortVisit(caller);
   EXPECT_EQ(caller.Wait(), 0);
-  const std::string stored = "\"?[2J?[1;1H?]0;Pwned?Mallory\",\"12-15-2026\",500000,0,0\r\n";
+  const std::string stored = "\"?[2J?[1;1H?]0;Pwned?Eve\",\"12-15-2026\",500000,0,0\r\n";
   EXPECT_NE(ScoreFileIn(dir).find(stored), std::string::npos) << ScoreFileIn(dir);
   const std::string text = ReadFile(dir.path() + "/JPTEXT.BUL");
-  EXPECT_NE(text.find("?[2J?[1;1H?]0;Pwned?Mallory"), std::string::npos) << text;
+  EXPECT_NE(text.find("?[2J?[1;1H?]0;Pwned?Eve"), std::string::npos) << text;
   EXPECT_EQ(text.find_first_of("\x1b\x07"), std::string::npos);
   EXPECT_EQ(ReadFile(dir.path() + "/JPANSI.BUL").find("\x1b]0;"), std::string::npos);
 }

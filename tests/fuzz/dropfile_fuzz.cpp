@@ -42,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(line.find_first_of("\r\n\x1a") == std::string::npos);
   Require(visit.localScreenOn == 0 || visit.localScreenOn == 1 || visit.localScreenOn == -1);
   Require(NumericPrefix(visit.pageLength) >= 1);
+  // What reaches the score file and the error log is bounded and shows no control.
+  Require(!visit.callerName.empty() && visit.callerName.size() <= kMaxCallerName);
+  Require(visit.comPortName.size() <= 7);
+  for (const std::string* text : {&visit.callerName, &visit.comPortName})
+    for (const char c : *text) Require(static_cast<unsigned char>(c) >= ' ' && c != '\x7f');
 
   const bool callinfo = path == "CALLINFO.BBS";  // takes mode, port and graphics as written
   if (!callinfo) {
