@@ -11,6 +11,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "door/dropfiles.h"
 #include "host/channel.h"
 #include "host/clock.h"
 #include "host/cp437.h"
@@ -300,7 +301,7 @@ void FillVisit(const Lines& line, const std::string& channel, std::int64_t utc_n
   visit.comPortName = "COM1";
   std::string name = InCp437(line[kBbsDevAlias - 1]);
   pc::ProperCase(name);
-  visit.callerName = name;
+  visit.callerName = CallerNameToKeep(name);
   if (const std::string& logoff = line[kBbsDevLogoff - 1]; logoff.empty()) {
     result.unlimited = true;
     visit.minutesLeft = std::to_string(kMostMinutesLeft);
@@ -350,7 +351,7 @@ BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit) {
   if (!host::IsAbsolutePath(path)) return failure(std::string("Error: ") + kBbsDevVariable + "='" + path + "' is not an absolute path");
   std::string bytes;
   try {
-    host::File file = host::OpenRegularFile(path);
+    host::File file = host::OpenRegularFileOrOwnLink(path);
     char chunk[4096];
     // One byte past the limit tells a file that is too large.
     while (bytes.size() <= kMostBytes) {
@@ -359,6 +360,8 @@ BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit) {
       bytes.append(chunk, got);
     }
     file.Close();
+  } catch (const host::NotARegularFile& e) {
+    return failure("Error: BBS Info file '" + path + "' is not a regular file (" + e.kind() + ")");
   } catch (const host::DosError& e) {
     if (e.number() == host::kFileNotFound || e.number() == host::kPathNotFound)
       return failure("Error: BBS Info file '" + path + "' not found");
