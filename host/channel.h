@@ -213,6 +213,12 @@ class EnterFolding {
   After after_ = After::Start;
 };
 
+// How much of bytes can be written now without cutting an escape sequence
+// in two: all of it, or up to the ESC of a sequence it ends in the middle of.
+// A console parses each write on its own, and wine's (as older Windows
+// consoles) drops a sequence that a write cut.
+std::size_t UncutLength(std::string_view bytes);
+
 // The kinds of line. A terminal on in_fd (or out_fd) is switched to raw
 // 8-bit mode for the channel's life; speed and format stay as they were.
 std::unique_ptr<Channel> MakeStdioChannel(WaitHandle in, WaitHandle out);
