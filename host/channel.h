@@ -34,7 +34,7 @@ struct LineStyle {
 
 // The style a line gets from JACKPOTR_CHARSET (cp437, utf8, auto) and
 // JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
-// CP437 unless set and never paced; any other is auto and 9600. A value that
+// CP437 and unpaced unless set; any other is auto and 9600. A value that
 // is not understood adds a line to problems, and the default holds.
 LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems);
 
