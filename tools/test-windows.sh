@@ -83,4 +83,5 @@ done
 cmake --build "$dir" --target windows_archive
 version=$(sed -n 's/.*kVersionText = "\(.*\)".*/\1/p' common/version.h)
 WINE=$wine tools/check-windows-archive.sh "$dir/jackpotr-$version-win64.zip"
-echo "windows: on a real Windows machine, run $dir/door32-visit.exe --bat jackpotr.bat jackpotr.exe (see the top of $0)"
+echo "windows: what only a real Windows machine proves: copy $dir/jackpotr.exe, $dir/door32-visit.exe and" \
+  "docs/examples/door-windows/jackpotr.bat into a folder there and run door32-visit.exe --bat jackpotr.bat jackpotr.exe"
