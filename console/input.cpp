@@ -34,6 +34,14 @@ void ToLastLine(Door& door) {
   }
   con.outText = std::string("No input in ") + kIdleLimitText + " minutes!  Returning to BBS.";
   PrintLine(door);
+  // On a modem line whose carrier is still up the caller may have hung up
+  // long ago, on a port whose driver never reports it: the sysop's one way
+  // to tell (the error log).
+  if (door.port != nullptr && door.port->HasModem() && door.port->CarrierDetect())
+    AppendErrorLog(std::string("Note: no key for ") + kIdleLimitText + " minutes from the caller on " +
+                   door.visit.portNameAtStart + " (line '" + door.visit.portLine +
+                   "') while its carrier was up; if callers who hung up end so, the port's driver does not "
+                   "report the loss of carrier" + OnDateAtTime());
   SaveVisit(door);
   ClosePort(door);
   BlankStatusRows(door);

@@ -19,6 +19,8 @@ class CallerPort {
   virtual bool SendTimedOut() { return false; }
   // Whether any byte has reached the caller's line yet.
   virtual bool ReachedCaller() const { return true; }
+  // Whether a modem's carrier tells a hang-up on this line (a serial port).
+  virtual bool HasModem() const { return false; }
 };
 
 // A caller on a test bench: bytes typed in advance, everything sent kept.
@@ -28,6 +30,7 @@ class CapturePort final : public CallerPort {
   std::string incoming;
   bool carrier = true;
   bool closed = false;
+  bool modem = false;
   int failWrites = 0;  // error code to leave on writes; 0 for none
 
   void Write(std::string_view bytes) override { sent.append(bytes); }
@@ -40,4 +43,5 @@ class CapturePort final : public CallerPort {
   bool CarrierDetect() override { return carrier; }
   void Close() override { closed = true; }
   int error() const override { return failWrites; }
+  bool HasModem() const override { return modem; }
 };

@@ -97,6 +97,11 @@ bool SerialCaller::ReachedCaller() const {
   return line == nullptr || line->reachedCaller();
 }
 
+bool SerialCaller::HasModem() const {
+  const host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
+  return line != nullptr && line->HasModem();
+}
+
 void SerialCaller::Close() {
   ownError_ = 0;
   driver_.SerialClose();

@@ -56,6 +56,7 @@ class SerialCaller final : public CallerPort {
   int error() const override { return ownError_ != 0 ? ownError_ : driver_.SerialError(); }
   bool SendTimedOut() override;
   bool ReachedCaller() const override;
+  bool HasModem() const override;
 
  private:
   serial::SerialDriver driver_;

@@ -15,6 +15,10 @@ namespace host {
 // or run the file at path. False when the file cannot be looked at.
 bool OpenToOthers(std::string_view path);
 
+// The command a sysop gives on this system to close the file at path to
+// others (its owner keeps it): chmod's on POSIX, icacls' on Windows.
+std::string CommandClosingToOthers(std::string_view path);
+
 // Lets everyone read the file at path; only its owner writes, and nobody runs
 // it, whatever the umask or the file's earlier mode gave it (on Windows:
 // Everyone may read; what the folder hands down stays as it is). Empty on

@@ -212,6 +212,24 @@ WaitHandle Channel::Handle() const {
   return InputHandle();
 }
 
+std::size_t UncutLength(std::string_view bytes) {
+  // Longer than any sequence the game sends: an ESC further back is done with.
+  constexpr std::size_t kLongestSequence = 32;
+  const std::size_t from = bytes.size() > kLongestSequence ? bytes.size() - kLongestSequence : 0;
+  const std::size_t at = bytes.find_last_of('\x1b');
+  if (at == std::string_view::npos || at < from) return bytes.size();
+  const std::string_view rest = bytes.substr(at + 1);
+  if (rest.empty()) return at;
+  // ESC [, parameters and intermediates (0x20 to 0x3F), a final byte (0x40 to
+  // 0x7E); or ESC, intermediates (0x20 to 0x2F), a final byte. Anything else
+  // there is no sequence at all and is written as it is.
+  const bool csi = rest[0] == '[';
+  const char highest_before_final = csi ? 0x3F : 0x2F;
+  for (std::size_t i = csi ? 1 : 0; i < rest.size(); ++i)
+    if (rest[i] < 0x20 || rest[i] > highest_before_final) return bytes.size();
+  return at;
+}
+
 void EnterFolding::Fold(std::string_view in, std::string& out) {
   for (char c : in) {
     const After before = std::exchange(after_, After::Other);

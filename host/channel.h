@@ -34,7 +34,7 @@ struct LineStyle {
 
 // The style a line gets from JACKPOTR_CHARSET (cp437, utf8, auto) and
 // JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
-// CP437 unless set and never paced; any other is auto and 9600. A value that
+// CP437 and unpaced unless set; any other is auto and 9600. A value that
 // is not understood adds a line to problems, and the default holds.
 // A charset the drop file states (drop_file_charset) stands where the
 // default would, so the caller is not asked; JACKPOTR_CHARSET still wins.
@@ -219,6 +219,12 @@ class EnterFolding {
   enum class After { Start, Reached, Other, Cr, Lf };
   After after_ = After::Start;
 };
+
+// How much of bytes can be written now without cutting an escape sequence
+// in two: all of it, or up to the ESC of a sequence it ends in the middle of.
+// A console parses each write on its own, and wine's (as older Windows
+// consoles) drops a sequence that a write cut.
+std::size_t UncutLength(std::string_view bytes);
 
 // The kinds of line. A terminal on in_fd (or out_fd) is switched to raw
 // 8-bit mode for the channel's life; speed and format stay as they were.

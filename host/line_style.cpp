@@ -86,7 +86,9 @@ LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& pro
       style.paceBps = 0;
     } else if (std::isdigit(static_cast<unsigned char>(text[0])) && *end == '\0' && bps >= 0 &&
                bps <= kFastestPaceBps) {
-      if (!has_modem) style.paceBps = static_cast<int>(bps);  // a modem paces its own line
+      // A line with a modem is paced by it, unless the sysop asks: a virtual
+      // COM port or a telnet-to-COM bridge has no real speed.
+      style.paceBps = static_cast<int>(bps);
     } else {
       problems.push_back("JACKPOTR_PACE='" + text + "' is not a speed in bits per second or off; using " +
                          (has_modem ? std::string("none") : std::to_string(kDefaultPaceBps)));

@@ -34,7 +34,10 @@ struct DoorFolderForm {
   std::string scriptName;  // the start script: run-jackpotr.sh, jackpotr.bat
   std::string scriptText;  // its bytes
   bool sharedByGroup;      // the folder is given to a group and made set-group-ID
-  bool linksToPrograms;    // the programs are linked into it (else the script names their folder)
+  bool linksToPrograms;    // the programs are linked into it
+  bool copiesPrograms = false;   // the programs are copied into it, the script runs them there
+  std::string programExtension;  // of the programs' files: "" or ".exe"
+  bool blanksRefused = false;    // its path may hold no blank (command lines are split at blanks)
 };
 // The form, for the programs lying in program_directory (OwnProgramDirectory;
 // "" leaves the programs to be found in the door folder or on the PATH).

@@ -151,8 +151,8 @@ LeagueSettings ReadSettings(std::string_view path, LeagueCommand command) {
   if (!file) throw SettingsError(std::string(path) + ": cannot read the league's settings file");
   // The file holds the secrets that sign the league's files.
   if (host::OpenToOthers(path))
-    throw SettingsError(std::string(path) + ": holds the league's keys, so others must not read it: chmod o-rwx " +
-                        std::string(path));
+    throw SettingsError(std::string(path) + ": holds the league's keys, so others must not read it: " +
+                        host::CommandClosingToOthers(path));
   std::ostringstream text;
   text << file.rdbuf();
   return ParseSettings(text.str(), path, command);

@@ -35,8 +35,9 @@ foreach(program ${programs})
   list(APPEND names "${stem}")
 endforeach()
 
-# The manual page of every program in the archive, rendered as a terminal
-# shows it, overstrike (bold, underline) and tabs taken out.
+# The manual page of every program in the archive, in its Windows text (the
+# register WI set to 1 picks it), rendered as a terminal shows it, overstrike
+# (bold, underline) and tabs taken out.
 find_program(mandoc mandoc)
 find_program(groff groff)
 find_program(col col REQUIRED)
@@ -45,16 +46,20 @@ foreach(name ${names})
   if(NOT EXISTS "${page}")
     message(FATAL_ERROR "windows archive: no manual page ${page}")
   endif()
+  file(READ "${page}" source)
+  set(windows_page "${JP_STAGE}/${name}.6")
+  file(WRITE "${windows_page}" ".nr WI 1\n${source}")
   if(mandoc)
-    set(render "${mandoc}" -T utf8 "${page}")
+    set(render "${mandoc}" -T utf8 "${windows_page}")
   elseif(groff)
-    set(render "${groff}" -T utf8 -mandoc "${page}")
+    set(render "${groff}" -T utf8 -mandoc "${windows_page}")
   else()
     message(FATAL_ERROR "windows archive: neither mandoc nor groff is installed")
   endif()
   execute_process(COMMAND ${render} COMMAND "${col}" -bx
                   OUTPUT_VARIABLE text COMMAND_ERROR_IS_FATAL ANY)
   write_crlf("${root}/manual/${name}.txt" "${text}")
+  file(REMOVE "${windows_page}")
 endforeach()
 
 # The install guide's Windows section: from its heading to the end of the

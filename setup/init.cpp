@@ -30,10 +30,11 @@ std::string Usage(const host::DoorFolderForm& form) {
   if (!form.sharedByGroup)
     return "usage: jpsetup --init DIR [--bbs NAME [--ansi PATH] [--ascii PATH]]\n"
            "Makes DIR a door folder: the configuration (from NAME and the bulletin\n"
-           "paths, or from the form when NAME is not given), the score file and " +
+           "paths, or from the form when NAME is not given), the score file, " +
            form.scriptName +
-           ",\nwhich starts the programs in the folder jpsetup runs from. Who may use the\n"
-           "folder is its access list. DIR must not exist, or be empty.\n";
+           "\nand copies of the programs beside jpsetup, which it starts there: an upgrade\n"
+           "replaces the programs in DIR. Who may use the folder is its access list.\n"
+           "DIR must not exist, or be empty, and its path may hold no blank.\n";
   return "usage: jpsetup --init DIR [--group GROUP] [--bbs NAME [--ansi PATH] [--ascii PATH]]\n"
          "Makes DIR a door directory for several nodes: set-group-ID and shared with\n"
          "GROUP, the configuration (from NAME and the bulletin paths, or from the\n"
@@ -130,6 +131,23 @@ std::vector<std::string> LinkPrograms(const std::string& home) {
   return linked;
 }
 
+// The programs found beside this jpsetup, copied into the door folder, whose
+// start script runs them there. Empty on success, otherwise why not.
+std::string CopyPrograms(const std::string& home, const host::DoorFolderForm& form,
+                         std::vector<std::string>& copied) {
+  if (home.empty()) return "";
+  for (const char* name : {"jackpotr", "jpsetup", "jpscores", "jpleague"}) {
+    const std::string file = name + form.programExtension;
+    const fs::path program = fs::path(home) / file;
+    std::error_code error;
+    if (!fs::is_regular_file(program, error)) continue;
+    if (!fs::copy_file(program, file, fs::copy_options::none, error))
+      return "cannot copy " + program.string() + " into the door's folder (" + error.message() + ")";
+    copied.push_back(file);
+  }
+  return "";
+}
+
 }  // namespace
 
 bool IsInitCommand(const std::vector<std::string>& args) { return !args.empty() && args[0] == "--init"; }
@@ -151,8 +169,11 @@ int RunInit(const std::vector<std::string>& args) {
                                        TooLong("The plain text bulletin path", request->asciiPath, true)})
       if (!problem.empty()) return Refuse(problem);
   }
-  if (const std::string problem = PrepareDirectory(*request, form); !problem.empty()) return Refuse(problem);
   const fs::path dir = fs::absolute(request->directory);
+  if (form.blanksRefused && dir.string().find(' ') != std::string::npos)
+    return Refuse(dir.string() + ": the BBS packages split a door's command line at blanks, so its folder's path "
+                  "must hold none; choose one such as C:\\BBS\\DOORS\\JACKPOTR");
+  if (const std::string problem = PrepareDirectory(*request, form); !problem.empty()) return Refuse(problem);
   std::error_code error;
   fs::current_path(dir, error);
   if (error) return Refuse("cannot enter " + dir.string() + " (" + error.message() + ")");
@@ -162,6 +183,9 @@ int RunInit(const std::vector<std::string>& args) {
   std::vector<std::string> linked;
   if (form.sharedByGroup) fs::permissions(form.scriptName, kScriptMode, fs::perm_options::replace, error);
   if (form.linksToPrograms) linked = LinkPrograms(home);
+  std::vector<std::string> copied;
+  if (form.copiesPrograms)
+    if (const std::string problem = CopyPrograms(home, form, copied); !problem.empty()) return Refuse(problem);
 
   if (request->bbsName) {
     ConfigRecord record = LoadConfigForSetup(kDefaultConfigFileName);  // the defaults: there is no file
@@ -177,7 +201,9 @@ int RunInit(const std::vector<std::string>& args) {
   } else {
     RunSetup("");  // the form, in the new directory; it creates the score file
     if (!fs::exists(kDefaultConfigFileName, error))
-      return Refuse("the configuration was not saved; run ./jpsetup in " + dir.string() + " to write it");
+      return Refuse("the configuration was not saved; run " +
+                    (form.copiesPrograms ? "jpsetup" + form.programExtension : std::string("./jpsetup")) + " in " +
+                    dir.string() + " to write it");
   }
   // The nodes share the files through the group, whatever the umask.
   if (form.sharedByGroup)
@@ -185,9 +211,9 @@ int RunInit(const std::vector<std::string>& args) {
       fs::permissions(name, kSharedFileMode, fs::perm_options::replace, error);
 
   std::string programs;
-  for (const std::string& name : linked) programs += (programs.empty() ? "" : ", ") + name;
-  if (!form.linksToPrograms && !home.empty()) programs = " for the programs in " + home;
-  else if (!programs.empty()) programs = " and links to " + programs;
+  for (const std::string& name : form.copiesPrograms ? copied : linked)
+    programs += (programs.empty() ? "" : ", ") + name;
+  if (!programs.empty()) programs = (form.copiesPrograms ? " and copies of " : " and links to ") + programs;
   std::printf("jpsetup: made the door directory %s: %s, %s, %s%s\n", dir.string().c_str(), kDefaultConfigFileName,
               kScoreFileName, form.scriptName.c_str(), programs.c_str());
   return 0;

@@ -2,7 +2,10 @@
 # Checks the Windows release archive that the windows_archive target builds:
 # it holds exactly the expected files under one folder named as the archive,
 # every text file (.txt, .bat, DOOR32.SYS) has CRLF line ends only, the guide
-# shows the start script as it is shipped, and every program is a 64-bit
+# shows the start script as it is shipped, the documents speak of Windows
+# alone (no word of a Linux system's: cron, /usr/games, umask, chmod,
+# set-group-ID and the like) and name no document the archive does not hold
+# (a .md, .sh or .txt file, or a manual page as name(6)), and every program is a 64-bit
 # x86-64 Windows console program that needs no DLL beyond those every Windows
 # system has (a static link: nothing else to ship).
 #   tools/check-windows-archive.sh build-win64/jackpotr-<version>-win64.zip
@@ -15,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 failed=0
 python3 - "$archive" "$top" "$work" <<'EOF' || failed=1
-import sys, zipfile
+import re, sys, zipfile
 archive, top, work = sys.argv[1:]
 expected = {f"{top}/{name}" for name in [
     "jackpotr.exe", "jpsetup.exe", "jpscores.exe", "jpleague.exe",
@@ -41,6 +44,23 @@ with zipfile.ZipFile(archive) as z:
             problems.append(f"{name}: a line end that is not CRLF")
         elif not data.endswith(b"\r\n"):
             problems.append(f"{name}: the last line has no CRLF")
+    # The documents are a Windows sysop's: no Linux words, no document that
+    # is not here.
+    held = {n.rsplit("/", 1)[1].lower() for n in members}
+    linux_words = re.compile(r"\bcron|/usr/|/etc/|/dev/|/var/|\bumask\b|\bchmod\b|set-group-ID|\bsetgid\b|"
+                             r"\bESCDELAY\b|\blogrotate\b|\bsudo\b|\bfaketime\b", re.IGNORECASE)
+    documents = re.compile(r"[\w.-]+\.(?:md|sh|txt)\b|\b([a-z][\w-]*)\(\d\)", re.IGNORECASE)
+    for name in sorted(members & expected):
+        if name.endswith(".exe"):
+            continue
+        text = z.read(name).decode("utf-8", "replace")
+        for number, line in enumerate(text.splitlines(), 1):
+            for word in sorted({m.group(0) for m in linux_words.finditer(line)}):
+                problems.append(f"{name}:{number}: a Linux word, '{word}', in a Windows document")
+            for m in documents.finditer(line):
+                wanted = (m.group(1) + ".txt") if m.group(1) else m.group(0)
+                if wanted.lower() not in held:
+                    problems.append(f"{name}:{number}: names '{m.group(0)}', which the archive does not hold")
     # The guide shows the start script whole: it must be the one shipped.
     guide, bat = f"{top}/INSTALL-WINDOWS.txt", f"{top}/example-door/jackpotr.bat"
     if {guide, bat} <= members and z.read(bat) not in z.read(guide):

@@ -15,6 +15,8 @@ bool OpenToOthers(std::string_view path) {
   return (status.st_mode & S_IRWXO) != 0;
 }
 
+std::string CommandClosingToOthers(std::string_view path) { return "chmod o-rwx " + std::string(path); }
+
 namespace {
 constexpr mode_t kReadableByAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 }

@@ -86,6 +86,26 @@ bool OpenToOthers(std::string_view path) {
   return open;
 }
 
+// Nothing handed down from the folder (a folder under C:\ hands Users
+// read), no grant to the groups of others, and the account that runs us
+// (which must go on reading the file) full control.
+std::string CommandClosingToOthers(std::string_view path) {
+  wchar_t name[257];
+  DWORD size = sizeof name / sizeof name[0];
+  const std::string account =
+      GetUserNameW(name, &size) ? win32::Narrow(std::wstring_view(name, size - 1)) : "%USERNAME%";
+  std::string others;
+  for (const WELL_KNOWN_SID_TYPE kind : kOthers) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD sid_size = sizeof sid;
+    LPSTR text = nullptr;
+    if (!CreateWellKnownSid(kind, nullptr, sid, &sid_size) || !ConvertSidToStringSidA(sid, &text)) continue;
+    others += std::string(" *") + text;
+    LocalFree(text);
+  }
+  return "icacls \"" + std::string(path) + "\" /inheritance:r /grant:r \"" + account + ":F\" /remove:g" + others;
+}
+
 std::string MakeReadableByAll(std::string_view path) {
   if (GetFileAttributesW(win32::Wide(path).c_str()) == INVALID_FILE_ATTRIBUTES)
     return win32::Why(win32::FailureOf(GetLastError()));

@@ -154,9 +154,14 @@ class StdioChannel final : public Channel {
       if (r > 0) return Io::Some;
       return r == 0 || WSAGetLastError() == WSAEWOULDBLOCK ? Io::Nothing : Io::Lost;
     }
-    DWORD written = 0;  // a console takes everything at once
-    if (!WriteFile(out_, from, static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20)), &written, nullptr))
-      return Io::Lost;
+    // A console takes everything at once, but parses each write on its own:
+    // a sequence cut in two would be lost, so its start waits for its end
+    // (unless it is all there is).
+    const std::size_t most = std::min<std::size_t>(size, 1 << 20);
+    std::size_t whole = UncutLength(std::string_view(reinterpret_cast<const char*>(from), most));
+    if (whole == 0) whole = most;
+    DWORD written = 0;
+    if (!WriteFile(out_, from, static_cast<DWORD>(whole), &written, nullptr)) return Io::Lost;
     put = written;
     return written > 0 ? Io::Some : Io::Nothing;
   }

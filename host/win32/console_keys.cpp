@@ -61,6 +61,32 @@ bool ModifierOnly(WORD vk) {
   }
 }
 
+// The character the PC gives a key that the console reported without one
+// (wine reports Esc so, and may do the same for others): 0 when the PC gives
+// it none either.
+wchar_t CharacterOfKey(WORD vk, bool ctrl, bool alt, bool shift, bool caps) {
+  switch (vk) {
+    case VK_ESCAPE: return 27;
+    case VK_RETURN: return 13;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_SPACE: return alt ? 0 : L' ';
+    case VK_MULTIPLY: return L'*';
+    case VK_ADD: return L'+';
+    case VK_SUBTRACT: return L'-';
+    case VK_DIVIDE: return L'/';
+    case VK_DECIMAL: return L'.';
+    default: break;
+  }
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<wchar_t>(L'0' + (vk - VK_NUMPAD0));
+  if (vk >= 'A' && vk <= 'Z') {
+    if (ctrl && !alt) return static_cast<wchar_t>(vk - 'A' + 1);  // Ctrl-A is 1
+    return static_cast<wchar_t>(shift != caps ? vk : vk - 'A' + 'a');
+  }
+  if (vk >= '0' && vk <= '9' && !ctrl && !shift) return static_cast<wchar_t>(vk);
+  return 0;
+}
+
 void PushCharacter(wchar_t wc) {
   using namespace host::keyboard;
   char32_t c = static_cast<char32_t>(wc);
@@ -74,23 +100,29 @@ void PushCharacter(wchar_t wc) {
 void PushConsoleKey(const KEY_EVENT_RECORD& key) {
   using namespace host::keyboard;
   const WORD vk = key.wVirtualKeyCode;
-  const wchar_t wc = key.uChar.UnicodeChar;
   if (!key.bKeyDown) {
-    if (vk == VK_MENU && wc != 0) PushCharacter(wc);  // typed as Alt and its number
+    // The character typed as Alt and its number on the keypad.
+    if (vk == VK_MENU && key.uChar.UnicodeChar != 0) PushCharacter(key.uChar.UnicodeChar);
     return;
   }
   const DWORD state = key.dwControlKeyState;
   const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
   const bool shift = (state & SHIFT_PRESSED) != 0;
-  const bool alt_gr = ctrl && alt && wc != 0;  // AltGr types a character
+  const bool caps = (state & CAPSLOCK_ON) != 0;
+  const bool alt_gr = ctrl && alt && key.uChar.UnicodeChar != 0;  // AltGr types a character
+  std::uint8_t editing_scan = 0;
+  const bool editing = ((state & ENHANCED_KEY) != 0 || key.uChar.UnicodeChar == 0) &&
+                       EditingKeyScan(vk, ctrl, alt, editing_scan);
+  // A key the PC gives a character to is that character, also when the
+  // console reported it without one (wine does so for Esc).
+  const wchar_t wc = key.uChar.UnicodeChar != 0 ? key.uChar.UnicodeChar : CharacterOfKey(vk, ctrl, alt, shift, caps);
+  if (ModifierOnly(vk)) return;
   for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n) {
-    std::uint8_t scan = 0;
-    if (ModifierOnly(vk)) return;
     if (vk >= VK_F1 && vk <= VK_F12) {
       Push(Extended(FunctionKeyScan(vk - VK_F1 + 1, alt ? 3 : ctrl ? 2 : shift ? 1 : 0)));
-    } else if ((state & ENHANCED_KEY) != 0 || wc == 0 ? EditingKeyScan(vk, ctrl, alt, scan) : false) {
-      Push(Extended(scan));
+    } else if (editing) {
+      Push(Extended(editing_scan));
     } else if (alt && !alt_gr && wc != 0) {
       // Alt and a letter or digit is one key; any other, as a terminal sends
       // it, is ESC and the character.
@@ -107,7 +139,7 @@ void PushConsoleKey(const KEY_EVENT_RECORD& key) {
       }
     } else if (wc == L'\t' && shift) {
       Push(Extended(15));
-    } else if (ctrl && wc == 0 && vk == '2') {
+    } else if (ctrl && key.uChar.UnicodeChar == 0 && vk == '2') {
       Push(Extended(3));  // Ctrl-2 (Ctrl-@): the PC's NUL key
     } else if (wc != 0) {
       PushCharacter(wc);

@@ -10,6 +10,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -86,15 +87,40 @@ void GiveBack(Console& c) {
   SetConsoleCursorInfo(c.out, &c.savedCursor);
 }
 
-// The cursor on the line below the picture, where the next program's output
-// (the shell's, the command prompt's) goes.
-void CursorBelowPicture(Console& c) {
-  const SHORT row = static_cast<SHORT>(c.origin.Y + std::min(c.rows, kScreenRows) - 1);
-  const auto& v = video();
-  SetConsoleCursorPosition(c.out, COORD{c.origin.X, std::max<SHORT>(row, static_cast<SHORT>(c.origin.Y + v.cursor.row))});
+// The last row of the picture that shows something (a character or a
+// background); -1 when it is all blank.
+int LastShownRow() {
+  const auto& memory = video().memory;
+  for (int row = kScreenRows - 1; row >= 0; --row)
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const int i = (row * kScreenColumns + column) * 2;
+      if ((memory[i] != ' ' && memory[i] != 0) || (memory[i + 1] & 0x70) != 0) return row;
+    }
+  return -1;
+}
+
+// The cursor on row below (from 0) of the picture, where the next program's
+// output (the shell's, the command prompt's) goes; a row beyond the window
+// scrolls it by one line.
+void CursorToRow(Console& c, int below) {
+  const int last = std::min(c.rows > 0 ? c.rows : kScreenRows, kScreenRows + 1) - 1;
+  if (below <= last) {
+    SetConsoleCursorPosition(c.out, COORD{c.origin.X, static_cast<SHORT>(c.origin.Y + below)});
+    return;
+  }
+  SetConsoleCursorPosition(c.out, COORD{c.origin.X, static_cast<SHORT>(c.origin.Y + last)});
   DWORD written = 0;
   WriteConsoleW(c.out, L"\r\n", 2, &written, nullptr);
 }
+
+// Below the whole picture: the sysop's shell starts there, and the picture
+// comes back after it.
+void CursorBelowPicture(Console& c) { CursorToRow(c, kScreenRows); }
+
+// At the end, below what the picture shows: only a picture that reaches the
+// window's last row makes it scroll, so a message near the top (an error
+// shown on a cleared screen) stays in sight.
+void CursorBelowWhatIsShown(Console& c) { CursorToRow(c, std::max(LastShownRow() + 1, video().cursor.row)); }
 
 }  // namespace
 
@@ -180,7 +206,7 @@ void Detach() {
   if (!c.suspended) {
     Refresh();
     GiveBack(c);
-    CursorBelowPicture(c);  // the picture stays, as a DOS program leaves it
+    CursorBelowWhatIsShown(c);  // the picture stays, as a DOS program leaves it
   }
   RemoveWakeSource(&c);
   if (c.owned) {

@@ -69,33 +69,47 @@ void ChangeGroup(std::string_view path, std::string_view group) {
                                     "': Windows gives a folder to users through its security settings, not to a group");
 }
 
-// A batch file run from the door folder that starts the game where it was
-// installed: Windows has no links a sysop could keep up without rights.
-DoorFolderForm DoorFolderFormFor(std::string_view program_directory) {
-  std::string program = "jackpotr.exe";
-  if (!program_directory.empty()) {
-    std::string folder;
-    for (const char c : program_directory) folder += c == '%' ? "%%" : std::string(1, c);  // cmd expands %
-    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    program = "\"" + folder + program + "\"";
-  }
-  return {"jackpotr.bat",
-          "@echo off\r\n"
-          "rem Starts Jackpotter! for one caller in the door folder this file lies in.\r\n"
-          "rem %1: the full path of the drop file the BBS wrote for the caller, best\r\n"
-          "rem its DOOR32.SYS, whose line 2 hands the game the caller's line.\r\n"
-          "setlocal\r\n"
-          "cd /d \"%~dp0\" || exit /b 1\r\n"
-          "rem The caller's line comes from the DOOR32.SYS. Set it only to overrule\r\n"
-          "rem the drop file:\r\n"
-          "rem set JACKPOTR_CHANNEL=stdio\r\n"
-          "rem set JACKPOTR_CHARSET=cp437\r\n"
-          "rem set JACKPOTR_PACE=9600\r\n"
-          "rem The visit on the console window the door runs in, with the sysop keys:\r\n"
-          "rem set JACKPOTR_CONSOLE=CON\r\n" +
-              program + " JACKPOTR.CFG \"%~1\"\r\n"
-              "exit /b %ERRORLEVEL%\r\n",
-          false, false};
+// A batch file that starts the game in the folder it lies in, and copies of
+// the programs there: one folder that an upgrade replaces the programs in
+// (a batch file naming the folder jpsetup ran from would keep every door on
+// the old programs, and break it when that folder goes). The packages split
+// command lines at blanks, so the folder's path must hold none.
+DoorFolderForm DoorFolderFormFor(std::string_view) {
+  DoorFolderForm form{"jackpotr.bat",
+                      "@echo off\r\n"
+                      "rem Starts Jackpotter! for one caller in the door folder this file lies in,\r\n"
+                      "rem where jackpotr.exe lies too.\r\n"
+                      "rem %1: the full path of the drop file the BBS wrote for the caller, best\r\n"
+                      "rem its DOOR32.SYS, whose line 2 hands the game the caller's line.\r\n"
+                      "setlocal\r\n"
+                      "cd /d \"%~dp0\" 2>nul\r\n"
+                      "rem Whether the cd worked is told by what is found here, not by \"||\" or\r\n"
+                      "rem ERRORLEVEL, which not every cmd.exe sets alike after cd. A start that\r\n"
+                      "rem cannot go on says why in the folder's error log, JackPotr.ERR.\r\n"
+                      "if not exist \"%~dp0jackpotr.exe\" goto nogame\r\n"
+                      "if not exist jackpotr.exe goto nofolder\r\n"
+                      "rem The caller's line comes from the DOOR32.SYS. Set it only to overrule\r\n"
+                      "rem the drop file:\r\n"
+                      "rem set JACKPOTR_CHANNEL=stdio\r\n"
+                      "rem set JACKPOTR_CHARSET=cp437\r\n"
+                      "rem set JACKPOTR_PACE=9600\r\n"
+                      "rem The visit on the console window the door runs in, with the sysop keys:\r\n"
+                      "rem set JACKPOTR_CONSOLE=CON\r\n"
+                      "jackpotr.exe JACKPOTR.CFG \"%~1\"\r\n"
+                      "exit /b %ERRORLEVEL%\r\n"
+                      ":nogame\r\n"
+                      ">>\"%~dp0JackPotr.ERR\" echo "
+                      "Error: jackpotr.bat found no jackpotr.exe in %~dp0 on %DATE% at %TIME%\r\n"
+                      "exit /b 1\r\n"
+                      ":nofolder\r\n"
+                      ">>\"%~dp0JackPotr.ERR\" echo "
+                      "Error: jackpotr.bat could not change to %~dp0 (it stayed in %CD%) on %DATE% at %TIME%\r\n"
+                      "exit /b 1\r\n",
+                      false, false};
+  form.copiesPrograms = true;
+  form.programExtension = ".exe";
+  form.blanksRefused = true;
+  return form;
 }
 
 }  // namespace host

@@ -247,6 +247,30 @@ TEST(Time, IdleLimitEndsTheVisitAfterThreeMinutes) {
   EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
 }
 
+// On a modem line the idle limit may be the only end of a caller who hung up
+// (a driver that never drops carrier): the log says so. Elsewhere, or with
+// the carrier gone, it says nothing.
+TEST(Time, IdleLimitOnAModemLineWithCarrierIsLogged) {
+  struct Case {
+    bool modem, carrier, logged;
+  };
+  for (const Case c : {Case{true, true, true}, Case{false, true, false}}) {
+    SCOPED_TRACE(c.modem ? "modem" : "no modem");
+    Bench b;
+    b.port.modem = c.modem;
+    b.port.carrier = c.carrier;
+    b.door.visit.portLine = "COM5";
+    b.door.con.allowedKeys = "x";
+    EXPECT_TRUE(EndsVisit([&] { GetInput(b.door); }));
+    EXPECT_EQ(b.saves, 1);
+    EXPECT_EQ(ReadFile("JackPotr.ERR"),
+              c.logged ? "Note: no key for 3 minutes from the caller on COM1 (line 'COM5') while its carrier was up; "
+                         "if callers who hung up end so, the port's driver does not report the loss of carrier on "
+                         "03-20-1995 at 14:08:10\r\n"
+                       : "");
+  }
+}
+
 // Both limits end a visit only after their second, never at it: a key that
 // arrives in the very second of the idle deadline or of visitEnd is taken.
 TEST(Time, AKeyInTheLastSecondOfALimitIsTaken) {

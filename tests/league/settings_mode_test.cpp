@@ -32,7 +32,9 @@ TEST(LeagueSettings, AFileOthersMayReadIsRefused) {
     ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export);
     ADD_FAILURE() << "read";
   } catch (const SettingsError& e) {
-    EXPECT_NE(std::string(e.what()).find("others must not read it"), std::string::npos) << e.what();
+    // The remedy, as this system does it.
+    EXPECT_NE(std::string(e.what()).find("others must not read it: chmod o-rwx JPLEAGUE.CFG"), std::string::npos)
+        << e.what();
   }
   std::filesystem::permissions("JPLEAGUE.CFG", std::filesystem::perms(0640));
   EXPECT_EQ(ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export).key, kKey);

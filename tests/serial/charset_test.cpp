@@ -174,7 +174,7 @@ TEST(CharsetQuestion, AHangUpEndsTheWait) {
   EXPECT_EQ(host::NowMs(), start);
 }
 
-TEST(LineStyleSettings, AModemLineIsNeverPacedAndWordsIgnoreCase) {
+TEST(LineStyleSettings, AModemLineIsPacedOnlyWhenSetAndWordsIgnoreCase) {
   struct Case {
     bool modem;
     const char* charset;  // nullptr: unset
@@ -186,7 +186,7 @@ TEST(LineStyleSettings, AModemLineIsNeverPacedAndWordsIgnoreCase) {
       {false, nullptr, nullptr, Charset::Auto, 9600, false},
       {true, nullptr, nullptr, Charset::Cp437, 0, false},
       {false, nullptr, "2400", Charset::Auto, 2400, false},
-      {true, nullptr, "2400", Charset::Cp437, 0, false},  // the modem paces its own line
+      {true, nullptr, "2400", Charset::Cp437, 2400, false},  // a COM port with no real speed behind it
       {true, "UTF-8", "OFF", Charset::Utf8, 0, false},
       {false, "Auto", "Off", Charset::Auto, 0, false},
       {false, "CP437", "0", Charset::Cp437, 0, false},

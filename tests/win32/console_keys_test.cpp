@@ -80,6 +80,22 @@ TEST(Win32ConsoleKeys, EachKeyAsThePcGivesIt) {
       {"a release", Key('A', L'a', 0, false), {}},
       {"Alt and a keypad number, on release", Key(VK_MENU, L'\u00fc', 0, false), {"\x81"}},
       {"a held key repeats", Key('X', L'x', 0, true, 3), {"x", "x", "x"}},
+      // Keys the console reports without their character (wine does so for
+      // Esc): the PC gives them one all the same.
+      {"Esc without a character", Key(VK_ESCAPE, 0), {"\x1b"}},
+      {"Enter without a character", Key(VK_RETURN, 0), {"\r"}},
+      {"Backspace without a character", Key(VK_BACK, 0), {"\b"}},
+      {"Tab without a character", Key(VK_TAB, 0), {"\t"}},
+      {"Shift-Tab without a character", Key(VK_TAB, 0, kShift), {Extended(15)}},
+      {"a letter without a character", Key('Y', 0), {"y"}},
+      {"a capital without a character", Key('Y', 0, kShift), {"Y"}},
+      {"Caps Lock's capital without a character", Key('Y', 0, CAPSLOCK_ON), {"Y"}},
+      {"Ctrl-Y without a character", Key('Y', 0, kCtrl), {"\x19"}},
+      {"Alt-D without a character", Key('D', 0, kAlt), {Extended(host::keyboard::kAltD)}},
+      {"a digit without a character", Key('7', 0), {"7"}},
+      {"keypad 4 without a character", Key(VK_NUMPAD4, 0, NUMLOCK_ON), {"4"}},
+      {"a blank without a character", Key(VK_SPACE, 0), {" "}},
+      {"keypad End is still End", Key(VK_END, 0, NUMLOCK_ON), {Extended(79)}},
   };
   for (const auto& c : cases) EXPECT_EQ(KeysOf(c.record), c.keys) << c.what;
 }

@@ -2,6 +2,7 @@
 // afterwards, the cursor, and its keys waking a wait. It needs a console: on
 // Windows the one it runs in, under wine a pseudo-terminal (tests/CMakeLists.txt
 // starts it so).
+#include "host/channel.h"
 #include "host/clock.h"
 #include "host/cp437.h"
 #include "host/display.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,52 @@ TEST_F(Win32Display, TheShellRunsOnTheConsoleAndThePictureComesBack) {
   const CHAR_INFO cell = CellAt(0, 0);
   EXPECT_EQ(cell.Char.UnicodeChar, L'Q');
   EXPECT_EQ(cell.Attributes & 0xFF, 0x1E);
+}
+
+// An error on a cleared screen (the missing score file of a local game): the
+// message on row 1 is still in the window once the program has let the
+// console go, with the cursor below it; a window of 25 rows does not scroll.
+TEST_F(Win32Display, AMessageAtTheTopStaysInSightWhenTheProgramEnds) {
+  const std::string message = "Error: JACKPOTR.SCO file not found on 12-15-2026 at 10:00:00";
+  for (std::size_t i = 0; i < message.size(); ++i) PutCell(0, static_cast<int>(i), message[i], 0x07);
+  host::video().cursor = host::Cursor{1, 0};
+  host::display::Refresh();
+  host::display::Detach();
+  std::wstring row;
+  for (std::size_t i = 0; i < message.size(); ++i) row += CellAt(0, static_cast<int>(i)).Char.UnicodeChar;
+  EXPECT_EQ(row, std::wstring(message.begin(), message.end()));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(out_, &info);
+  EXPECT_EQ(info.dwCursorPosition.Y, Origin().Y + 1);
+  EXPECT_EQ(info.dwCursorPosition.X, Origin().X);
+}
+
+// The caller on the console (a DOOR32.SYS handle of -1): a burst longer
+// than one write, with a colour sequence across the point where it is split,
+// still colours the letter after it. A console that is given a sequence cut
+// in two loses it (wine's does).
+TEST_F(Win32Display, ABurstToACallerOnTheConsoleCutsNoSequence) {
+  host::display::Detach();  // the console is the caller's alone now
+  const HANDLE in = Console(L"CONIN$");
+  const HANDLE out = Console(L"CONOUT$");
+  std::string burst;
+  while (burst.size() + 3 <= host::Channel::kBurstBytes - 2) burst += "\x1b[H";  // the cut falls after "\x1b["
+  ASSERT_EQ(burst.size(), host::Channel::kBurstBytes - 2);
+  burst += "\x1b[1;31mX\x1b[0m";
+  {
+    auto line = host::MakeStdioChannel(reinterpret_cast<host::WaitHandle>(in), reinterpret_cast<host::WaitHandle>(out));
+    for (const char c : burst) line->SendByte(static_cast<std::uint8_t>(c));
+    host::FlushAll();
+  }
+  const CHAR_INFO cell = CellAt(0, 0);
+  // Wine's console keeps the sequences as text and passes them on to its
+  // terminal as they were written; tests/CMakeLists.txt looks there.
+  if (cell.Char.UnicodeChar == L'\x1b') GTEST_SKIP() << "a console that passes sequences on to a terminal";
+  EXPECT_EQ(cell.Char.UnicodeChar, L'X');
+  EXPECT_EQ(cell.Attributes & 0xFF, 0x0C);  // bright red on black
+  EXPECT_NE(CellAt(0, 1).Char.UnicodeChar, L'm');
+  CloseHandle(in);
+  CloseHandle(out);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "host/access.h"
 #include "host/files.h"
+#include "league/settings.h"
 #include "scores/shared_file.h"
 #include "support/test_support.h"
 
@@ -152,4 +153,28 @@ TEST(Access, AFileForItsOwnerAloneIsClosedToOthers) {
   EXPECT_FALSE(host::OpenToOthers("KEYS"));
   EXPECT_EQ(host::MakeReadableByAll("KEYS"), "");
   EXPECT_TRUE(host::OpenToOthers("KEYS"));
+}
+
+// The league's keys in a file others may read: the refusal names what closes
+// it on Windows, the access list, in a line for cmd.exe.
+TEST(Access, LeagueSettingsOthersMayReadAreRefusedWithTheIcaclsLine) {
+  ScratchDirectory dir;
+  WriteFile("JPLEAGUE.CFG",
+            "league = fidolg\naddress = 2:250/12\nhub = 2:250/1\noutbound = C:\\FTN\\OUTB\n"
+            "inbound = C:\\FTN\\INB\nkey = sixteen-bytes-k3y\nansi_bulletin = C:\\BBS\\LEAGUE.ANS\n");
+  ASSERT_EQ(host::MakeReadableByAll("JPLEAGUE.CFG"), "");
+  try {
+    ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export);
+    ADD_FAILURE() << "read";
+  } catch (const SettingsError& e) {
+    const std::string why = e.what();
+    EXPECT_NE(why.find("JPLEAGUE.CFG: holds the league's keys, so others must not read it: icacls \"JPLEAGUE.CFG\" "
+                       "/inheritance:r /grant:r \""),
+              std::string::npos)
+        << why;
+    // Everyone, Users, Authenticated Users, Guests, Anonymous.
+    EXPECT_NE(why.find(":F\" /remove:g *S-1-1-0 *S-1-5-32-545 *S-1-5-11 *S-1-5-32-546 *S-1-5-7"), std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("chmod"), std::string::npos) << why;
+  }
 }

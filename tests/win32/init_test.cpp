@@ -1,9 +1,12 @@
 // jpsetup --init on Windows: the real jpsetup.exe makes a door folder with no
-// group, mode bits or links, whose batch file starts the programs in the
-// folder jpsetup.exe lies in.
+// group, mode bits or links, holding copies of the programs and the batch
+// file that starts them there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "common/config_record.h"
@@ -63,39 +66,88 @@ Outcome RunProgram(const std::string& program, const std::string& words) {
   return run;
 }
 
+std::string Capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 const std::string kJpsetup = WindowsPath(JPSETUP_EXE);
 const std::string kProgramFolder = kJpsetup.substr(0, kJpsetup.find_last_of('\\'));
 
 }  // namespace
 
-TEST(Win32Init, MakesADoorFolderWhoseBatchFileNamesTheInstalledGame) {
+// The programs the door folder gets: copies of those beside jpsetup.exe,
+// which the build puts side by side as the archive does.
+const std::vector<std::string> kPrograms = {"jackpotr.exe", "jpsetup.exe", "jpscores.exe", "jpleague.exe"};
+
+TEST(Win32Init, MakesADoorFolderThatHoldsItsOwnProgramsAndTheExampleBatchFile) {
   ScratchDirectory scratch;
   const std::string door = scratch.path() + "\\doors\\jackpotr";  // the parents are made too
   const Outcome run = RunProgram(kJpsetup, "--init \"" + door + "\" --bbs \"Sysop's Haven\" --ansi ..\\BULL.ANS");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "jpsetup: made the door directory " + door + ": JACKPOTR.CFG, JACKPOTR.SCO, jackpotr.bat " +
-                         "for the programs in " + kProgramFolder + "\r\n");
+  EXPECT_EQ(run.out, "jpsetup: made the door directory " + door +
+                         ": JACKPOTR.CFG, JACKPOTR.SCO, jackpotr.bat and copies of jackpotr.exe, jpsetup.exe, "
+                         "jpscores.exe, jpleague.exe\r\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(FileNames(door), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "jackpotr.bat"}));
+  std::vector<std::string> files = {"JACKPOTR.CFG", "JACKPOTR.SCO", "jackpotr.bat"};
+  files.insert(files.end(), kPrograms.begin(), kPrograms.end());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(FileNames(door), files);
 
   const ConfigRecord record = ParseConfigRecord(ReadFile(door + "/JACKPOTR.CFG"));
   EXPECT_EQ(ReadFile(door + "/JACKPOTR.CFG").size(), kConfigRecordBytes);
   EXPECT_EQ(TrimConfigText(record.bbsName), "Sysop's Haven");
   EXPECT_EQ(TrimConfigText(record.ansiBulletinPath), "..\\BULL.ANS");
   EXPECT_EQ(ReadFile(door + "/JACKPOTR.SCO"), "0 \r\n100000000 \r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n");
+  // The example door folder's batch file as it is: it names no folder, so
+  // an upgrade that replaces the programs in the door folder is all it takes.
+  EXPECT_EQ(ReadFile(door + "/jackpotr.bat"),
+            ReadFile(WindowsPath(FIXTURES_DIR "/../../docs/examples/door-windows/jackpotr.bat")));
+  for (const std::string& program : kPrograms)
+    EXPECT_EQ(ReadFile(door + "\\" + program), ReadFile(kProgramFolder + "\\" + program)) << program;
+}
 
-  // The example door folder's batch file, CR LF throughout, naming the
-  // programs' folder where the example finds them beside it.
-  std::string expected = ReadFile(WindowsPath(FIXTURES_DIR "/../../docs/examples/door-windows/jackpotr.bat"));
-  const std::string start = "\r\njackpotr.exe JACKPOTR.CFG";
-  ASSERT_NE(expected.find(start), std::string::npos);
-  expected.replace(expected.find(start), start.size(), "\r\n\"" + kProgramFolder + "\\jackpotr.exe\" JACKPOTR.CFG");
-  EXPECT_EQ(ReadFile(door + "/jackpotr.bat"), expected);
+// The batch file under cmd.exe as a BBS runs it, from another folder: it
+// changes to its own and starts the game there (whose error log then names
+// the missing drop file), and a start that cannot go on says why in that log.
+TEST(Win32Init, TheBatchFileStartsTheGameInItsFolderOrSaysWhyNot) {
+  ScratchDirectory scratch;
+  const std::string door = scratch.path() + "\\door";
+  ASSERT_EQ(RunProgram(kJpsetup, "--init \"" + door + "\" --bbs Haven").status, 0);
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  std::string cmd;
+  for (const wchar_t* c = system; *c != 0; ++c) cmd += static_cast<char>(*c);
+  cmd += "\\cmd.exe";
+  const std::string drop_file = scratch.path() + "\\NODE1\\DOOR32.SYS";
 
-  // The program the batch file names is the game beside this jpsetup.exe.
-  // (It is not run through cmd here: wine's cmd fails "cd ... || exit" after
-  // a good cd, which Windows' does not.)
-  EXPECT_TRUE(std::filesystem::is_regular_file(kProgramFolder + "\\jackpotr.exe"));
+  const Outcome started = RunProgram(cmd, "/c \"" + door + "\\jackpotr.bat\" " + drop_file);
+  EXPECT_EQ(started.status, 0) << started.out << started.err;
+  const std::string log = ReadFile(door + "\\JackPotr.ERR");
+  // The game's line (the command line in capitals), in the door folder.
+  EXPECT_NE(Capitals(log).find("'" + Capitals(drop_file) + "' NOT FOUND"), std::string::npos) << log;
+  EXPECT_EQ(log.find("jackpotr.bat"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR"));  // not where the BBS started it
+
+  std::filesystem::remove(door + "\\JackPotr.ERR");
+  std::filesystem::remove(door + "\\jackpotr.exe");
+  const Outcome stopped = RunProgram(cmd, "/c \"" + door + "\\jackpotr.bat\" " + drop_file);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(ReadFile(door + "\\JackPotr.ERR").find("Error: jackpotr.bat found no jackpotr.exe in " + door + "\\ on "),
+            std::string::npos)
+      << ReadFile(door + "\\JackPotr.ERR");
+}
+
+// The packages split a door's command line at blanks: a folder whose path
+// holds one is refused before anything is made.
+TEST(Win32Init, RefusesAFolderWithABlankInItsPath) {
+  ScratchDirectory scratch;
+  const Outcome run = RunProgram(kJpsetup, "--init \"my doors\\jackpotr\" --bbs Haven");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("my doors\\jackpotr: the BBS packages split a door's command line at blanks"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists("my doors"));
 }
 
 TEST(Win32Init, RefusesAGroupAndSaysWhereWindowsSharesTheFolder) {

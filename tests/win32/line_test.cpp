@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/channel.h"
 #include "host/clock.h"
@@ -267,6 +268,47 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
     EXPECT_TRUE(GetCommState(handle, &state)) << "the door closed the BBS's handle";
     CloseHandle(handle);
   }
+}
+
+// A COM port with no real speed behind it (a virtual port, a telnet-to-COM
+// bridge) sends the reels at once unless the sysop sets JACKPOTR_PACE; set,
+// each animation step holds the program as a modem of that speed would.
+TEST(Win32SerialLine, JackpotrPaceSetPacesAComPortToo) {
+  const char* port = std::getenv("JP_TEST_COM_PORT");
+  if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
+  std::string problem;
+  auto line = host::OpenChannel(port, problem);
+  ASSERT_NE(line, nullptr) << problem;
+  struct Case {
+    const char* pace;  // nullptr: unset
+    std::int64_t held_ms;
+  };
+  const std::string step(240, 'r');  // 2400 bits at 10 a byte
+  std::size_t sent = 0;
+  for (const Case& c : {Case{nullptr, 0}, Case{"2400", 1000}, Case{"off", 0}}) {
+    SCOPED_TRACE(c.pace == nullptr ? "JACKPOTR_PACE unset" : c.pace);
+    _putenv_s("JACKPOTR_PACE", c.pace == nullptr ? "" : c.pace);  // getenv reads the C library's copy
+    std::vector<std::string> problems;
+    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), problems));
+    EXPECT_TRUE(problems.empty());
+    host::clock::UseVirtual(host::clock::ParseLocal("2026-12-15 10:00:00"));
+    host::FlushAll();  // what went before is not this step's
+    const std::int64_t before = host::NowMs();
+    Sent(*line, step);
+    host::PaceStep();  // an animation step's wait: the step leaves, and is held
+    EXPECT_EQ(host::NowMs() - before, c.held_ms);
+    host::clock::UseReal();
+    sent += step.size();
+  }
+  _putenv_s("JACKPOTR_PACE", "");
+  // The far end's answers, taken so that they reach no other test.
+  std::string got;
+  const auto give_up = host::NowMs() + kPatienceMs;
+  while (got.size() < sent && host::NowMs() < give_up) {
+    host::WaitUntil(give_up);
+    got += Taken(*line);
+  }
+  EXPECT_EQ(got, std::string(sent, 'R'));
 }
 
 TEST(Win32SerialLine, WhatIsNoSerialPortIsAClearError) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Windows archive's check refuses documents a Windows sysop cannot use: a
+# word of a Linux system's (cron, umask, /usr/games, ...) and a document the
+# archive does not hold (README.md, a manual page as jpwatch(6)); a document
+# that names only what the archive holds passes.
+# Usage: windows_archive_check.sh SOURCE_DIR
+set -uo pipefail
+source_dir=${1:?usage: windows_archive_check.sh SOURCE_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# An archive of the expected members; the programs are stand-ins, so only the
+# documents' complaints are looked at.
+make_archive() {  # ARCHIVE GUIDE_TEXT MANUAL_TEXT
+  python3 - "$@" <<'PY'
+import sys, zipfile
+archive, guide, manual = sys.argv[1:]
+top = "jackpotr-9.9-win64"
+crlf = lambda text: text.replace("\n", "\r\n").encode()
+with zipfile.ZipFile(archive, "w") as z:
+    for program in ["jackpotr", "jpsetup", "jpscores", "jpleague"]:
+        z.writestr(f"{top}/{program}.exe", b"MZ")
+        z.writestr(f"{top}/manual/{program}.txt", crlf(manual if program == "jackpotr" else "A page.\n"))
+    z.writestr(f"{top}/INSTALL-WINDOWS.txt", crlf(guide + "@echo off\n"))
+    z.writestr(f"{top}/LICENSE.txt", crlf("MIT\n"))
+    z.writestr(f"{top}/example-door/jackpotr.bat", crlf("@echo off\n"))
+    z.writestr(f"{top}/example-door/README.txt", crlf("See INSTALL-WINDOWS.txt.\n"))
+    z.writestr(f"{top}/example-door/door32.sys", crlf("2\n-1\n"))
+PY
+}
+check() {  # ARCHIVE: the check's complaints about documents
+  WINE=/bin/false OBJDUMP=/bin/true "$source_dir/tools/check-windows-archive.sh" "$1" 2>&1 >/dev/null |
+    grep -E "a Linux word|does not hold" || true
+}
+
+status=0
+fail() { echo "windows archive check: $*"; status=1; }
+
+make_archive "$work/jackpotr-9.9-win64.zip" \
+  "Run jpsetup.exe (manual\\jpsetup.txt); see example-door\\README.txt and jackpotr(6).
+A cron line rewrites the page; the umask decides; chmod 600 JPLEAGUE.CFG.
+The full guide, INSTALL.md, and README.md say more; run-jackpotr.sh starts it.
+" \
+  "JACKPOTR(6)
+Files take the directory's group when it is set-group-ID; /usr/games/jackpotr local.
+SEE ALSO jpsetup(6), jpwatch(6)
+"
+complaints=$(check "$work/jackpotr-9.9-win64.zip")
+for expected in \
+  "INSTALL-WINDOWS.txt:2: a Linux word, 'chmod'" \
+  "INSTALL-WINDOWS.txt:2: a Linux word, 'cron'" \
+  "INSTALL-WINDOWS.txt:2: a Linux word, 'umask'" \
+  "INSTALL-WINDOWS.txt:3: names 'INSTALL.md', which the archive does not hold" \
+  "INSTALL-WINDOWS.txt:3: names 'README.md', which the archive does not hold" \
+  "INSTALL-WINDOWS.txt:3: names 'run-jackpotr.sh', which the archive does not hold" \
+  "manual/jackpotr.txt:2: a Linux word, 'set-group-ID'" \
+  "manual/jackpotr.txt:2: a Linux word, '/usr/'" \
+  "manual/jackpotr.txt:3: names 'jpwatch(6)', which the archive does not hold"; do
+  grep -qF -- "$expected" <<<"$complaints" || fail "no complaint \"$expected\" in: $complaints"
+done
+# What the archive holds is named freely: line 1 of the guide, the page's
+# own name and jpsetup(6).
+if grep -E "INSTALL-WINDOWS.txt:1:|jackpotr.txt:1:|'jpsetup\(6\)'" <<<"$complaints"; then
+  fail "a complaint about a document the archive holds"
+fi
+exit $status
