@@ -10,6 +10,8 @@
 
 // The score file, in the game's working directory, shared by every node.
 constexpr const char* kScoreFileName = "JACKPOTR.SCO";
+// Beside it: the file whose locks order the nodes' use of the score file.
+constexpr const char* kScoreLockFileName = "JACKPOTR.LCK";
 
 constexpr int kTableCapacity = 501;     // 500 from the file and one newcomer
 constexpr int kMostPlayersWritten = 500;

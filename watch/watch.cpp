@@ -229,6 +229,7 @@ std::string LineText(const NodeStatus& status) {
 std::string NodeLine(const ListedNode& node) {
   using namespace columns;
   std::string line = PadLeft(std::to_string(node.node), kNode) + " ";
+  if (!node.refusal.empty()) return PadRight(line + "refused: " + node.refusal, kInnerWidth).substr(0, kInnerWidth);
   if (!node.status) return PadRight(line + "(busy)", kInnerWidth);
   const NodeStatus& s = *node.status;
   line += PadRight(s.callerName.substr(0, kCaller), kCaller) + " ";

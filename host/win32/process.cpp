@@ -71,6 +71,9 @@ void ChangeGroup(std::string_view path, std::string_view group) {
 
 // A batch file run from the door folder that starts the game where it was
 // installed: Windows has no links a sysop could keep up without rights.
+// The folder's access list says who may change it: the install guide's business.
+std::string ForeignOwnerProblem(std::string_view) { return {}; }
+
 DoorFolderForm DoorFolderFormFor(std::string_view program_directory) {
   std::string program = "jackpotr.exe";
   if (!program_directory.empty()) {

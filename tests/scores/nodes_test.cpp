@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "scores/shared_file.h"
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -130,7 +131,7 @@ TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {
   }
   // Whatever the kills left behind, the next save goes through.
   const pid_t last = Spawn([] { SaveVisit(*NodeDoor("Unlucky Node"), 500000, 1, 0); });
-  EXPECT_EQ(ExitCode(last), 0);
+  EXPECT_EQ(ExitCode(last), 0) << v.ErrorLog();
   const ScoreFileContents after = v.Contents();
   const PlayerRecord* p = Find(after, "Unlucky Node");
   ASSERT_NE(p, nullptr);
@@ -146,7 +147,7 @@ TEST(Nodes, ASaveThatWaitedWhileTheFileWasReplacedReadsTheNewOne) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t other = Spawn([&] {
     // Another node's save: hold the lock, then put a new file in place.
-    host::File hold = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite);
+    host::File hold = LockScoreFile(host::Sharing::DenyReadWrite, 0);
     ASSERT_EQ(write(ready[1], "x", 1), 1);
     usleep(100000);
     WriteFile("other.new", Header() + PlayerLine("Other Caller", 900000, "03-20-1995"));
