@@ -360,6 +360,7 @@ bool Start(int node, Log log) {
 }
 
 void Stop() {
+  noteFolder().clear();
   auto& s = server();
   while (!s.watchers.empty()) s.Remove(s.watchers.back().get());
   if (s.listener < 0) return;
