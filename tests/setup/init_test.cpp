@@ -159,6 +159,18 @@ TEST(JpsetupInit, RefusesWhatItWouldSpoilAndSaysWhy) {
   EXPECT_TRUE(fs::is_empty("target"));
 }
 
+// The manual's own example: a bulletin folder beside the door folder, made
+// with it when the BBS has none there yet.
+TEST(JpsetupInit, MakesTheBulletinFolderBesideANewDoorFolder) {
+  testing_support::ScratchDirectory scratch;
+  const Outcome run = Jpsetup("--init doors/jackpotr --bbs X --ansi ../bulletins/JACKPOT.ANS");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(run.out.find('\n') + 1),
+            "jpsetup: made the bulletin folder " + scratch.path() + "/doors/bulletins\n");
+  EXPECT_TRUE(fs::is_directory("doors/bulletins"));
+  EXPECT_TRUE(fs::is_empty("doors/bulletins"));
+}
+
 // A folder another user made beforehand (empty, so that it looks like the
 // sysop's own) stays theirs to change: jpsetup refuses it and says whose it is.
 TEST(JpsetupInit, RefusesAnotherUsersDirectory) {
