@@ -643,8 +643,10 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
   if (fstat(fd, &st) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot look at the lock file " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, "the lock file " + path + " is not a regular file");
+  // Ours follows the rule above (the group may have come to share the file
+  // since); anyone else who may open it could hold every node up.
+  if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) fchmod(fd, mode);
   if ((st.st_mode & 007) != 0) {
-    // Anyone who may open it could hold every node up.
     if (st.st_uid != geteuid() || fchmod(fd, mode) != 0) {
       char shown[8];
       std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(st.st_mode & 07777));

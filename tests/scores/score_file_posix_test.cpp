@@ -191,6 +191,11 @@ TEST(ScoreFileLocks, ALockFileOthersMayOpenIsClosedOrRefused) {
     struct stat st {};
     ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // The sysop lets the group write the score file: the group may lock too.
+    ASSERT_EQ(chmod(kScoreFileName, 0664), 0);
+    EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); })) << v.ErrorLog();
+    ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
   }
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the lock file to another user (nobody)";
   {
