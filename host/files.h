@@ -151,8 +151,9 @@ File OpenRegularFile(std::string_view path);
 // file, never through a link. On a POSIX system its owner may use it and, in
 // a set-group-ID folder, its group, and nobody else whatever the umask (one
 // of ours is set so at each opening); the group shares it also where it may
-// write shared_file (an older install shared without the bit); another user's that others
-// may open, or one we may not open, is refused (DosError 75 saying why). On
+// write shared_file (an older install shared without the bit). Another
+// user's that others may open, or one we may not open, is refused (DosError
+// 75 saying why). On
 // Windows it takes the access list its folder hands down, as every file of
 // the door does: who may open it there is the folder's business.
 File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
