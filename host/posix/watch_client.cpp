@@ -101,44 +101,57 @@ struct Asking {
   bool done;
 };
 
-}  // namespace
-
-std::vector<ListedNode> ListNodes(const std::string& watch_directory, int answer_within_ms, std::string* problem) {
+// What a listing found: the visits asked, the sockets that refused (their
+// visits were killed), and the notes of refused visits.
+struct Listing {
   std::vector<Asking> asked;
   std::vector<std::string> refused;
   std::vector<ListedNode> refusals;
-  for (const std::string& directory : SocketFolders(watch_directory, problem)) {
-  if (DIR* d = opendir(directory.c_str()); d != nullptr) {
-    while (const dirent* entry = readdir(d)) {
-      const std::string_view name = entry->d_name;
-      if (name.ends_with(".refused")) {
-        const int node = NodeOfEntry(name.substr(0, name.size() - 8));
-        if (node >= 0) refusals.push_back({node, std::nullopt, RefusalText(directory + "/" + entry->d_name)});
-        continue;
-      }
-      const int node = NodeOfEntry(name);
-      if (node < 0) continue;
-      const std::string path = SocketPath(directory, node);
-      struct stat st {};
-      if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-      const int s = ConnectTo(path, 0);
-      if (s < 0) {
-        if (errno == ECONNREFUSED) refused.push_back(path);
-        // Its visit has not taken the connections before: busy.
-        if (errno == EAGAIN) asked.push_back(Asking{node, -1, Decoder(kMaxPayload), std::nullopt, true});
-        continue;
-      }
-      if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
-        close(s);
-        continue;
-      }
-      asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
+};
+
+// Asks every visit with a socket in directory for its facts, and takes the
+// notes of refused visits there.
+void AskFolder(const std::string& directory, Listing& listing, std::string* problem) {
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) {
+    if (errno != ENOENT && problem != nullptr) *problem = directory + ": " + std::strerror(errno);
+    return;
+  }
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.ends_with(".refused")) {
+      const int node = NodeOfEntry(name.substr(0, name.size() - 8));
+      if (node >= 0) listing.refusals.push_back({node, std::nullopt, RefusalText(directory + "/" + entry->d_name)});
+      continue;
     }
-    closedir(d);
-  } else if (errno != ENOENT && problem != nullptr) {
-    *problem = directory + ": " + std::strerror(errno);
+    const int node = NodeOfEntry(name);
+    if (node < 0) continue;
+    const std::string path = SocketPath(directory, node);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    const int s = ConnectTo(path, 0);
+    if (s < 0) {
+      if (errno == ECONNREFUSED) listing.refused.push_back(path);
+      // Its visit has not taken the connections before: busy.
+      if (errno == EAGAIN) listing.asked.push_back(Asking{node, -1, Decoder(kMaxPayload), std::nullopt, true});
+      continue;
+    }
+    if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
+      close(s);
+      continue;
+    }
+    listing.asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
   }
-  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::vector<ListedNode> ListNodes(const std::string& watch_directory, int answer_within_ms, std::string* problem) {
+  Listing listing;
+  for (const std::string& directory : SocketFolders(watch_directory, problem)) AskFolder(directory, listing, problem);
+  std::vector<Asking>& asked = listing.asked;
+  const std::vector<std::string>& refused = listing.refused;
   // Refused: its visit is gone, unless it is a visit starting up between
   // bind and listen, which a moment later answers.
   if (!refused.empty()) poll(nullptr, 0, kStartingVisitMs);
@@ -177,7 +190,7 @@ std::vector<ListedNode> ListNodes(const std::string& watch_directory, int answer
       if (!a.in.error().empty()) a.done = true;
     }
   }
-  std::vector<ListedNode> nodes = std::move(refusals);
+  std::vector<ListedNode> nodes = std::move(listing.refusals);
   for (auto& a : asked) {
     if (a.socket >= 0) close(a.socket);
     nodes.push_back({a.node, a.status, {}});
