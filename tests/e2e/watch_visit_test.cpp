@@ -477,6 +477,22 @@ TEST(WatchVisit, ANodeThatTakesNoConnectionIsListedBusyAndJpwatchStaysAtHand) {
   close(listener);
 }
 
+// A visit refused on a node (its note in the user's folder) is listed with
+// the error log's line, for a sysop whose log another node's user keeps.
+TEST(WatchVisit, ARefusedVisitIsListedWithItsLine) {
+  ScratchDirectory dir;
+  const std::string nodes = dir.path() + "/nodes";
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(UserFolder(nodes).c_str(), 0700), 0);
+  WriteFile(UserFolder(nodes) + "/4.refused",
+            "Error: JACKPOTR.SCO cannot be saved: '/opt/door/JACKPOTR.SCO' is read-only on 12-15-2026 at 10:00:00");
+  TmuxPane watch(dir.path(), "watch");
+  watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + nodes + " " + JPWATCH_BIN);
+  ASSERT_TRUE(watch.Shows("    4 refused: Error: JACKPOTR.SCO cannot be saved: '/opt/door/JACKPOTR.SCO'")) << watch.Screen();
+  watch.Keys("q");
+  EXPECT_TRUE(watch.Ended()) << watch.Screen();
+}
+
 // Started without a controlling terminal (su BBSUSER -c jpwatch), jpwatch
 // gets no hang-up signal when its window closes; it ends all the same.
 TEST(WatchVisit, JpwatchWithoutAControllingTerminalEndsWhenItsTerminalGoes) {
