@@ -130,7 +130,7 @@ TEST(ReplaceAside, NodesSavingAtOnceLoseNoSave) {
   }
   SetEnvironmentVariableA(kCounterDir, nullptr);
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), std::to_string(kSaves * static_cast<int>(nodes.size())));
-  EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"JACKPOTR.SCO"});
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO"}));
 }
 
 TEST(Access, ReadableByAllLetsEveryoneIn) {

@@ -76,7 +76,8 @@ TEST(Win32Init, MakesADoorFolderWhoseBatchFileNamesTheInstalledGame) {
   EXPECT_EQ(run.out, "jpsetup: made the door directory " + door + ": JACKPOTR.CFG, JACKPOTR.SCO, jackpotr.bat " +
                          "for the programs in " + kProgramFolder + "\r\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(FileNames(door), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "jackpotr.bat"}));
+  EXPECT_EQ(FileNames(door),
+            (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.LCK", "JACKPOTR.SCO", "jackpotr.bat"}));
 
   const ConfigRecord record = ParseConfigRecord(ReadFile(door + "/JACKPOTR.CFG"));
   EXPECT_EQ(ReadFile(door + "/JACKPOTR.CFG").size(), kConfigRecordBytes);
