@@ -222,6 +222,7 @@ TEST(ScoreFileLocks, ALockFileOthersMayOpenIsClosedOrRefused) {
 // A lock held past the wait is named in the locked line: which process, of
 // which user.
 TEST(ScoreFileLocks, TheLockedLineNamesTheHolder) {
+  if (!std::filesystem::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks: the system does not say who holds a lock";
   Visit v;
   WriteFile(kScoreFileName, Header());
   int ready[2], go[2];

@@ -137,10 +137,9 @@ TEST(Jpscores, ReadsBesideOtherReadersButWaitsOutASave) {
   const host::File saving_node = LockScoreFile(host::Sharing::DenyReadWrite, 0);
   const ProgramRun run = RunJpscoresProgram("html -o page.html");  // gives up after the door's wait
   EXPECT_EQ(run.status, 1);
-  // The holder is named: this test's process.
-  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process: " +
-                               std::to_string(getpid()) + " of user "))
-      << run.err;
+  // The holder is named, where the system says: this test's process.
+  const std::string holder = std::filesystem::exists("/proc/locks") ? ": " + std::to_string(getpid()) + " of user " : "";
+  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process" + holder)) << run.err;
   EXPECT_FALSE(std::filesystem::exists("page.html"));
 }
 
