@@ -67,7 +67,7 @@ Door StartDoor(const std::string& dir) {
 }
 
 int Attach(const std::string& dir) {
-  const std::string path = watch::SocketPath(dir + "/nodes", 9);
+  const std::string path = watch::SocketPath(watch::UserSocketFolder(dir + "/nodes", static_cast<long>(geteuid())), 9);
   for (int i = 0; i < 500; ++i) {
     const int s = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};

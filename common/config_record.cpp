@@ -125,6 +125,7 @@ ConfigRecord LoadConfigForSetup(std::string_view path) {
 void WriteConfigFile(std::string_view path, const ConfigRecord& record) {
   // ReadWrite creates a missing file and leaves an existing one's length alone.
   host::File file = host::File::Open(path, host::Access::ReadWrite, host::Sharing::Compatibility);
+  host::ShareWithGroup(file, false);  // every node's user reads it, whatever the umask
   file.Write(SerializeConfigRecord(record));
   file.Close();
 }

@@ -12,6 +12,8 @@
 constexpr const char* kScoreFileName = "JACKPOTR.SCO";
 // The weeks that ended, beside it (scores/hall_of_fame.h).
 constexpr const char* kHallOfFameFileName = "JACKPOTR.HOF";
+// Beside it: the file whose locks order the nodes' use of the score file.
+constexpr const char* kScoreLockFileName = "JACKPOTR.LCK";
 
 constexpr int kTableCapacity = 501;     // 500 from the file and one newcomer
 constexpr int kMostPlayersWritten = 500;

@@ -98,6 +98,9 @@ struct Door {
   std::int32_t todayNumber = 0;
 
   std::string currentFileName;
+  // Who held the lock of the last sharing conflict, where the system can
+  // tell ("4242 of user bbs2"); the locked line names it.
+  std::string lockHolder;
 
   CallerPort* port = nullptr;  // the caller's line; none in local mode
   // Saves the visit (the scores subsystem fills it in); the idle, time-limit

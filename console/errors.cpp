@@ -7,6 +7,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/report.h"
+#include "host/watch.h"
 
 namespace {
 
@@ -68,8 +69,9 @@ void AppendErrorLog(std::string_view line) {
 
 void ErrorTrap(Door& door, int number, int location) {
   if (IsGuardedStep(location) && number == host::kPermissionDenied) {
+    const std::string holder = door.lockHolder.empty() ? "" : ": " + door.lockHolder;
     door.visit.errorText =
-        "ERROR: " + door.currentFileName + " (LOCKED by another process)" + OnDateAtTime();
+        "ERROR: " + door.currentFileName + " (LOCKED by another process" + holder + ")" + OnDateAtTime();
     ErrorExit(door);
   }
   if (IsBulletinStep(location) &&
@@ -87,6 +89,7 @@ GuardResult Guarded(Door& door, int step, const std::string& file_name,
     step_body();
     return GuardResult::Done;
   } catch (const host::DosError& e) {
+    door.lockHolder = e.holder();
     ErrorTrap(door, e.number(), step);
     return GuardResult::Skipped;
   }
@@ -98,6 +101,8 @@ void ErrorExit(Door& door, const std::string& detail) {
   door.con.leaving = true;
   AppendErrorLog(door.visit.errorText);
   if (!detail.empty()) AppendErrorLog(detail);
+  // A sysop whose log another node's user keeps from this one still sees it.
+  host::watch::NoteRefusal(door.visit.errorText);
   pc::ClearLocalScreen();
   pc::WriteAtCursor(door.visit.errorText, 7, false);
   if (!detail.empty()) pc::WriteAtCursor(detail, 7, false);

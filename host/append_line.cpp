@@ -9,6 +9,9 @@ namespace host {
 
 void AppendLine(std::string_view path, std::string_view text) {
   File f = File::Open(path, Access::Append, Sharing::Compatibility);
+  // A log the nodes of a group share: each node's user must append to it,
+  // whichever of them made it.
+  ShareWithGroup(f, false);
   std::string line(text);
   line += "\r\n";
   f.Write(line);

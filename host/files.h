@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -25,11 +26,16 @@ enum DosErrorNumber : int {
 
 class DosError : public std::runtime_error {
  public:
-  DosError(int number, const std::string& what) : std::runtime_error(what), number_(number) {}
+  DosError(int number, const std::string& what, std::string holder = {})
+      : std::runtime_error(what), number_(number), holder_(std::move(holder)) {}
   int number() const { return number_; }
+  // For a sharing conflict: who holds the lock ("process 4242 of user bbs2"),
+  // where the system can tell; empty otherwise.
+  const std::string& holder() const { return holder_; }
 
  private:
   int number_;
+  std::string holder_;
 };
 
 // The DosError (75) of a name that stands for something other than a
@@ -83,6 +89,10 @@ class File {
   std::size_t Read(void* buffer, std::size_t bytes);
   void Write(std::string_view bytes);
   void Sync();                                 // flush to the disk
+  // Takes the lock sharing asks for (DenyWrite shared, DenyReadWrite
+  // exclusive) on this open file, waiting up to lock_wait_ms as Open does;
+  // a conflict throws DosError 70 naming the holder where the system can.
+  void Lock(Sharing sharing, int lock_wait_ms);
   void Close();                                // reports errors, unlike the destructor
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -99,6 +109,7 @@ class File {
 File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
   friend File OpenRegularFile(std::string_view path);
   friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
+  friend File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -160,6 +171,30 @@ File OpenRegularFile(std::string_view path);
 // DosError 53. (On Windows, where making a link
 // takes a privilege, a link is followed; devices and pipes are refused.)
 File OpenRegularFileOrOwnLink(std::string_view dos_path);
+// The lock file of a shared file (JACKPOTR.LCK beside JACKPOTR.SCO): the
+// programs that read and replace the shared file lock this one instead, so
+// that being able to read the shared file (as others may) is not enough to
+// stop them. Opened at dos_path (case-blind), created when missing; a regular
+// file, never through a link. On a POSIX system its owner may use it and, in
+// a set-group-ID folder, its group, and nobody else whatever the umask (one
+// of ours is set so at each opening); the group shares it also where it may
+// write shared_file (an older install shared without the bit). Another
+// user's that others may open, or one we may not open, is refused (DosError
+// 75 saying why). On
+// Windows it takes the access list its folder hands down, as every file of
+// the door does: who may open it there is the folder's business.
+File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
+
+// True when the folder that holds path is shared by a group: set-group-ID on
+// a POSIX system, where every file the programs create there is made usable
+// by the group whatever the umask (never on Windows).
+bool InGroupSharedFolder(std::string_view path);
+// Gives the group read and write (and, for a folder, search) on what path
+// names, as InGroupSharedFolder wants, when it is this user's; others keep what
+// they had unless close_to_others. Does nothing outside such a folder or on
+// Windows. Failures are ignored: the file stays as the umask made it.
+void ShareWithGroup(std::string_view path, bool close_to_others);
+void ShareWithGroup(const File& file, bool close_to_others);
 
 // Makes the directory at path (as given) unless it is there; a symbolic link
 // or anything else in its place is refused as DosError 75.

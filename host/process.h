@@ -29,6 +29,12 @@ std::string OwnProgramDirectory();
 // (always on Windows, where files have no group).
 void ChangeGroup(std::string_view path, std::string_view group);
 
+// Why this user may not make the existing folder at path a door folder: it
+// is another user's, who could later swap the start script or the programs
+// the BBS runs. Empty when it is this user's (on Windows, where the folder's
+// access list decides who may change it, always empty).
+std::string ForeignOwnerProblem(std::string_view path);
+
 // What jpsetup --init puts in a new door folder on this system.
 struct DoorFolderForm {
   std::string scriptName;  // the start script: run-jackpotr.sh, jackpotr.bat

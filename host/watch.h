@@ -39,6 +39,13 @@ void Stop();
 bool Listening();
 int WatcherCount();
 
+// Leaves why this visit was refused (an error log line) where jpwatch's list
+// shows it beside the node, for a sysop who cannot read the error log or the
+// visit's standard error; the next visit on the node takes it away. Only
+// between Start (once it has made the node's socket folder) and Stop;
+// nothing on Windows.
+void NoteRefusal(const std::string& text);
+
 // True for a key a watcher may type: the sysop keys (F7, F9, F10, cursor up
 // and down) and, while the sysop chats, characters, ENTER, backspace and
 // ESC or F8. Alt-D (the shell) never.

@@ -13,11 +13,14 @@ namespace host::watch {
 struct ListedNode {
   int node = 0;
   std::optional<NodeStatus> status;  // none: the visit did not answer in time (busy)
+  std::string refusal;               // no visit: why the last one on the node was refused
 };
 
-// The visits with a socket in directory, by node number. A socket nobody
-// listens on any more (its visit was killed) is removed. A folder that
-// exists but cannot be read (another user's) leaves its reason in problem.
+// The visits with a socket in this user's folder of the watch folder
+// directory (root: in every user's), and the nodes whose last visit was
+// refused, by node number. A socket nobody listens on any more (its visit
+// was killed) is removed. A folder that exists but cannot be read (another
+// user's) leaves its reason in problem.
 std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms,
                                   std::string* problem = nullptr);
 

@@ -203,6 +203,24 @@ std::string SocketPath(const std::string& directory, int node) {
   return directory + "/" + std::to_string(node);
 }
 
+std::string UserSocketFolder(const std::string& directory, long user) {
+  return directory + "/u" + std::to_string(user);
+}
+
+std::string RefusalPath(const std::string& directory, int node) {
+  return SocketPath(directory, node) + ".refused";
+}
+
+long UserOfEntry(std::string_view name) {
+  if (name.size() < 2 || name.size() > 11 || name[0] != 'u') return -1;
+  long user = 0;
+  for (char c : name.substr(1)) {
+    if (c < '0' || c > '9') return -1;
+    user = user * 10 + (c - '0');
+  }
+  return user;
+}
+
 int NodeOfEntry(std::string_view name) {
   if (name.empty() || name.size() > 5) return -1;
   int node = 0;

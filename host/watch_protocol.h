@@ -92,11 +92,20 @@ std::string EncodeScreenUpdate(const ScreenCopy& shown, const ScreenCopy& now, b
 // Applies an update; false (screen untouched) when it is malformed.
 bool ApplyScreenUpdate(std::string_view payload, ScreenCopy& screen);
 
-// The folder of the node sockets: JACKPOTR_WATCH_DIR, else nodes/ in the
-// working directory. The socket of node n is that folder's entry "n".
+// The watch folder: JACKPOTR_WATCH_DIR, else nodes/ in the working
+// directory. Each user's visits keep their sockets in a folder of that user's
+// own inside it, "u" and the user's number, closed to everyone else: users of
+// one group who share a door folder each watch their own nodes, and none can
+// put a socket in another's place. The socket of node n is that folder's
+// entry "n"; "n.refused" holds why the last visit on node n was refused, until
+// the next visit on the node starts.
 std::string WatchDirectory();
+std::string UserSocketFolder(const std::string& directory, long user);
 std::string SocketPath(const std::string& directory, int node);
+std::string RefusalPath(const std::string& directory, int node);
 // The node number a folder entry names, or -1 when it names none.
 int NodeOfEntry(std::string_view name);
+// The user whose socket folder an entry of the watch folder is, or -1.
+long UserOfEntry(std::string_view name);
 
 }  // namespace host::watch

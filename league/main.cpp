@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/records.h"
 #include "common/version.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
     const LeagueSettings settings = ReadSettings(settings_path, which);
     host::File run_lock;
     try {
-      run_lock = host::File::Open(kRunLockFileName, host::Access::Append, host::Sharing::DenyReadWrite, kLockWaitMs);
+      // A lock file only the door's user and group may open: a lock on a file
+      // others may read would let them stop every run.
+      run_lock = host::OpenLockFile(kRunLockFileName, kScoreFileName);
+      run_lock.Lock(host::Sharing::DenyReadWrite, kLockWaitMs);
     } catch (const host::DosError& e) {
       throw std::runtime_error(std::string("cannot take ") + kRunLockFileName +
                                " (is another jpleague run at work in this directory?): " + e.what());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "common/format.h"
 #include "console/console.h"
@@ -206,7 +207,8 @@ namespace {
 
 // Before the caller plays: a visit that cannot be saved must not start.
 void RequireSavableScoreFile(Door& door) {
-  const std::string problem = host::ReplaceProblem(kScoreFileName);
+  std::string problem = host::ReplaceProblem(kScoreFileName);
+  if (problem.empty()) problem = ScoreLockProblem();
   if (problem.empty()) return;
   door.visit.errorText = std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime();
   ErrorExit(door);
@@ -225,9 +227,10 @@ host::File ReadScoreFile(Door& door, int step) {
   const bool load = step == kStepLoadScores;
   host::File file;
   Guarded(door, step, kScoreFileName, [&] {
-    file = load ? OpenScoreFile(host::Sharing::DenyWrite, kLoadWaitMs)
-                : OpenScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
-    TakeContents(door, ParseScoreFile(file.ReadAll()));
+    LockedScoreFile locked = load ? ReadLockedScoreFile(host::Sharing::DenyWrite, kLoadWaitMs)
+                                  : ReadLockedScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
+    file = std::move(locked.lock);
+    TakeContents(door, ParseScoreFile(locked.bytes));
   });
   return file;
 }

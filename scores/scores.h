@@ -42,13 +42,14 @@ std::string StoredName(std::string_view caller_name);
 // Loads the table at the start of a visit and applies the weekly reset.
 // Before that it ends the program with a log line naming the directory or
 // the file when the save could not replace the score file (a directory that
-// cannot take a new file, a read-only score file), so that no caller plays a
-// visit that cannot be saved.
+// cannot take a new file, a read-only score file) or could not take its lock
+// (a lock file it may not open, or one others may), so that no caller plays
+// a visit that cannot be saved.
 void LoadPlayerTable(Door& door);
 // Reads the file whole into the header and the table and looks for the
 // caller, as guarded step `step` (100 at the load, 102 at the save). The
-// returned file holds the lock: shared at the load, exclusive at the save
-// until the new file is in place.
+// returned file is the lock file, holding the lock: shared at the load,
+// exclusive at the save until the new file is in place.
 host::File ReadScoreFile(Door& door, int step);
 // The caller's bankroll from the record found, or a newcomer's record.
 void FindOrCreatePlayer(Door& door);
@@ -84,9 +85,10 @@ void WriteBulletins(Door& door);
 
 // ---- For the programs beside the door ----
 // Reads the score file in the current directory under the shared lock a
-// visit's load takes, holding it only while reading; throws host::DosError
-// as ParseScoreFile does, 53 when there is no file, 70 when a save holds it
-// too long.
+// visit's load takes, holding it only while reading (without it where this
+// user may not use the lock file: the file is replaced whole, never written
+// in place); throws host::DosError as ParseScoreFile does, 53 when there is
+// no file, 70 when a save holds it too long.
 ScoreFileContents ReadScoreFileShared();
 // The contents as the table the bulletins and screens take.
 PlayerTable TableOf(const ScoreFileContents& contents);

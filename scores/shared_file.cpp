@@ -1,29 +1,48 @@
 // scores/shared_file.cpp: locked reading and whole replacement of shared files.
 #include "scores/shared_file.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <string>
 
-#include "host/clock.h"
 #include "scores/scores.h"
 
-host::File OpenScoreFile(host::Sharing sharing, int wait_ms) {
-  // Each opening that finds a replaced file follows a save that another node
-  // finished meanwhile; the wait for them all together is bounded.
-  const std::int64_t give_up = host::NowMs() + wait_ms;
-  for (;;) {
-    const std::int64_t left = std::max<std::int64_t>(give_up - host::NowMs(), 0);
-    host::File file = host::File::Open(kScoreFileName, host::Access::Read, sharing, static_cast<int>(left));
-    if (file.IsNamedBy(kScoreFileName)) return file;
-    if (left == 0)
-      throw host::DosError(host::kPermissionDenied,
-                           std::string("sharing conflict on ") + kScoreFileName + ": replaced again and again");
+host::File LockScoreFile(host::Sharing sharing, int wait_ms) {
+  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
+  lock.Lock(sharing, wait_ms);
+  return lock;
+}
+
+LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms) {
+  LockedScoreFile locked{LockScoreFile(sharing, wait_ms), {}};
+  // The lock file is never replaced, so the score file opened under its lock
+  // is the latest one.
+  locked.bytes = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
+  return locked;
+}
+
+std::string ScoreLockProblem() {
+  try {
+    host::OpenLockFile(kScoreLockFileName, kScoreFileName);
+  } catch (const host::DosError& e) {
+    return e.what();
   }
+  return {};
 }
 
 ScoreFileContents ReadScoreFileShared() {
-  return ParseScoreFile(OpenScoreFile(host::Sharing::DenyWrite, kLockWaitMs).ReadAll());
+  // A program beside the door that may not use the lock file (jpscores as a
+  // web server's user, where the score file is readable to it) reads without
+  // the lock: the file is only ever replaced whole, so it reads a whole file.
+  // In a folder with no score file no lock file is made either.
+  if (!host::FindFirst(kScoreFileName))
+    throw host::DosError(host::kFileNotFound, std::string("cannot open ") + kScoreFileName + ": no such file");
+  std::string bytes;
+  try {
+    bytes = ReadLockedScoreFile(host::Sharing::DenyWrite, kLockWaitMs).bytes;
+  } catch (const host::DosError& e) {
+    if (e.number() != host::kPathFileAccessError) throw;
+    bytes = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
+  }
+  return ParseScoreFile(bytes);
 }
 
 PlayerTable TableOf(const ScoreFileContents& contents) {

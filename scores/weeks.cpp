@@ -10,8 +10,8 @@ void WeeklyReset(Door& door) {
   Guarded(door, kStepWeeklyReset, kScoreFileName, [&] {
     // Check and write under one lock, on the file as it stands now, so that
     // two nodes never both reset and no save made since our load is lost.
-    host::File hold = OpenScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
-    const ScoreFileContents now = ParseScoreFile(hold.ReadAll());
+    const LockedScoreFile hold = ReadLockedScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
+    const ScoreFileContents now = ParseScoreFile(hold.bytes);
     if (door.todayNumber < now.header.nextReset) {
       TakeContents(door, now);  // another node has begun the week already
       return;

@@ -1,6 +1,7 @@
 // setup/init.cpp: jpsetup --init, a new door directory in one step: the
 // group-shared folder, the configuration, the score file, the start script
 // and links to the programs (as far as the system has groups and links).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,7 @@ constexpr int kExitUsage = 2;
 constexpr fs::perms kDoorDirectoryMode = fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid;
 constexpr fs::perms kSharedFileMode =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+constexpr fs::perms kBulletinFolderMode = kDoorDirectoryMode | fs::perms::others_read | fs::perms::others_exec;
 constexpr fs::perms kScriptMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
 
 // The usage, as this system makes a door folder.
@@ -91,10 +93,22 @@ int Refuse(const std::string& text) {
 
 // The folder: made (with any missing parents) or taken when empty, then set
 // to the group and the mode the nodes share it by where the system has them.
+// The door folder's path, without a trailing separator: "DIR/" names a
+// link's target, not the link.
+fs::path DoorDirectory(const InitRequest& request) {
+  fs::path dir = fs::absolute(request.directory);
+  while (!dir.has_filename() && dir.has_parent_path() && dir.parent_path() != dir) dir = dir.parent_path();
+  return dir;
+}
+
 std::string PrepareDirectory(const InitRequest& request, const host::DoorFolderForm& form) {
   std::error_code error;
-  const fs::path dir = fs::absolute(request.directory);
+  const fs::path dir = DoorDirectory(request);
   bool made = false;
+  // The BBS will run what lies in the folder: whoever controls it controls that.
+  if (fs::is_symlink(dir, error))
+    return dir.string() + " is a symbolic link; give the directory itself (" +
+           "whoever may change the link or what it leads to could later swap what the BBS runs)";
   if (fs::exists(dir, error)) {
     if (!fs::is_directory(dir, error)) return dir.string() + " exists and is not a directory";
     if (!fs::is_empty(dir, error) || error)
@@ -104,6 +118,7 @@ std::string PrepareDirectory(const InitRequest& request, const host::DoorFolderF
   } else {
     made = true;
   }
+  if (const std::string problem = host::ForeignOwnerProblem(dir.string()); !problem.empty()) return problem;
   if (!form.sharedByGroup) return "";
   try {
     if (!request.group.empty()) host::ChangeGroup(dir.string(), request.group);
@@ -114,6 +129,57 @@ std::string PrepareDirectory(const InitRequest& request, const host::DoorFolderF
   fs::permissions(dir, kDoorDirectoryMode, fs::perm_options::replace, error);
   if (error) return "cannot set the mode of " + dir.string() + " (" + error.message() + ")";
   return "";
+}
+
+// The folder a bulletin path names, relative to the door folder (where the
+// door runs).
+fs::path BulletinFolder(const std::string& bulletin, const fs::path& door) {
+  std::string path = bulletin;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return (door / fs::path(path)).parent_path().lexically_normal();
+}
+
+// Why the folder of a bulletin path cannot be had: a missing folder is made
+// when its own parent is there (or comes with the door folder), but a path
+// missing more than that is refused, as a typing slip more likely than a wish.
+std::string BulletinFolderProblem(const std::string& bulletin, const fs::path& door) {
+  if (bulletin.empty()) return "";
+  const fs::path folder = BulletinFolder(bulletin, door);
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return "";
+  if (fs::exists(folder, error))
+    return "the bulletin path '" + bulletin + "' leads through " + folder.string() + ", which is not a directory";
+  const fs::path parent = folder.parent_path();
+  const auto [end, rest] = std::mismatch(parent.begin(), parent.end(), door.begin(), door.end());
+  if (fs::is_directory(parent, error) || end == parent.end()) return "";  // there, or made with the door folder
+  return "the bulletin path '" + bulletin + "' lies in " + folder.string() + ", and neither it nor " +
+         parent.string() + " exists; make the BBS's bulletin folder first, or correct the path";
+}
+
+// Makes the bulletin's folder when missing, shared like the door folder (the
+// nodes' users replace the bulletins, the BBS reads them). The folder made,
+// "" when none was needed.
+std::string MakeBulletinFolder(const std::string& bulletin, const fs::path& door, const InitRequest& request,
+                               const host::DoorFolderForm& form, std::string& problem) {
+  if (bulletin.empty()) return "";
+  const fs::path folder = BulletinFolder(bulletin, door);
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return "";
+  if (!fs::create_directory(folder, error) && error) {
+    problem = "cannot make the bulletin folder " + folder.string() + " (" + error.message() + ")";
+    return "";
+  }
+  if (form.sharedByGroup) {
+    try {
+      if (!request.group.empty()) host::ChangeGroup(folder.string(), request.group);
+    } catch (const host::DosError& e) {
+      problem = e.what();
+      return "";
+    }
+    fs::permissions(folder, kBulletinFolderMode, fs::perm_options::replace, error);
+  }
+  return folder.string();
 }
 
 // The programs found beside this jpsetup, linked into the door directory
@@ -169,11 +235,20 @@ int RunInit(const std::vector<std::string>& args) {
                                        TooLong("The plain text bulletin path", request->asciiPath, true)})
       if (!problem.empty()) return Refuse(problem);
   }
-  const fs::path dir = fs::absolute(request->directory);
+  const fs::path dir = DoorDirectory(*request);
   if (form.blanksRefused && dir.string().find(' ') != std::string::npos)
     return Refuse(dir.string() + ": the BBS packages split a door's command line at blanks, so its folder's path "
                   "must hold none; choose one such as C:\\BBS\\DOORS\\JACKPOTR");
+  for (const std::string& bulletin : {request->ansiPath, request->asciiPath})
+    if (const std::string problem = BulletinFolderProblem(bulletin, dir); !problem.empty()) return Refuse(problem);
   if (const std::string problem = PrepareDirectory(*request, form); !problem.empty()) return Refuse(problem);
+  std::vector<std::string> bulletin_folders;
+  for (const std::string& bulletin : {request->ansiPath, request->asciiPath}) {
+    std::string problem;
+    const std::string made = MakeBulletinFolder(bulletin, dir, *request, form, problem);
+    if (!problem.empty()) return Refuse(problem);
+    if (!made.empty()) bulletin_folders.push_back(made);
+  }
   std::error_code error;
   fs::current_path(dir, error);
   if (error) return Refuse("cannot enter " + dir.string() + " (" + error.message() + ")");
@@ -216,5 +291,7 @@ int RunInit(const std::vector<std::string>& args) {
   if (!programs.empty()) programs = (form.copiesPrograms ? " and copies of " : " and links to ") + programs;
   std::printf("jpsetup: made the door directory %s: %s, %s, %s%s\n", dir.string().c_str(), kDefaultConfigFileName,
               kScoreFileName, form.scriptName.c_str(), programs.c_str());
+  for (const std::string& folder : bulletin_folders)
+    std::printf("jpsetup: made the bulletin folder %s\n", folder.c_str());
   return 0;
 }

@@ -16,13 +16,19 @@ std::string InitialScoreFile() {
          "\"\",\"\",0\r\n";
 }
 
+// How long jpsetup waits for a node's save to let go of the lock.
+constexpr int kSetupLockWaitMs = 2000;
+
 bool CreateScoreFileIfMissing() {
   if (pc::FileExists("JackPotr.SCO")) return false;
-  // Opened without truncation and locked as the game locks a write: should
-  // a file have appeared since the look, it is left as it is.
-  host::File file =
-      host::File::Open(kScoreFileName, host::Access::ReadWrite, host::Sharing::DenyReadWrite);
+  // Under the game's write lock, opened without truncation: should a file
+  // have appeared since the look, it is left as it is.
+  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
+  lock.Lock(host::Sharing::DenyReadWrite, kSetupLockWaitMs);
+  host::File file = host::File::Open(kScoreFileName, host::Access::ReadWrite, host::Sharing::Compatibility);
   if (!file.ReadAll().empty()) return false;
+  // In a folder the nodes' group shares, every node's user must replace it.
+  host::ShareWithGroup(file, true);
   file.Write(InitialScoreFile());
   file.Close();
   CreateHallOfFameIfMissing();

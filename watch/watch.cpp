@@ -251,6 +251,7 @@ std::string FolderText(std::string_view directory, std::size_t width) {
 std::string NodeLine(const ShownNode& node) {
   using namespace columns;
   std::string line = PadLeft(std::to_string(node.node), kNode) + " ";
+  if (!node.refusal.empty()) return PadRight(line + "refused: " + node.refusal, kInnerWidth).substr(0, kInnerWidth);
   if (node.busy) return PadRight(line + "(busy)", kInnerWidth);
   if (!node.status) return PadRight(line + "(waiting for its answer)", kInnerWidth);
   const NodeStatus& s = *node.status;

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -231,6 +232,81 @@ void TakeOverOwnership(int fd, const struct stat& old) {
   fchmod(fd, mode);
 }
 
+// The name of the user with number uid from /etc/passwd, read here rather
+// than through the C library, whose name service a static program lacks.
+std::string UserName(uid_t uid) {
+  std::FILE* file = std::fopen("/etc/passwd", "re");
+  if (file != nullptr) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      const std::string entry(line);
+      const auto first = entry.find(':'), second = entry.find(':', first + 1),
+                 third = entry.find(':', second + 1);
+      if (third == std::string::npos || entry.substr(second + 1, third - second - 1) != std::to_string(uid))
+        continue;
+      std::fclose(file);
+      return entry.substr(0, first);
+    }
+    std::fclose(file);
+  }
+  return std::to_string(uid);
+}
+
+// Who holds a lock on the file open on fd, as /proc/locks tells it: "4242
+// of user bbs2". Empty where the system does not say (no /proc, another
+// process namespace's holder, a lock let go meanwhile).
+std::string LockHolder(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return {};
+  char file_id[64];
+  std::snprintf(file_id, sizeof file_id, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long>(st.st_ino));
+  std::FILE* locks = std::fopen("/proc/locks", "re");
+  if (locks == nullptr) return {};
+  std::string holder;
+  char line[512];
+  while (holder.empty() && std::fgets(line, sizeof line, locks) != nullptr) {
+    // "1: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"; a waiter's line has "->".
+    char kind[16], how[16], mode[16], id[64];
+    long pid = 0;
+    if (std::strstr(line, "->") != nullptr ||
+        std::sscanf(line, "%*[^:]: %15s %15s %15s %ld %63s", kind, how, mode, &pid, id) != 5)
+      continue;
+    if (std::strcmp(id, file_id) != 0 || pid <= 0 || pid == getpid()) continue;
+    holder = std::to_string(pid);
+    struct stat process {};
+    if (stat(("/proc/" + std::to_string(pid)).c_str(), &process) == 0)
+      holder += " of user " + UserName(process.st_uid);
+  }
+  std::fclose(locks);
+  return holder;
+}
+
+[[noreturn]] void SharingConflict(int fd, const std::string& path) {
+  const std::string holder = LockHolder(fd);
+  throw DosError(kPermissionDenied, "sharing conflict on " + path + (holder.empty() ? "" : ", held by " + holder),
+                 holder);
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsGroupSharedFolder(const std::string& folder) {
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) != 0;
+}
+
+// The bits a file or folder of ours in a group-shared folder should have.
+mode_t SharedMode(const struct stat& st, bool close_to_others) {
+  mode_t mode = st.st_mode & 07777;
+  mode |= S_ISDIR(st.st_mode) ? 070 : 060;
+  if (close_to_others) mode &= ~mode_t{007};
+  return mode;
+}
+
 }  // namespace
 
 int DosNumberOfErrno(int err) {
@@ -339,7 +415,7 @@ File File::Open(std::string_view dos_path, Access access, Sharing sharing, int l
   bool locked = true;
   if (sharing == Sharing::DenyWrite) locked = LockWithWait(fd, LOCK_SH, lock_wait_ms);
   if (sharing == Sharing::DenyReadWrite) locked = LockWithWait(fd, LOCK_EX, lock_wait_ms);
-  if (!locked) throw DosError(kPermissionDenied, "sharing conflict on " + path);
+  if (!locked) SharingConflict(fd, path);
   if (access == Access::WriteNew && ftruncate(fd, 0) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot empty " + path + ": " + std::strerror(errno));
   return file;
@@ -378,6 +454,12 @@ void File::Write(std::string_view bytes) {
     if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot write " + path_ + ": " + std::strerror(errno));
     done += static_cast<std::size_t>(n);
   }
+}
+
+void File::Lock(Sharing sharing, int lock_wait_ms) {
+  if (sharing == Sharing::Compatibility) return;
+  if (!LockWithWait(fd_, sharing == Sharing::DenyWrite ? LOCK_SH : LOCK_EX, lock_wait_ms))
+    SharingConflict(fd_, path_);
 }
 
 void File::Sync() {
@@ -475,6 +557,9 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
                    "cannot create a new file beside " + target + ": " + std::strerror(err));
   }
   File file(fd, beside);
+  // A first file in a folder a group shares is the group's to replace too;
+  // a file replaced takes over the old one's permissions instead.
+  if (struct stat old {}; stat(target.c_str(), &old) != 0) ShareWithGroup(file, false);
   try {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
@@ -600,6 +685,69 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
   File file(target_fd, path);
   RequireRegular(target_fd, path, "a link to ");
   return file;
+}
+
+File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
+  const std::string path = ResolvePath(dos_path);
+  // The group may lock where it may replace the shared file: a set-group-ID
+  // folder, or a shared file the group may write (an older group install).
+  struct stat shared {};
+  const bool group = IsGroupSharedFolder(FolderOf(path)) ||
+                     (stat(ResolvePath(shared_file).c_str(), &shared) == 0 && (shared.st_mode & S_IWGRP) != 0);
+  const mode_t mode = group ? 0660 : 0600;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    fchmod(fd, mode);  // whatever the umask
+    return File(fd, path);
+  }
+  if (errno != EEXIST) {
+    const int err = errno;
+    throw DosError(err == ENOENT ? kPathNotFound : DosNumberOfErrno(err),
+                   "cannot create the lock file " + path + ": " + std::strerror(err));
+  }
+  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // reading is enough to lock
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP) throw DosError(kPathFileAccessError, "the lock file " + path + " is a symbolic link");
+    throw DosError(DosNumberOfErrno(err), "cannot open the lock file " + path + ": " + std::strerror(err));
+  }
+  File file(fd, path);
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot look at the lock file " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, "the lock file " + path + " is not a regular file");
+  // Ours follows the rule above (the group may have come to share the file
+  // since); anyone else who may open it could hold every node up.
+  if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) fchmod(fd, mode);
+  if ((st.st_mode & 007) != 0) {
+    if (st.st_uid != geteuid() || fchmod(fd, mode) != 0) {
+      char shown[8];
+      std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      throw DosError(kPathFileAccessError, "the lock file " + path + " (mode " + shown + ", user " +
+                                               UserName(st.st_uid) + ") may be opened by other users: chmod o-rw it");
+    }
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+bool InGroupSharedFolder(std::string_view path) { return IsGroupSharedFolder(FolderOf(ResolvePath(path))); }
+
+void ShareWithGroup(std::string_view path_view, bool close_to_others) {
+  const std::string path = ResolvePath(path_view);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != geteuid() ||
+      !IsGroupSharedFolder(FolderOf(path)))
+    return;
+  if (const mode_t mode = SharedMode(st, close_to_others); mode != (st.st_mode & 07777)) chmod(path.c_str(), mode);
+}
+
+void ShareWithGroup(const File& file, bool close_to_others) {
+  struct stat st {};
+  if (!file.is_open() || fstat(file.fd(), &st) != 0 || st.st_uid != geteuid() ||
+      !IsGroupSharedFolder(FolderOf(file.path())))
+    return;
+  if (const mode_t mode = SharedMode(st, close_to_others); mode != (st.st_mode & 07777)) fchmod(file.fd(), mode);
 }
 
 void MakeRealDirectory(std::string_view path_view) {

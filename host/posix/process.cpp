@@ -3,6 +3,7 @@
 #include "host/process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,27 @@ void ChangeGroup(std::string_view path, std::string_view group) {
     throw DosError(DosNumberOfErrno(why),
                    "cannot give " + name + " to the group '" + group_name + "' (" + strerror(why) + ")");
   }
+}
+
+// A user's name from /etc/passwd (as the group's from /etc/group), else the number.
+static std::string UserName(uid_t uid) {
+  std::ifstream file("/etc/passwd");
+  for (std::string line; std::getline(file, line);) {
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1), third = line.find(':', second + 1);
+    if (third != std::string::npos && line.substr(second + 1, third - second - 1) == std::to_string(uid))
+      return line.substr(0, first);
+  }
+  return std::to_string(uid);
+}
+
+std::string ForeignOwnerProblem(std::string_view path) {
+  const std::string name(path);
+  struct stat st {};
+  if (lstat(name.c_str(), &st) != 0) return {};
+  if (st.st_uid == geteuid()) return {};
+  return name + " belongs to the user " + UserName(st.st_uid) + ", not to " + UserName(geteuid()) +
+         " who runs jpsetup: its owner could later swap the start script or the programs the BBS runs; "
+         "give a directory of your own";
 }
 
 // A shell script run from the door folder, the programs linked into it.

@@ -1,6 +1,7 @@
 // host/posix/watch.cpp: the listening socket and its watchers.
 #include "host/watch.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/files.h"
 #include "host/keyboard.h"
 #include "host/video.h"
 #include "host/wait.h"
@@ -237,6 +239,36 @@ bool Watcher::Drop(const std::string& reason) {
   return false;
 }
 
+// The watch folder, shared by the users of a door folder's group: others
+// may not write it, and a group that may must have the sticky bit, so that
+// no member can move another's folder away. Made by the first visit; in a
+// set-group-ID door folder as the group's (the bit, the sticky bit, the
+// group's rwx), whatever the umask, and one this user made before that (an
+// older install's 0700) is opened to the group the same way.
+bool WatchFolder(const std::string& dir, std::string& problem) {
+  const bool shared = InGroupSharedFolder(dir);
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = SystemError("cannot create " + dir);
+    return false;
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    problem = SystemError("cannot examine " + dir);
+    return false;
+  }
+  if (shared && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 03770) != 03770) {
+    chmod(dir.c_str(), (st.st_mode & 07777 & ~mode_t{007}) | 03770);
+    lstat(dir.c_str(), &st);
+  }
+  // Anyone else who could write there could put a socket of their own in our place.
+  if (!S_ISDIR(st.st_mode) || (st.st_mode & 002) != 0 || ((st.st_mode & 020) != 0 && (st.st_mode & S_ISVTX) == 0)) {
+    problem = dir + " is not a directory closed to others (a group may write it only with the sticky bit)";
+    return false;
+  }
+  return true;
+}
+
+// This user's folder in the watch folder: its own, closed to everyone else.
 bool PrivateDirectory(const std::string& dir, std::string& problem) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     problem = SystemError("cannot create " + dir);
@@ -247,12 +279,17 @@ bool PrivateDirectory(const std::string& dir, std::string& problem) {
     problem = SystemError("cannot examine " + dir);
     return false;
   }
-  // Anyone else who can write there could put a socket of their own in our place.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
     problem = dir + " is not a directory of this user closed to others";
     return false;
   }
   return true;
+}
+
+// The socket folder this visit made sure of, for a refusal note.
+std::string& noteFolder() {
+  static std::string folder;
+  return folder;
 }
 
 int BindPrivately(int s, const sockaddr_un& address) {
@@ -280,12 +317,15 @@ bool Start(int node, Log log) {
   if (s.listener >= 0) return true;
   s.log = std::move(log);
   facts().node = node;
-  const std::string dir = WatchDirectory();
+  const std::string base = WatchDirectory();
+  const std::string dir = UserSocketFolder(base, static_cast<long>(geteuid()));
   std::string problem;
-  if (!PrivateDirectory(dir, problem)) {
+  if (!WatchFolder(base, problem) || !PrivateDirectory(dir, problem)) {
     s.Say(problem + "; this visit runs unwatched");
     return false;
   }
+  noteFolder() = dir;
+  unlink(RefusalPath(dir, node).c_str());  // a visit on the node has started
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string path = SocketPath(dir, node);
@@ -324,6 +364,7 @@ bool Start(int node, Log log) {
 }
 
 void Stop() {
+  noteFolder().clear();
   auto& s = server();
   while (!s.watchers.empty()) s.Remove(s.watchers.back().get());
   if (s.listener < 0) return;
@@ -334,6 +375,15 @@ void Stop() {
 }
 
 bool Listening() { return server().listener >= 0; }
+
+void NoteRefusal(const std::string& text) {
+  if (noteFolder().empty()) return;
+  const std::string path = RefusalPath(noteFolder(), facts().node);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+  close(fd);
+}
 int WatcherCount() { return static_cast<int>(server().watchers.size()); }
 
 }  // namespace host::watch

@@ -2,6 +2,7 @@
 #include "host/watch_client.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -60,6 +61,38 @@ bool SendAll(int s, const std::string& bytes) {
   return send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
 }
 
+// The socket folders a watcher looks in: its own user's in the watch
+// folder, and for root every user's.
+std::vector<std::string> SocketFolders(const std::string& directory, std::string* problem) {
+  std::vector<std::string> folders{UserSocketFolder(directory, static_cast<long>(geteuid()))};
+  if (geteuid() != 0) return folders;
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) {
+    if (errno != ENOENT && problem != nullptr) *problem = directory + ": " + std::strerror(errno);
+    return folders;
+  }
+  while (const dirent* entry = readdir(d)) {
+    const long user = UserOfEntry(entry->d_name);
+    if (user > 0) folders.push_back(UserSocketFolder(directory, user));
+  }
+  closedir(d);
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+// A refusal note's text: one line, cut to what a list line can show.
+std::string RefusalText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "refused";
+  char buffer[256];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return text.empty() ? "refused" : text;
+}
+
 struct Asking {
   int node;
   int socket;
@@ -68,35 +101,57 @@ struct Asking {
   bool done;
 };
 
-}  // namespace
-
-std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms, std::string* problem) {
+// What a listing found: the visits asked, the sockets that refused (their
+// visits were killed), and the notes of refused visits.
+struct Listing {
   std::vector<Asking> asked;
   std::vector<std::string> refused;
-  if (DIR* d = opendir(directory.c_str()); d != nullptr) {
-    while (const dirent* entry = readdir(d)) {
-      const int node = NodeOfEntry(entry->d_name);
-      if (node < 0) continue;
-      const std::string path = SocketPath(directory, node);
-      struct stat st {};
-      if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-      const int s = ConnectTo(path, 0);
-      if (s < 0) {
-        if (errno == ECONNREFUSED) refused.push_back(path);
-        // Its visit has not taken the connections before: busy.
-        if (errno == EAGAIN) asked.push_back(Asking{node, -1, Decoder(kMaxPayload), std::nullopt, true});
-        continue;
-      }
-      if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
-        close(s);
-        continue;
-      }
-      asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
-    }
-    closedir(d);
-  } else if (errno != ENOENT && problem != nullptr) {
-    *problem = directory + ": " + std::strerror(errno);
+  std::vector<ListedNode> refusals;
+};
+
+// Asks every visit with a socket in directory for its facts, and takes the
+// notes of refused visits there.
+void AskFolder(const std::string& directory, Listing& listing, std::string* problem) {
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) {
+    if (errno != ENOENT && problem != nullptr) *problem = directory + ": " + std::strerror(errno);
+    return;
   }
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name.ends_with(".refused")) {
+      const int node = NodeOfEntry(name.substr(0, name.size() - 8));
+      if (node >= 0) listing.refusals.push_back({node, std::nullopt, RefusalText(directory + "/" + entry->d_name)});
+      continue;
+    }
+    const int node = NodeOfEntry(name);
+    if (node < 0) continue;
+    const std::string path = SocketPath(directory, node);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    const int s = ConnectTo(path, 0);
+    if (s < 0) {
+      if (errno == ECONNREFUSED) listing.refused.push_back(path);
+      // Its visit has not taken the connections before: busy.
+      if (errno == EAGAIN) listing.asked.push_back(Asking{node, -1, Decoder(kMaxPayload), std::nullopt, true});
+      continue;
+    }
+    if (!SendAll(s, Encode(Type::Hello, std::string(1, static_cast<char>(kList))))) {
+      close(s);
+      continue;
+    }
+    listing.asked.push_back(Asking{node, s, Decoder(kMaxPayload), std::nullopt, false});
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::vector<ListedNode> ListNodes(const std::string& watch_directory, int answer_within_ms, std::string* problem) {
+  Listing listing;
+  for (const std::string& directory : SocketFolders(watch_directory, problem)) AskFolder(directory, listing, problem);
+  std::vector<Asking>& asked = listing.asked;
+  const std::vector<std::string>& refused = listing.refused;
   // Refused: its visit is gone, unless it is a visit starting up between
   // bind and listen, which a moment later answers.
   if (!refused.empty()) poll(nullptr, 0, kStartingVisitMs);
@@ -135,10 +190,10 @@ std::vector<ListedNode> ListNodes(const std::string& directory, int answer_withi
       if (!a.in.error().empty()) a.done = true;
     }
   }
-  std::vector<ListedNode> nodes;
+  std::vector<ListedNode> nodes = std::move(listing.refusals);
   for (auto& a : asked) {
     if (a.socket >= 0) close(a.socket);
-    nodes.push_back({a.node, a.status});
+    nodes.push_back({a.node, a.status, {}});
   }
   std::sort(nodes.begin(), nodes.end(), [](const auto& x, const auto& y) { return x.node < y.node; });
   return nodes;
@@ -154,7 +209,13 @@ bool Connection::Open(const std::string& directory, int node) {
   node_ = node;
   problem_.clear();
   in_ = Decoder(kMaxPayload);
-  const std::string path = SocketPath(directory, node);
+  // Root may watch every user's nodes: the first of that number that is there.
+  std::string path;
+  for (const std::string& folder : SocketFolders(directory, nullptr)) {
+    path = SocketPath(folder, node);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) break;
+  }
   socket_ = ConnectTo(path, kAttachWithinMs);
   if (socket_ < 0) {
     if (errno == ENOENT || errno == ECONNREFUSED) {

@@ -405,6 +405,13 @@ void File::Write(std::string_view bytes) {
   }
 }
 
+void File::Lock(Sharing sharing, int lock_wait_ms) {
+  if (sharing == Sharing::Compatibility) return;
+  // Windows does not say who holds a byte-range lock.
+  if (!LockWithWait(HandleOf(fd_), sharing == Sharing::DenyReadWrite, lock_wait_ms))
+    throw DosError(kPermissionDenied, "sharing conflict on " + path_);
+}
+
 void File::Sync() {
   if (!FlushFileBuffers(HandleOf(fd_))) Fail("cannot flush " + path_, GetLastError());
 }
@@ -584,6 +591,34 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
     throw NotARegularFile(path, "a directory");
   return file;
 }
+
+File OpenLockFile(std::string_view dos_path, std::string_view) {
+  const std::string path = ResolvePath(dos_path);
+  const DWORD attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    throw DosError(kPathFileAccessError, "the lock file " + path + " is a symbolic link");
+  // The access list is the folder's, as for every file of the door: the
+  // folder's list decides who may open anything in it (the install guide).
+  const HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    Failure failure = FailureOf(GetLastError());
+    if (failure.err == ENOENT) failure.number = kPathNotFound;
+    throw DosError(failure.number, "cannot open the lock file " + path + ": " + Why(failure));
+  }
+  File file(FdOf(handle), path);
+  bool ok = false;
+  const BY_HANDLE_FILE_INFORMATION info = InformationOf(handle, ok);
+  if (GetFileType(handle) != FILE_TYPE_DISK || !ok ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    throw DosError(kPathFileAccessError, "the lock file " + path + " is not a regular file");
+  return file;
+}
+
+// Files have no group here: a folder is shared through its access list.
+bool InGroupSharedFolder(std::string_view) { return false; }
+void ShareWithGroup(std::string_view, bool) {}
+void ShareWithGroup(const File&, bool) {}
 
 void MakeRealDirectory(std::string_view path_view) {
   const std::string path(path_view);

@@ -69,6 +69,9 @@ void ChangeGroup(std::string_view path, std::string_view group) {
                                     "': Windows gives a folder to users through its security settings, not to a group");
 }
 
+// The folder's access list says who may change it: the install guide's business.
+std::string ForeignOwnerProblem(std::string_view) { return {}; }
+
 // A batch file that starts the game in the folder it lies in, and copies of
 // the programs there: one folder that an upgrade replaces the programs in
 // (a batch file naming the folder jpsetup ran from would keep every door on

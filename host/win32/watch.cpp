@@ -19,4 +19,6 @@ bool Listening() { return false; }
 
 int WatcherCount() { return 0; }
 
+void NoteRefusal(const std::string&) {}
+
 }  // namespace host::watch

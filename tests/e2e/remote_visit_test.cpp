@@ -1,6 +1,7 @@
 // Whole visits of the real jackpotr as a BBS starts it: a caller on a socket
 // or a pseudo-terminal, every drop-file format, hang-ups, two nodes at once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -293,9 +294,11 @@ TEST(RemoteVisit, FileSizeLimitAtTheSaveKeepsTheOldScoreFile) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  // nodes/ is the watch sockets' folder, empty once the visit has ended.
-  EXPECT_EQ(files, (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JackPotr.ERR", "door32.sys", "nodes"}));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/nodes"));
+  // nodes/ is the watch sockets' folder, this user's part of it empty once the
+  // visit has ended; JACKPOTR.LCK the score file's lock file.
+  EXPECT_EQ(files, (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.LCK", "JACKPOTR.SCO", "JackPotr.ERR",
+                                             "door32.sys", "nodes"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/nodes/u" + std::to_string(geteuid())));
   const std::string log = ReadFile(dir.path() + "/JackPotr.ERR");
   EXPECT_EQ(log.rfind("Jackpotter! ERROR 61 at line 104 on " + kToday + " at ", 0), 0u) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;

@@ -41,11 +41,14 @@ std::string Door32(const std::string& name, int node) {
   return text;
 }
 
-// A node directory whose watch sockets live in nodes/.
+// This user's folder of sockets in the watch folder.
+std::string UserFolder(const std::string& watch_dir) { return watch_dir + "/u" + std::to_string(geteuid()); }
+
+// A node directory whose watch sockets live in nodes/, in this user's folder.
 struct Node {
   ScratchDirectory dir;
   std::string watchDir() const { return dir.path() + "/nodes"; }
-  std::string socket(int node) const { return watchDir() + "/" + std::to_string(node); }
+  std::string socket(int node) const { return UserFolder(watchDir()) + "/" + std::to_string(node); }
   std::string log() const { return ReadFile(dir.path() + "/JackPotr.ERR"); }
   Node() {
     WriteFirstScoreFile(dir.path());
@@ -134,11 +137,12 @@ class ListedVisits {
  public:
   ListedVisits(const std::string& dir, int count) {
     mkdir(dir.c_str(), 0700);
+    mkdir(UserFolder(dir).c_str(), 0700);
     for (int node = 1; node <= count; ++node) {
       const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_un a{};
       a.sun_family = AF_UNIX;
-      std::snprintf(a.sun_path, sizeof a.sun_path, "%s/%d", dir.c_str(), node);
+      std::snprintf(a.sun_path, sizeof a.sun_path, "%s/%d", UserFolder(dir).c_str(), node);
       EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
       listen(s, 8);
       listeners_.push_back(s);
@@ -238,7 +242,7 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   EXPECT_EQ(ReadFile(n.dir.path() + "/JACKPOTR.SCO").find("Test Caller"), std::string::npos);  // F10 does not save
   ASSERT_TRUE(watch.Shows("ended")) << watch.Screen();
   EXPECT_TRUE(watch.Shows("No visit is running."));
-  EXPECT_TRUE(std::filesystem::is_empty(n.watchDir()));
+  EXPECT_TRUE(std::filesystem::is_empty(UserFolder(n.watchDir())));
   // Back in the list, nothing of the node's status bar is left below the form.
   const std::vector<std::string> rows = watch.Rows();
   ASSERT_EQ(rows.size(), 25u);
@@ -263,12 +267,14 @@ TEST(WatchVisit, AnotherUsersWatcherAndBadWatchersLeaveTheVisitUnharmed) {
     // one line in the log however often it tries.
     chmod(n.dir.path().c_str(), 0755);
     chmod(n.watchDir().c_str(), 0755);
+    chmod(UserFolder(n.watchDir()).c_str(), 0755);
     chmod(n.socket(5).c_str(), 0666);
+    const std::string visit_socket = n.socket(5);  // root's: named before the child becomes nobody
     const pid_t child = fork();
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
       for (int attempt = 0; attempt < 3; ++attempt) {
-        const int s = ConnectTo(n.socket(5));
+        const int s = ConnectTo(visit_socket);
         if (s < 0) _exit(3);
         const std::string hello = Encode(Type::Hello, "L");
         send(s, hello.data(), hello.size(), MSG_NOSIGNAL);
@@ -446,10 +452,11 @@ TEST(WatchVisit, ANodeThatTakesNoConnectionIsListedBusyAndJpwatchStaysAtHand) {
   ScratchDirectory dir;
   const std::string nodes = dir.path() + "/nodes";
   ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(UserFolder(nodes).c_str(), 0700), 0);
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/2", nodes.c_str());
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/2", UserFolder(nodes).c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   ASSERT_EQ(listen(listener, 0), 0);  // never accepts
   std::vector<int> queued;  // fill its backlog, as earlier listings would
@@ -490,6 +497,20 @@ TEST(WatchVisit, ANodeInTheMiddleOfAPacedSpinAnswersAListing) {
   EXPECT_FALSE(caller.Expect("Place Your Bet ", 200));  // the spin goes on
   caller.HangUp();
   EXPECT_EQ(caller.Wait(), 0);
+// A visit refused on a node (its note in the user's folder) is listed with
+// the error log's line, for a sysop whose log another node's user keeps.
+TEST(WatchVisit, ARefusedVisitIsListedWithItsLine) {
+  ScratchDirectory dir;
+  const std::string nodes = dir.path() + "/nodes";
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(UserFolder(nodes).c_str(), 0700), 0);
+  WriteFile(UserFolder(nodes) + "/4.refused",
+            "Error: JACKPOTR.SCO cannot be saved: '/opt/door/JACKPOTR.SCO' is read-only on 12-15-2026 at 10:00:00");
+  TmuxPane watch(dir.path(), "watch");
+  watch.Start("TERM=xterm-256color JACKPOTR_WATCH_DIR=" + nodes + " " + JPWATCH_BIN);
+  ASSERT_TRUE(watch.Shows("    4 refused: Error: JACKPOTR.SCO cannot be saved: '/opt/door/JACKPOTR.SCO'")) << watch.Screen();
+  watch.Keys("q");
+  EXPECT_TRUE(watch.Ended()) << watch.Screen();
 }
 
 // Started without a controlling terminal (su BBSUSER -c jpwatch), jpwatch

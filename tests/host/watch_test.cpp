@@ -188,7 +188,7 @@ class WatchSocket : public ::testing::Test {
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
-    const std::string path = dir_.path() + "/nodes/4";
+    const std::string path = SocketFile();
     std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     return s;
@@ -223,6 +223,9 @@ class WatchSocket : public ::testing::Test {
     return screen;
   }
 
+  // The node's socket, in this user's folder of the watch folder.
+  std::string SocketFile() const { return dir_.path() + "/nodes/u" + std::to_string(geteuid()) + "/4"; }
+
   ScratchDirectory dir_;
   std::vector<std::string> log_;
 };
@@ -231,11 +234,13 @@ TEST_F(WatchSocket, PrivateSocketThatGoesAwayOnStop) {
   struct stat st {};
   ASSERT_EQ(stat((dir_.path() + "/nodes").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(stat((dir_.path() + "/nodes/4").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir_.path() + "/nodes/u" + std::to_string(geteuid())).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(SocketFile().c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   Stop();
-  EXPECT_NE(stat((dir_.path() + "/nodes/4").c_str(), &st), 0);
+  EXPECT_NE(stat(SocketFile().c_str(), &st), 0);
 }
 
 TEST_F(WatchSocket, ListingAnswersWithTheFactsAndCloses) {
@@ -456,10 +461,12 @@ TEST_F(WatchSocket, BadWatchersAreDroppedWithOneLineEach) {
 TEST(WatchConnection, SaysByNodeWhetherTheVisitTurnedItAwayOrEnded) {
   ResetHost();
   ScratchDirectory dir;
+  const std::string folder = UserSocketFolder(dir.path(), static_cast<long>(geteuid()));
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/6", dir.path().c_str());
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/6", folder.c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   listen(listener, 2);
   for (const bool speaks : {false, true}) {

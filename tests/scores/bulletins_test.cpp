@@ -119,7 +119,8 @@ TEST(WriteBulletins, EmptyPathsWriteNothing) {
     for (const auto& e : std::filesystem::directory_iterator(".")) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
     const std::vector<std::string> expected =
-        text_only ? std::vector<std::string>{"JACKPOT.ASC", "JACKPOTR.SCO"} : std::vector<std::string>{"JACKPOTR.SCO"};
+        text_only ? std::vector<std::string>{"JACKPOT.ASC", "JACKPOTR.LCK", "JACKPOTR.SCO"}
+                  : std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO"};
     EXPECT_EQ(files, expected);
   }
 }
@@ -148,5 +149,5 @@ TEST(WriteBulletins, APathThatNamesADirectoryLeavesNothingBehind) {
   SaveScores(v.door);
   EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
   EXPECT_TRUE(std::filesystem::is_directory("gen"));
-  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "JackPotr.ERR", "gen"}));
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO", "JackPotr.ERR", "gen"}));
 }

@@ -26,7 +26,7 @@ TEST(SaveScores, ALinkBesideTheScoreFileIsNotWrittenThrough) {
   ASSERT_EQ(v.Contents().players.size(), 1u);
   EXPECT_EQ(v.Contents().players.at(0).name, "John Smith");
   EXPECT_EQ(ReadFile("JACKPOTR.CFG"), "configuration");
-  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JACKPOTR.SCO.new"}));
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.LCK", "JACKPOTR.SCO", "JACKPOTR.SCO.new"}));
 }
 
 TEST(WriteBulletins, ReplacingKeepsALinkedFileLinkedAndItsPermissions) {

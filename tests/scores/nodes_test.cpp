@@ -11,6 +11,7 @@
 #include <random>
 
 #include "scores/hall_of_fame.h"
+#include "scores/shared_file.h"
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -148,7 +149,7 @@ TEST(Nodes, ASaveThatWaitedWhileTheFileWasReplacedReadsTheNewOne) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t other = Spawn([&] {
     // Another node's save: hold the lock, then put a new file in place.
-    host::File hold = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite);
+    host::File hold = LockScoreFile(host::Sharing::DenyReadWrite, 0);
     ASSERT_EQ(write(ready[1], "x", 1), 1);
     usleep(100000);
     WriteFile("other.new", Header() + PlayerLine("Other Caller", 900000, "03-20-1995"));

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "scores/shared_file.h"
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -253,7 +254,7 @@ TEST(SaveScores, AHoldThatNeverEndsIsASharingConflictAfterTheWait) {
     WriteFile(kScoreFileName, Header());
     if (!c.at_load) v.Load();
     const std::string before = v.File();
-    host::File other_node = host::File::Open(kScoreFileName, host::Access::Read, c.other_node);
+    host::File other_node = LockScoreFile(c.other_node, 0);
     Play(v.door, 600000);
     const std::int64_t start = host::NowMs();
     EXPECT_TRUE(testing_support::EndsVisit([&] {
@@ -279,7 +280,7 @@ TEST(SaveScores, ASaveWaitsOutAHoldLongerThanSecondsAndLands) {
   WriteFile(kScoreFileName, Header());
   v.Load();
   auto other_node = std::make_unique<host::File>(
-      host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite));
+      LockScoreFile(host::Sharing::DenyReadWrite, 0));
   std::thread lets_go([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     other_node->Close();
@@ -356,5 +357,5 @@ TEST(SaveScores, WhatLiesBesideTheScoreFileIsNeitherInTheWayNorWrittenThrough) {
   SaveScores(v.door);
   EXPECT_EQ(Names(v.Contents()), (std::vector<std::string>{"John Smith"}));
   EXPECT_EQ(testing_support::ReadFile("JACKPOTR.SCO.new"), "half a file");
-  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "JACKPOTR.SCO.new"}));
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.LCK", "JACKPOTR.SCO", "JACKPOTR.SCO.new"}));
 }

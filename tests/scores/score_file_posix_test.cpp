@@ -1,10 +1,17 @@
 // The score file's load where POSIX mode bits and owners decide whether the
 // visit could save it: a read-only file, another user's directory or file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "scores/shared_file.h"
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -69,4 +76,178 @@ TEST(LoadPlayerTable, AnotherUsersDirectoryOrFileEndsTheVisitBeforeThePlay) {
     EXPECT_EQ(LoadErrorAsNobody(v), "");  // nobody's own file
     ASSERT_EQ(chmod(".", 0700), 0);
   }
+}
+
+namespace {
+
+// A process that holds a lock on the score file through a read-only
+// descriptor, as anyone who may read the file can: as user nobody when
+// as_nobody (the test runs as root), otherwise as this user. It lets go when
+// the returned pipe end is closed.
+struct ReaderHoldingALock {
+  pid_t pid = -1;
+  int release = -1;
+  bool locked = false;
+
+  ReaderHoldingALock(int operation, bool as_nobody) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+      const int fd = open(kScoreFileName, O_RDONLY);
+      const char answer = fd >= 0 && flock(fd, operation | LOCK_NB) == 0 ? 'y' : 'n';
+      if (write(ready[1], &answer, 1) != 1) _exit(1);
+      char byte;
+      while (read(go[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char answer = 0;
+    locked = read(ready[0], &answer, 1) == 1 && answer == 'y';
+    close(ready[0]);
+    release = go[1];
+  }
+  ~ReaderHoldingALock() {
+    if (release >= 0) close(release);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+};
+
+// Whether user nobody can open path for reading.
+bool NobodyCanOpen(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// Anyone who may read the score file (an older install's 0644 file, a web
+// server's user) may lock it. The nodes lock JACKPOTR.LCK instead, which
+// only the door's user (and its group, where it shares the folder) can open:
+// such a lock holds no caller up, at the load or at the save.
+TEST(ScoreFileLocks, AReaderHoldingALockOnTheScoreFileStopsNoVisit) {
+  const bool as_nobody = geteuid() == 0;
+  if (!as_nobody) std::printf("[ INFO ] not root: the lock is held by this user, not by another one\n");
+  for (const int operation : {LOCK_EX, LOCK_SH}) {
+    SCOPED_TRACE(operation == LOCK_EX ? "an exclusive lock" : "a shared lock");
+    Visit v;
+    ASSERT_EQ(chmod(".", 0755), 0);
+    WriteFile(kScoreFileName, Header());  // no lock file: an older install
+    ASSERT_EQ(chmod(kScoreFileName, 0644), 0);
+    ReaderHoldingALock reader(operation, as_nobody);
+    ASSERT_TRUE(reader.locked);
+    EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); })) << v.ErrorLog();
+    v.door.game.currentScore = 650000;
+    EXPECT_FALSE(testing_support::EndsVisit([&] { SaveScores(v.door); })) << v.ErrorLog();
+    EXPECT_TRUE(v.door.game.saved);
+    ASSERT_EQ(v.Contents().players.size(), 1u);
+    EXPECT_EQ(v.Contents().players[0].score, 650000);
+    EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR"));
+    // The lock file the visit made is the door user's alone, whatever the umask.
+    struct stat st {};
+    ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (as_nobody) {
+      EXPECT_TRUE(NobodyCanOpen(kScoreFileName));  // reading stays open to the web server
+      EXPECT_FALSE(NobodyCanOpen(kScoreLockFileName));
+      // ... which reads without the lock it may not take, as jpscores does.
+      const pid_t web = fork();
+      if (web == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        try {
+          _exit(ReadScoreFileShared().players.size() == 1 ? 0 : 1);
+        } catch (...) {
+          _exit(3);
+        }
+      }
+      int status = 0;
+      waitpid(web, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+  }
+}
+
+// The lock file that lets others open it would let them hold every node up:
+// ours is closed to them again, another user's ends the visit before the
+// play with a line saying so.
+TEST(ScoreFileLocks, ALockFileOthersMayOpenIsClosedOrRefused) {
+  {
+    Visit v;
+    WriteFile(kScoreFileName, Header());
+    WriteFile(kScoreLockFileName, "");
+    ASSERT_EQ(chmod(kScoreLockFileName, 0666), 0);
+    EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); })) << v.ErrorLog();
+    struct stat st {};
+    ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // The sysop lets the group write the score file: the group may lock too.
+    ASSERT_EQ(chmod(kScoreFileName, 0664), 0);
+    EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); })) << v.ErrorLog();
+    ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the lock file to another user (nobody)";
+  {
+    Visit v;
+    WriteFile(kScoreFileName, Header());
+    WriteFile(kScoreLockFileName, "");
+    ASSERT_EQ(chmod(kScoreLockFileName, 0666), 0);
+    ASSERT_EQ(chown(kScoreLockFileName, 65534, 65534), 0);
+    EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
+    EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: the lock file JACKPOTR.LCK (mode 0666, user "
+                            "nobody) may be opened by other users: chmod o-rw it on 03-20-1995 at 14:05:09\r\n");
+  }
+  {  // a link in its place is not followed
+    Visit v;
+    WriteFile(kScoreFileName, Header());
+    WriteFile("elsewhere", "");
+    std::filesystem::create_symlink("elsewhere", kScoreLockFileName);
+    EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
+    EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: the lock file JACKPOTR.LCK is a symbolic link"
+                            " on 03-20-1995 at 14:05:09\r\n");
+  }
+}
+
+// A lock held past the wait is named in the locked line: which process, of
+// which user.
+TEST(ScoreFileLocks, TheLockedLineNamesTheHolder) {
+  if (!std::filesystem::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks: the system does not say who holds a lock";
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(go[1]);
+    const host::File lock = LockScoreFile(host::Sharing::DenyReadWrite, 0);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    char byte;
+    while (read(go[0], &byte, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
+  close(go[1]);
+  waitpid(holder, nullptr, 0);
+  const passwd* me = getpwuid(geteuid());
+  ASSERT_NE(me, nullptr);
+  const std::string log = v.ErrorLog();
+  EXPECT_TRUE(log.starts_with("ERROR: JACKPOTR.SCO (LOCKED by another process: " + std::to_string(holder) +
+                              " of user " + me->pw_name + ") on 03-20-1995 at 14:0"))
+      << log;
 }

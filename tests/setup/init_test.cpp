@@ -58,12 +58,18 @@ TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
   const std::string group = OwnGroupName();
   ASSERT_FALSE(group.empty());
   const std::string door = scratch.path() + "/bbs/doors/jackpotr";  // the parents are made too
+  fs::create_directory("srv");
+  const std::string ascii = scratch.path() + "/srv/bull/BULL.BBS";  // a bulletin folder to be made
   const Outcome run = Jpsetup("--init " + ShellQuote(door) + " --group " + ShellQuote(group) +
-                          " --bbs \"Sysop's Haven\" --ansi ../BULL.ANS --ascii /srv/bull/BULL.BBS");
+                          " --bbs \"Sysop's Haven\" --ansi ../BULL.ANS --ascii " + ShellQuote(ascii));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "jpsetup: made the door directory " + door +
                          ": JACKPOTR.CFG, JACKPOTR.SCO, run-jackpotr.sh and links to jackpotr, jpsetup, "
-                         "jpwatch, jpscores, jpleague\n");
+                         "jpwatch, jpscores, jpleague\n"
+                         "jpsetup: made the bulletin folder " + scratch.path() + "/srv/bull\n");
+  const struct stat bulletins = StatOf(scratch.path() + "/srv/bull");
+  EXPECT_EQ(bulletins.st_mode & 07777, 02775u);  // the nodes' users write there, the BBS reads
+  EXPECT_EQ(bulletins.st_gid, getgid());
   EXPECT_EQ(run.err, "");
 
   const struct stat dir = StatOf(door);
@@ -78,7 +84,7 @@ TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
   EXPECT_EQ(record.version, kConfigVersion);
   EXPECT_EQ(TrimConfigText(record.bbsName), "Sysop's Haven");
   EXPECT_EQ(TrimConfigText(record.ansiBulletinPath), "../BULL.ANS");
-  EXPECT_EQ(TrimConfigText(record.asciiBulletinPath), "/srv/bull/BULL.BBS");
+  EXPECT_EQ(TrimConfigText(record.asciiBulletinPath), ascii);
   EXPECT_EQ(record.com3Base, kDefaultCom3Base);
   EXPECT_EQ(record.com4Irq, kDefaultCom4Irq);
   EXPECT_EQ(ReadFile(door + "/JACKPOTR.SCO"), kInitialScores);
@@ -100,6 +106,8 @@ TEST(JpsetupInit, RefusesWhatItWouldSpoilAndSaysWhy) {
   fs::create_directory("used");
   WriteFile("used/JACKPOTR.SCO", "the week's players");
   fs::create_directory("empty");
+  fs::create_directory("target");
+  fs::create_directory_symlink("target", "link");
   WriteFile("plain", "a file");
   const std::string long_path = "/" + std::string(40, 'b');
   struct Case {
@@ -117,6 +125,21 @@ TEST(JpsetupInit, RefusesWhatItWouldSpoilAndSaysWhy) {
                 "jpsetup: The BBS name '" + std::string(41, 'N') + "' is 41 characters long; it holds 40\n", false},
            Case{"--init new --group no-such-group-here --bbs X", 1,
                 "jpsetup: no group named 'no-such-group-here' in /etc/group", false},
+           // The start of another group's name is no group's name.
+           Case{"--init new --group roo --bbs X", 1, "jpsetup: no group named 'roo' in /etc/group", false},
+           Case{"--init new --bbs X --ascii /nowhere-at-all/bull/B.BBS", 1,
+                "jpsetup: the bulletin path '/nowhere-at-all/bull/B.BBS' lies in /nowhere-at-all/bull, and neither "
+                "it nor /nowhere-at-all exists",
+                false},
+           Case{"--init new --bbs X --ansi ../plain/B.ANS", 1,
+                "jpsetup: the bulletin path '../plain/B.ANS' leads through " + scratch.path() +
+                    "/plain, which is not a directory",
+                false},
+           // A link to a folder: whoever controls the link or its target controls the door.
+           Case{"--init link --bbs X", 1, "jpsetup: " + scratch.path() + "/link is a symbolic link", true},
+           Case{"--init link/ --bbs X", 1, "jpsetup: " + scratch.path() + "/link is a symbolic link", true},
+           // Exactly as long as the fields hold: taken.
+           Case{"--init new --bbs " + std::string(40, 'N') + " --ansi /" + std::string(39, 'b'), 0, "", true},
            Case{"--init new --ansi BULL.ANS", 2, "usage: jpsetup --init DIR", false},
            Case{"--init", 2, "usage: jpsetup --init DIR", false},
            Case{"--init new --bbs", 2, "usage: jpsetup --init DIR", false},
@@ -133,6 +156,36 @@ TEST(JpsetupInit, RefusesWhatItWouldSpoilAndSaysWhy) {
   EXPECT_EQ(std::distance(fs::directory_iterator("used"), fs::directory_iterator()), 1);
   EXPECT_EQ(ReadFile("plain"), "a file");
   EXPECT_TRUE(fs::exists("empty/JACKPOTR.CFG"));
+  EXPECT_TRUE(fs::is_empty("target"));
+}
+
+// The manual's own example: a bulletin folder beside the door folder, made
+// with it when the BBS has none there yet.
+TEST(JpsetupInit, MakesTheBulletinFolderBesideANewDoorFolder) {
+  testing_support::ScratchDirectory scratch;
+  const Outcome run = Jpsetup("--init doors/jackpotr --bbs X --ansi ../bulletins/JACKPOT.ANS");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(run.out.find('\n') + 1),
+            "jpsetup: made the bulletin folder " + scratch.path() + "/doors/bulletins\n");
+  EXPECT_TRUE(fs::is_directory("doors/bulletins"));
+  EXPECT_TRUE(fs::is_empty("doors/bulletins"));
+}
+
+// A folder another user made beforehand (empty, so that it looks like the
+// sysop's own) stays theirs to change: jpsetup refuses it and says whose it is.
+TEST(JpsetupInit, RefusesAnotherUsersDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user (nobody)";
+  testing_support::ScratchDirectory scratch;
+  fs::create_directory("theirs");
+  ASSERT_EQ(chown("theirs", 65534, 65534), 0);
+  const Outcome run = Jpsetup("--init theirs --bbs X");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("jpsetup: " + scratch.path() + "/theirs belongs to the user nobody, not to root who runs "
+                          "jpsetup: its owner could later swap the start script or the programs the BBS runs",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty("theirs"));
 }
 
 // Without answers on the command line the form asks them, in the new directory.

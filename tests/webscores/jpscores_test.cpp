@@ -2,11 +2,14 @@
 // output file, the league's bulletin.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "host/files.h"
 #include "league/bulletins.h"
 #include "scores/scores_support.h"
+#include "scores/shared_file.h"
 #include "webscores_support.h"
 
 using namespace scores_test;
@@ -187,15 +190,17 @@ TEST(Jpscores, ReadsBesideOtherReadersButWaitsOutASave) {
   ScratchDirectory dir;
   WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
   {
-    const host::File loading_node = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyWrite);
+    const host::File loading_node = LockScoreFile(host::Sharing::DenyWrite, 0);
     const ProgramRun run = RunJpscoresProgram("json");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "Kim Lee"));
   }
-  const host::File saving_node = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite);
+  const host::File saving_node = LockScoreFile(host::Sharing::DenyReadWrite, 0);
   const ProgramRun run = RunJpscoresProgram("html -o page.html");  // gives up after the door's wait
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process)")) << run.err;
+  // The holder is named, where the system says: this test's process.
+  const std::string holder = std::filesystem::exists("/proc/locks") ? ": " + std::to_string(getpid()) + " of user " : "";
+  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process" + holder)) << run.err;
   EXPECT_FALSE(std::filesystem::exists("page.html"));
 }
 
@@ -218,7 +223,7 @@ TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"JACKPOTR.SCO", "page.html", "scores.json"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO", "page.html", "scores.json"}));
 }
 
 // The page and the JSON are public: a web server of another user reads them
@@ -263,7 +268,7 @@ TEST(Jpscores, RunsAtOnceAllSucceedAndLeaveOneWholePage) {
     EXPECT_EQ(ReadFile("runs.txt"), "");
   }
   EXPECT_EQ(ReadFile("page.html"), RunJpscoresProgram("html").out);
-  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "page.html", "runs.txt"}));
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO", "page.html", "runs.txt"}));
 }
 
 // Under a file-size limit smaller than the output the run fails with the
@@ -284,7 +289,7 @@ TEST(Jpscores, AFileSizeLimitFailsTheRunAndKeepsTheOldOutput) {
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
     EXPECT_TRUE(Has(err, "jpscores: cannot write scores.out: ") && Has(err, "File too large")) << err;
     EXPECT_EQ(ReadFile("scores.out"), "old output");
-    EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "scores.out"}));
+    EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO", "scores.out"}));
   }
 }
 

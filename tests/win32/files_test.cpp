@@ -101,8 +101,8 @@ TEST(ReplaceAside, DISABLED_ANodeSavesItsCounts) {
   if (dir == nullptr) GTEST_SKIP() << "started by ReplaceAside.NodesSavingAtOnceLoseNoSave";
   ASSERT_TRUE(SetCurrentDirectoryA(dir));
   for (int i = 0; i < kSaves; ++i) {
-    host::File held = OpenScoreFile(host::Sharing::DenyReadWrite, 60000);
-    const int count = std::stoi(held.ReadAll());
+    const LockedScoreFile held = ReadLockedScoreFile(host::Sharing::DenyReadWrite, 60000);
+    const int count = std::stoi(held.bytes);
     host::ReplaceWhole("JACKPOTR.SCO", std::to_string(count + 1), host::Flush::No).Close();
   }
 }
@@ -131,7 +131,7 @@ TEST(ReplaceAside, NodesSavingAtOnceLoseNoSave) {
   }
   SetEnvironmentVariableA(kCounterDir, nullptr);
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), std::to_string(kSaves * static_cast<int>(nodes.size())));
-  EXPECT_EQ(FileNames(dir.path()), std::vector<std::string>{"JACKPOTR.SCO"});
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO"}));
 }
 
 TEST(Access, ReadableByAllLetsEveryoneIn) {

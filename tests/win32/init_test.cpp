@@ -89,7 +89,7 @@ TEST(Win32Init, MakesADoorFolderThatHoldsItsOwnProgramsAndTheExampleBatchFile) {
                          ": JACKPOTR.CFG, JACKPOTR.SCO, jackpotr.bat and copies of jackpotr.exe, jpsetup.exe, "
                          "jpscores.exe, jpleague.exe\r\n");
   EXPECT_EQ(run.err, "");
-  std::vector<std::string> files = {"JACKPOTR.CFG", "JACKPOTR.SCO", "jackpotr.bat"};
+  std::vector<std::string> files = {"JACKPOTR.CFG", "JACKPOTR.HOF", "JACKPOTR.LCK", "JACKPOTR.SCO", "jackpotr.bat"};
   files.insert(files.end(), kPrograms.begin(), kPrograms.end());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(FileNames(door), files);
