@@ -19,17 +19,12 @@ namespace {
 // longer hold is a node stopped or stuck, which the sysop should look at.
 constexpr int kLockWaitMs = 2000;
 
-// The score file under the exclusive lock; one that a save replaced while
-// we waited is opened again.
+// The saving nodes' lock (the lock file's exclusive lock, never the score
+// file's own), held while the season changes.
 host::File LockScoreFile() {
-  const std::int64_t give_up = host::NowMs() + kLockWaitMs;
-  for (;;) {
-    const std::int64_t left = std::max<std::int64_t>(give_up - host::NowMs(), 0);
-    host::File file =
-        host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::DenyReadWrite, static_cast<int>(left));
-    if (file.IsNamedBy(kScoreFileName)) return file;
-    if (left == 0) throw host::DosError(host::kPermissionDenied, std::string(kScoreFileName) + " is replaced again and again");
-  }
+  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
+  lock.Lock(host::Sharing::DenyReadWrite, kLockWaitMs);
+  return lock;
 }
 
 // "JACKPOTR-19950320.SCO" by today's date; "JACKPOTR-19950320-2.SCO" and

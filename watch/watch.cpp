@@ -233,7 +233,7 @@ std::vector<ShownNode> NodeMemory::Update(const std::vector<ListedNode>& asked, 
     Heard h{node.status, now_ms};
     if (!node.status)
       if (auto earlier = heard_.find(node.node); earlier != heard_.end()) h = earlier->second;
-    shown.push_back({node.node, h.status, now_ms - h.answeredMs >= kBusyAfterMs});
+    shown.push_back({node.node, h.status, now_ms - h.answeredMs >= kBusyAfterMs, node.refusal});
     heard.emplace(node.node, std::move(h));
   }
   heard_ = std::move(heard);  // a node whose socket has gone is forgotten

@@ -29,6 +29,7 @@ struct ShownNode {
   int node = 0;
   std::optional<host::watch::NodeStatus> status;
   bool busy = false;
+  std::string refusal;  // no visit: why the last one on the node was refused
 };
 
 // How long a node may leave a listing unanswered before the list calls it

@@ -156,7 +156,9 @@ TEST(BbsDev, TheLineOfLinesTwoAndThree) {
     ASSERT_EQ(p.result.drop.errorText, "");
     EXPECT_EQ(p.result.drop.channel, c.channel);
     EXPECT_EQ(p.visit.callMode, std::string(c.type) == "local" ? "LOCAL" : "REMOTE");
-    if (std::string(c.type) == "local") EXPECT_EQ(p.visit.connectSpeed, "Local");
+    if (std::string(c.type) == "local") {
+      EXPECT_EQ(p.visit.connectSpeed, "Local");
+    }
   }
 }
 
@@ -285,7 +287,7 @@ TEST(BbsDev, ReadFromItsAbsolutePath) {
   EXPECT_EQ(ReadBbsDev(path, visit).drop.errorText, "Error: BBS Info file '" + path + "' not found" + kWhen);
   std::filesystem::create_directory(path);
   EXPECT_EQ(ReadBbsDev(path, visit).drop.errorText,
-            "Error: BBS Info file '" + path + "' is not a regular file" + kWhen);
+            "Error: BBS Info file '" + path + "' is not a regular file (a directory)" + kWhen);
   std::filesystem::remove(path);
   WriteFile(path, FileOf(With(11, "")));
   const BbsDevResult result = ReadBbsDev(path, visit);

@@ -212,6 +212,8 @@ TEST(RemoteVisit, TheFirstVisitOfAWeekAddsTheWeekThatEndedToTheHallOfFame) {
     EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.HOF"), line);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR")) << ReadFile(dir.path() + "/JackPotr.ERR");
+}
+
 // A caller whose line drops before the first spin (on the title screen, at
 // the first bet) never played: the visit leaves no trace, as the menu's Exit
 // leaves none: no newcomer's record, no jackpot step, and the day is not

@@ -497,6 +497,8 @@ TEST(WatchVisit, ANodeInTheMiddleOfAPacedSpinAnswersAListing) {
   EXPECT_FALSE(caller.Expect("Place Your Bet ", 200));  // the spin goes on
   caller.HangUp();
   EXPECT_EQ(caller.Wait(), 0);
+}
+
 // A visit refused on a node (its note in the user's folder) is listed with
 // the error log's line, for a sysop whose log another node's user keeps.
 TEST(WatchVisit, ARefusedVisitIsListedWithItsLine) {

@@ -192,6 +192,7 @@ TEST_F(SerialCallerTest, ACallerWhoFloodsAndNeverReadsEndsAsAFailedWrite) {
   door.port = &caller;
   door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 3600;
   door.table.playerCount = 1;
+  door.game.spun = true;  // a visit in play: its ways out save it
   int saves = 0;
   door.saveScores = [&](Door&) { ++saves; };
 
@@ -217,7 +218,7 @@ TEST_F(SerialCallerTest, ACallerWhoFloodsAndNeverReadsEndsAsAFailedWrite) {
 }
 
 // A caller gone before a byte reached the line saw nothing: refused, with
-// the line named, and not saved; one who saw something is saved.
+// the line named, and not saved, even in play; one who saw something is saved.
 TEST_F(SerialCallerTest, AHangUpBeforeAnythingWasSentIsNoVisit) {
   for (const bool shown : {false, true}) {
     SCOPED_TRACE(shown ? "shown a screen" : "shown nothing");
@@ -232,6 +233,7 @@ TEST_F(SerialCallerTest, AHangUpBeforeAnythingWasSentIsNoVisit) {
     door.visit.portLine = pair.name();
     door.port = &caller;
     door.table.playerCount = 1;
+    door.game.spun = true;
     int saves = 0;
     door.saveScores = [&](Door&) { ++saves; };
     if (shown) {

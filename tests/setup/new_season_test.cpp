@@ -60,7 +60,7 @@ TEST_F(NewSeasonTest, ArchivesTheScoreFileBesideItAndKeepsTheHallOfFame) {
   EXPECT_EQ(StartNewSeason().archive, "JACKPOTR-19950322-2.SCO");
   EXPECT_EQ(ReadFile("JACKPOTR-19950322.SCO"), kSeasonScores);
   EXPECT_EQ(Names(), (std::vector<std::string>{"JACKPOTR-19950322-2.SCO", "JACKPOTR-19950322.SCO", "JACKPOTR.HOF",
-                                               "JACKPOTR.SCO"}));
+                                               "JACKPOTR.LCK", "JACKPOTR.SCO"}));
 }
 
 TEST_F(NewSeasonTest, WithoutFilesItBeginsBoth) {
@@ -77,8 +77,8 @@ TEST_F(NewSeasonTest, ANodeHoldingTheScoreFileLeavesEverythingAsItWas) {
   WriteFile("JACKPOTR.HOF", kFame);
   {
     // A save in progress (stuck): the exclusive lock the door's save takes.
-    const host::File saving =
-        host::File::Open("JACKPOTR.SCO", host::Access::Read, host::Sharing::DenyReadWrite);
+    host::File saving = host::OpenLockFile("JACKPOTR.LCK", "JACKPOTR.SCO");
+    saving.Lock(host::Sharing::DenyReadWrite, 0);
     try {
       StartNewSeason();
       ADD_FAILURE() << "a new season under another node's lock";
@@ -87,7 +87,7 @@ TEST_F(NewSeasonTest, ANodeHoldingTheScoreFileLeavesEverythingAsItWas) {
     }
   }
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kSeasonScores);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"JACKPOTR.HOF", "JACKPOTR.SCO"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"JACKPOTR.HOF", "JACKPOTR.LCK", "JACKPOTR.SCO"}));
 }
 
 TEST_F(NewSeasonTest, TheFormsF2AsksAndTheSeasonBeginsOnTheWayOut) {
