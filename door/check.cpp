@@ -300,5 +300,7 @@ int RunCheck(const std::string& command_tail) {
     report.Problem(std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime());
   else if (const std::string problem = host::ReplaceProblem(kScoreFileName); !problem.empty())
     report.Problem(std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime());
+  else if (const std::string lock = host::LockFileProblem(kScoreLockFileName); !lock.empty())
+    report.Problem(std::string("Error: ") + kScoreFileName + " cannot be saved: " + lock + OnDateAtTime());
   return report.Finish();
 }

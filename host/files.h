@@ -110,6 +110,10 @@ File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush
   friend File OpenRegularFile(std::string_view path);
   friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
   friend File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
+// Why OpenLockFile would refuse the lock file at dos_path, told without
+// creating, changing or locking anything (a sysop's dry run); empty when it
+// would serve or is not there yet.
+std::string LockFileProblem(std::string_view dos_path);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -184,6 +188,10 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path);
 // Windows it takes the access list its folder hands down, as every file of
 // the door does: who may open it there is the folder's business.
 File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
+// Why OpenLockFile would refuse the lock file at dos_path, told without
+// creating, changing or locking anything (a sysop's dry run); empty when it
+// would serve or is not there yet.
+std::string LockFileProblem(std::string_view dos_path);
 
 // True when the folder that holds path is shared by a group: set-group-ID on
 // a POSIX system, where every file the programs create there is made usable

@@ -731,6 +731,22 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
   return file;
 }
 
+std::string LockFileProblem(std::string_view dos_path) {
+  const std::string path = ResolvePath(dos_path);
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : "cannot look at the lock file " + path + ": " + std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return "the lock file " + path + " is a symbolic link";
+  if (!S_ISREG(st.st_mode)) return "the lock file " + path + " is not a regular file";
+  if ((st.st_mode & 007) != 0 && st.st_uid != geteuid()) {
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "the lock file " + path + " (mode " + shown + ", user " + UserName(st.st_uid) +
+           ") may be opened by other users: chmod o-rw it";
+  }
+  if (access(path.c_str(), R_OK) != 0) return "cannot open the lock file " + path + ": " + std::strerror(errno);
+  return {};
+}
+
 bool InGroupSharedFolder(std::string_view path) { return IsGroupSharedFolder(FolderOf(ResolvePath(path))); }
 
 void ShareWithGroup(std::string_view path_view, bool close_to_others) {

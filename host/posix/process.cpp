@@ -112,7 +112,7 @@ DoorFolderForm DoorFolderFormFor(std::string_view) {
           "# JACKPOTR_PACE=9600; export JACKPOTR_PACE\n"
           "# JACKPOTR_CONSOLE=/dev/tty<N>; export JACKPOTR_CONSOLE\n"
           "exec ./jackpotr JACKPOTR.CFG \"$1\"\n",
-          true, true};
+          true, true, false, "", false};
 }
 
 }  // namespace host

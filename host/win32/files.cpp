@@ -615,6 +615,15 @@ File OpenLockFile(std::string_view dos_path, std::string_view) {
   return file;
 }
 
+std::string LockFileProblem(std::string_view dos_path) {
+  const std::string path = ResolvePath(dos_path);
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "the lock file " + path + " is a symbolic link";
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "the lock file " + path + " is not a regular file";
+  return {};
+}
+
 // Files have no group here: a folder is shared through its access list.
 bool InGroupSharedFolder(std::string_view) { return false; }
 void ShareWithGroup(std::string_view, bool) {}

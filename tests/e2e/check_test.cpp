@@ -188,6 +188,16 @@ TEST(Check, EveryProblemWithItsLogLine) {
   EXPECT_EQ(read_only.status, 1) << read_only.out;
   EXPECT_NE(read_only.out.find("\nPROBLEM:      Error: JACKPOTR.SCO cannot be saved: "), std::string::npos) << read_only.out;
   chmod((dir.path() + "/JACKPOTR.SCO").c_str(), 0644);
+  // So does a lock file the nodes would refuse (a link), told without touching it.
+  ASSERT_EQ(symlink("JACKPOTR.SCO", (dir.path() + "/JACKPOTR.LCK").c_str()), 0);
+  const auto linked_files = Snapshot(dir.path());
+  const Outcome linked = Check(dir, "", "--check JACKPOTR.CFG " + dir.path() + "/DOOR.SYS");
+  EXPECT_EQ(linked.status, 1) << linked.out;
+  EXPECT_NE(linked.out.find("\nPROBLEM:      Error: JACKPOTR.SCO cannot be saved: the lock file "), std::string::npos)
+      << linked.out;
+  EXPECT_NE(linked.out.find("JACKPOTR.LCK is a symbolic link on 12-15-2026 at 10:00:00"), std::string::npos) << linked.out;
+  EXPECT_EQ(Snapshot(dir.path()), linked_files);
+  std::filesystem::remove(dir.path() + "/JACKPOTR.LCK");
 
   const Outcome bare = Check(dir, "", "--check");
   EXPECT_EQ(bare.status, 1);
