@@ -51,19 +51,22 @@ std::string ScoreFileProblem(const host::DosError& e) {
 }
 
 // An output that would land on the score file itself (any letter case, a
-// link) would lose the week's players.
+// link) would lose the week's players. A link that is not to be followed is
+// no way there: the replacement refuses it.
 bool IsTheScoreFile(const std::string& output) {
   std::error_code error;
-  return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(kScoreFileName), error);
+  try {
+    return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(kScoreFileName), error);
+  } catch (const host::LinkRefused&) {
+    return false;
+  }
 }
 
 bool WriteOut(const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
-}  // namespace
-
-int RunJpscores(const std::vector<std::string>& args) {
+int Run(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;
@@ -120,4 +123,17 @@ int RunJpscores(const std::vector<std::string>& args) {
     return kExitFailure;
   }
   return 0;
+}
+
+}  // namespace
+
+// Whatever fails on the way (no descriptor left to read a folder, no memory)
+// is a line and a failed run: the old output stays, as with any failure.
+int RunJpscores(const std::vector<std::string>& args) {
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    std::cerr << "jpscores: " << e.what() << "\n";
+    return kExitFailure;
+  }
 }
