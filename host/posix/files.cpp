@@ -136,14 +136,19 @@ std::function<std::string()>& newNameLetters() {
 // Letters for the names of new files made beside the ones they replace: not
 // to be guessed by another user, so seeded from the system's randomness, but
 // once a process. Asking the system for each name costs a hub that writes a
-// file for every member more than the files themselves.
+// file for every member more than the files themselves. A child forked after
+// the seeding seeds anew: children that all went on from the parent's state
+// would try the same names, each in the way of the others' leftovers.
 std::string NewNameLetters() {
   if (newNameLetters()) return newNameLetters()();
-  static std::mt19937_64 generator = [] {
+  static std::mt19937_64 generator;
+  static pid_t seeded_in = 0;
+  if (seeded_in != getpid()) {
     std::random_device random;
     std::seed_seq seed{random(), random(), random(), random()};
-    return std::mt19937_64(seed);
-  }();
+    generator.seed(seed);
+    seeded_in = getpid();
+  }
   std::string letters;
   std::uint64_t bits = generator();
   for (int i = 0; i < kNameLetterCount; ++i, bits /= sizeof kNameLetters - 1)
