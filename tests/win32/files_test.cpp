@@ -156,7 +156,8 @@ TEST(Access, AFileForItsOwnerAloneIsClosedToOthers) {
 
 // A device answers an opening as a file does, and its name is no help: NUL is
 // there in every folder, with the attributes of a file. Only the kind of
-// handle tells it from a disk file, and it is refused as not a regular file.
+// handle tells it from a disk file: it is refused as a device, not a regular
+// file, and so is a pipe.
 TEST(OpenRegularFile, ADeviceIsNoRegularFile) {
   ScratchDirectory dir;
   WriteFile("DOOR32.SYS", "COM1\r\n");
@@ -172,8 +173,19 @@ TEST(OpenRegularFile, ADeviceIsNoRegularFile) {
       what = e.what();
     }
     EXPECT_EQ(number, host::kPathFileAccessError);
-    EXPECT_EQ(what, std::string(device) + " is not a regular file");
+    EXPECT_EQ(what, std::string(device) + " is a device, not a regular file");
   }
+  const char* pipe_name = "\\\\.\\pipe\\jackpotr-test-drop-file";
+  const HANDLE pipe = CreateNamedPipeA(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::string what;
+  try {
+    host::OpenRegularFile(pipe_name);
+  } catch (const host::DosError& e) {
+    what = e.what();
+  }
+  CloseHandle(pipe);
+  EXPECT_EQ(what, std::string(pipe_name) + " is a pipe, not a regular file");
 }
 
 namespace {
