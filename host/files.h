@@ -112,8 +112,9 @@ std::string ReplaceProblem(std::string_view dos_path);
 // Gives the open file from the name to_path in one step, replacing the file
 // there (a reader sees the old or the new one, never a mix). The new file
 // takes over the old one's owner, group and permissions as far as this user
-// may set them, never its set-user-ID and set-group-ID bits; where the group cannot be kept, the group's permissions are no
-// more than the umask gave the new file. (On Windows the new file has the
+// may set them, never its set-user-ID and set-group-ID bits; where the group
+// cannot be kept, the group's permissions are no more than the umask gave the
+// new file. (On Windows the new file has the
 // access list its folder hands down. Where the system cannot rename over a
 // file others hold open, the old file first steps aside under a hidden name
 // of its own, and an opening that meets the gap waits for the new one.)

@@ -445,12 +445,16 @@ std::string ReplacementTarget(std::string_view dos_path) {
     struct stat st {};
     char to[4096];
     ssize_t length = -1;
-    if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) length = readlinkat(fd, "", to, sizeof to - 1);
+    int err = ELOOP;
+    if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      length = readlinkat(fd, "", to, sizeof to - 1);
+      if (length < 0) err = errno;
+    }
     ::close(fd);
     if (!S_ISLNK(st.st_mode)) break;
     if (st.st_uid != geteuid() && st.st_uid != 0) throw LinkRefused(at, OwnerText(st.st_uid));
     if (length < 0 || links == 40)
-      throw DosError(kPathFileAccessError, "cannot follow the link " + at + ": " + std::strerror(length < 0 ? errno : ELOOP));
+      throw DosError(kPathFileAccessError, "cannot follow the link " + at + ": " + std::strerror(err));
     const std::filesystem::path next(std::string(to, static_cast<std::size_t>(length)));
     at = next.is_absolute() ? next.string() : (std::filesystem::path(at).parent_path() / next).string();
   }

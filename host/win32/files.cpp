@@ -174,15 +174,16 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// A hidden name of our own beside path: ".NAME.xxxxxxxx<suffix>". The
-// letters are not to be guessed by another user, so they come from the
-// system's randomness, but seeded once a process: asking the system for each
-// name costs a hub that writes a file for every member more than the files.
 std::function<std::string()>& newNameLetters() {
   static std::function<std::string()> letters;
   return letters;
 }
 
+// A hidden name of our own beside path: ".NAME.xxxxxxxx<suffix>". The
+// letters are not to be guessed by another user, so they come from the
+// system's randomness, but seeded once a process: asking the system for each
+// name costs a hub that writes a file for every member more than the files.
+// A test may give the letters (SetNewNameLetters).
 std::string NameBeside(const std::string& path, const char* suffix) {
   const auto [folder, base] = Split(path);
   std::string beside = folder + "." + base.substr(0, 200) + ".";

@@ -136,7 +136,8 @@ TEST(ReplaceWhole, ANameAlreadyTakenIsLeftAsItIsAndAnotherTried) {
   EXPECT_EQ(ReadFile("JP.ANS"), "new");
   EXPECT_EQ(ReadFile(".JP.ANS.aaaaaaaa.new"), "planted");
   EXPECT_EQ(ReadFile(".JP.ANS.bbbbbbbb.new"), "planted too");
-  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".JP.ANS.aaaaaaaa.new", ".JP.ANS.bbbbbbbb.new", "JP.ANS"}));
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{".JP.ANS.aaaaaaaa.new", ".JP.ANS.bbbbbbbb.new", "JP.ANS"}));
 
   {
     PlantedNames names({"aaaaaaaa"});
@@ -144,7 +145,8 @@ TEST(ReplaceWhole, ANameAlreadyTakenIsLeftAsItIsAndAnotherTried) {
   }
   EXPECT_EQ(ReadFile("JP.ANS"), "new");
   EXPECT_EQ(ReadFile(".JP.ANS.aaaaaaaa.new"), "planted");
-  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{".JP.ANS.aaaaaaaa.new", ".JP.ANS.bbbbbbbb.new", "JP.ANS"}));
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{".JP.ANS.aaaaaaaa.new", ".JP.ANS.bbbbbbbb.new", "JP.ANS"}));
 }
 
 TEST(DosErrors, MissingFilesAndFoldersGetTheirOwnNumbers) {

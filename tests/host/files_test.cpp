@@ -251,8 +251,9 @@ TEST(ReplaceWhole, ALinkAtTheNameOfAnotherUserIsRefused) {
     EXPECT_EQ(FileNames("bbs"), (std::vector<std::string>{"JP.ANS"}));
     if (c.saver == 0) {
       const std::string refused = c.link_owners.size() == 1 ? dir.path() + "/bbs/JP.ANS" : dir.path() + "/link1";
-      EXPECT_EQ(why, "'" + refused + "' is a symbolic link owned by user nobody (uid 65534), not by this program's user "
-                     "or root: not followed, nothing written");
+      EXPECT_EQ(why, "'" + refused +
+                         "' is a symbolic link owned by user nobody (uid 65534), not by this program's "
+                         "user or root: not followed, nothing written");
       EXPECT_EQ(host::ReplaceProblem(link), why);
     } else {
       EXPECT_EQ(status, 2);
@@ -326,7 +327,9 @@ TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), "new");
   for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(e.name), !e.removed) << e.name;
   EXPECT_TRUE(std::filesystem::is_symlink(".JACKPOTR.SCO.linkedaa.new"));
-  if (as_root) EXPECT_EQ(ReadFile(".JACKPOTR.SCO.nobodyaa.new"), "theirs");
+  if (as_root) {
+    EXPECT_EQ(ReadFile(".JACKPOTR.SCO.nobodyaa.new"), "theirs");
+  }
   EXPECT_EQ(FileNames(".").size(), entries.size() - 2 + 2 + (as_root ? 1 : 0));
 }
 
