@@ -631,11 +631,14 @@ File OpenRegularFile(std::string_view path_view) {
     Fail("cannot open " + path, error);
   }
   File file(FdOf(handle), path);
+  // A device (CON, NUL, COM1) or a pipe is no regular file either, whatever
+  // attributes its name shows; the sysop is told which it is.
+  if (const DWORD type = GetFileType(handle); type != FILE_TYPE_DISK)
+    throw DosError(kPathFileAccessError,
+                   path + (type == FILE_TYPE_PIPE ? " is a pipe" : " is a device") + ", not a regular file");
   bool ok = false;
   const BY_HANDLE_FILE_INFORMATION info = InformationOf(handle, ok);
-  // A device (CON, NUL, COM1) or a pipe is no regular file either.
-  if (GetFileType(handle) != FILE_TYPE_DISK || !ok ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+  if (!ok || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     throw DosError(kPathFileAccessError, path + " is not a regular file");
   return file;
 }
