@@ -82,12 +82,33 @@ void ErrorTrap(Door& door, int number, int location) {
   GeneralFailure(door, number, location);
 }
 
+namespace {
+
+// A link another user put at the name of a file to be replaced: one line
+// that names it and its owner, and both files stay as they are. A bulletin
+// given up so ends the bulletins as a bad path does; a score file that
+// cannot be written ends the visit.
+void RefuseLink(Door& door, int step, const host::LinkRefused& refused) {
+  const std::string line = std::string("Error: ") + refused.what() + OnDateAtTime();
+  if (IsBulletinStep(step)) {
+    AppendErrorLog(line);
+    return;
+  }
+  door.visit.errorText = line;
+  ErrorExit(door);
+}
+
+}  // namespace
+
 GuardResult Guarded(Door& door, int step, const std::string& file_name,
                     const std::function<void()>& step_body) {
   door.currentFileName = file_name;
   try {
     step_body();
     return GuardResult::Done;
+  } catch (const host::LinkRefused& e) {
+    RefuseLink(door, step, e);
+    return GuardResult::Skipped;
   } catch (const host::DosError& e) {
     door.lockHolder = e.holder();
     ErrorTrap(door, e.number(), step);

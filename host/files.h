@@ -5,6 +5,7 @@
 // program's error trap expects.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,10 +104,6 @@ class File {
 
  private:
   friend File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
-// The same for a path taken exactly as given (not case-blind, a link at the
-// end not followed): a new name in a folder of many files needs no look
-// through the folder.
-File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
   friend File OpenRegularFile(std::string_view path);
   friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
   friend File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
@@ -119,22 +116,38 @@ std::string LockFileProblem(std::string_view dos_path);
   std::string path_;
 };
 
+// A symbolic link at the name of a file to be replaced whole that belongs to
+// neither this program's user nor root: another user who may write the folder
+// could have put it there to have the program write over a file of its own
+// (the configuration, the score file). It is not followed, and nothing is
+// written; the text names the link and its owner.
+class LinkRefused : public DosError {
+ public:
+  LinkRefused(const std::string& link, const std::string& owner)
+      : DosError(kPathFileAccessError, "'" + link + "' is a symbolic link owned by " + owner +
+                                           ", not by this program's user or root: not followed, nothing written") {}
+};
+
 // The file that replacing path must replace: ResolvePath with a symbolic
-// link at the end followed, so that a linked file stays linked.
+// link at the end followed, so that a sysop's linked file stays linked; a
+// link that is another user's is refused (LinkRefused), as the kernel's
+// protected_symlinks refuses it in a sticky folder.
 std::string ReplacementTarget(std::string_view dos_path);
 
 // Why replacing the file at dos_path whole (a new file beside it, renamed
 // over it) would fail: its directory cannot take a new file, the file is
 // read-only (no write permission for anyone, or none for this process), or
-// it is another user's in a sticky directory.
-// Empty when it would succeed. The text names the directory or the file.
+// it is another user's in a sticky directory, or its name is a link another
+// user owns (LinkRefused). Empty when it would succeed. The text names the
+// directory, the file or the link.
 std::string ReplaceProblem(std::string_view dos_path);
 
 // Gives the open file from the name to_path in one step, replacing the file
 // there (a reader sees the old or the new one, never a mix). The new file
 // takes over the old one's owner, group and permissions as far as this user
-// may set them; where the group cannot be kept, the group's permissions are no
-// more than the umask gave the new file. (On Windows the new file has the
+// may set them, never its set-user-ID and set-group-ID bits; where the group
+// cannot be kept, the group's permissions are no more than the umask gave the
+// new file. (On Windows the new file has the
 // access list its folder hands down. Where the system cannot rename over a
 // file others hold open, the old file first steps aside under a hidden name
 // of its own, and an opening that meets the gap waits for the new one.)
@@ -146,12 +159,24 @@ void RenameOver(const File& from, std::string_view to_path);
 // directory is written through; then written, flushed when asked, and renamed
 // over the old file (RenameOver). Returns the new file, still open and
 // exclusively locked. On any failure the old file stays as it was and the new
-// one is removed; the DosError names the file or the directory.
+// one is removed; the DosError names the file or the directory. New files of
+// earlier replacements of the same file that a killed saver left behind
+// (ours by owner and name, untouched for kStaleNewFileSeconds) are removed
+// first.
 File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush);
 // The same for a path taken exactly as given (not case-blind, a link at the
 // end not followed): a new name in a folder of many files needs no look
-// through the folder.
+// through the folder, so none is looked for what killed savers left.
 File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
+
+// Longer than any replacement takes from making its new file to renaming it.
+constexpr int kStaleNewFileSeconds = 60 * 60;
+
+// Where the eight letters of a new file's hidden name (".NAME.xxxxxxxx.new")
+// come from: the system's randomness, unless a test gives a source (eight of
+// a to z and 0 to 9 on each call) to plant files under the names to come. An
+// empty function gives the randomness back.
+void SetNewNameLetters(std::function<std::string()> letters);
 
 // DOS find-first: true when a regular file matches the pattern; * and ? in
 // the last component match without regard to case. Directories never match.

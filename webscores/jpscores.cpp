@@ -56,10 +56,15 @@ std::string ScoreFileProblem(const host::DosError& e) {
 }
 
 // An output that would land on the score file or the hall of fame (any
-// letter case, a link) would lose the week's players or the past weeks.
+// letter case, a link) would lose the week's players or the past weeks. A
+// link that is not to be followed is no way there: the replacement refuses it.
 bool IsTheFile(const std::string& output, const char* file_name) {
   std::error_code error;
-  return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(file_name), error);
+  try {
+    return std::filesystem::equivalent(host::ReplacementTarget(output), host::ResolvePath(file_name), error);
+  } catch (const host::LinkRefused&) {
+    return false;
+  }
 }
 
 bool WriteOut(const std::string& bytes) {
@@ -104,7 +109,9 @@ HallOfFame ReadHallOfFameForWeb() {
   return fame;
 }
 
-int RunJpscores(const std::vector<std::string>& args) {
+namespace {
+
+int Run(const std::vector<std::string>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;
@@ -172,4 +179,17 @@ int RunJpscores(const std::vector<std::string>& args) {
     return kExitFailure;
   }
   return 0;
+}
+
+}  // namespace
+
+// Whatever fails on the way (no descriptor left to read a folder, no memory)
+// is a line and a failed run: the old output stays, as with any failure.
+int RunJpscores(const std::vector<std::string>& args) {
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    std::cerr << "jpscores: " << e.what() << "\n";
+    return kExitFailure;
+  }
 }

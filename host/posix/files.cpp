@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -124,23 +126,37 @@ void Remember(std::string_view dos_path, const std::string& resolved, const std:
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kNameLetterCount = 8;
+
+std::function<std::string()>& newNameLetters() {
+  static std::function<std::string()> letters;
+  return letters;
+}
+
 // Letters for the names of new files made beside the ones they replace: not
 // to be guessed by another user, so seeded from the system's randomness, but
 // once a process. Asking the system for each name costs a hub that writes a
 // file for every member more than the files themselves. A child forked after
-// the first name seeds again: children that shared the parent's sequence
-// would all try the names that a killed one left behind.
-std::uint64_t NameRandomness() {
-  static pid_t seeded_in = 0;
+// the seeding seeds anew: children that all went on from the parent's state
+// would try the same names, each in the way of the others' leftovers.
+std::string NewNameLetters() {
+  if (newNameLetters()) return newNameLetters()();
   static std::mt19937_64 generator;
+  static pid_t seeded_in = 0;
   if (seeded_in != getpid()) {
     std::random_device random;
     std::seed_seq seed{random(), random(), random(), random()};
     generator.seed(seed);
     seeded_in = getpid();
   }
-  return generator();
+  std::string letters;
+  std::uint64_t bits = generator();
+  for (int i = 0; i < kNameLetterCount; ++i, bits /= sizeof kNameLetters - 1)
+    letters += kNameLetters[bits % (sizeof kNameLetters - 1)];
+  return letters;
 }
+
 
 // Interrupts a blocked flock every interval_ms while it lives, so that a wait
 // in the kernel can end on time (a repeating timer, so that no tick can fall
@@ -227,7 +243,9 @@ void TakeOverOwnership(int fd, const struct stat& old) {
     [[maybe_unused]] const int given = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   if (fstat(fd, &now) != 0) return;
-  mode_t mode = old.st_mode & 07777;
+  // Never the set-ID bits: a file of data does not run, and whatever made the
+  // old one set-ID (a link to a program, once) must not carry over.
+  mode_t mode = old.st_mode & 0777;
   if (now.st_gid != old.st_gid) mode = (mode & ~mode_t{070}) | (mode & now.st_mode & 070);
   fchmod(fd, mode);
 }
@@ -250,6 +268,13 @@ std::string UserName(uid_t uid) {
     std::fclose(file);
   }
   return std::to_string(uid);
+}
+
+// "user NAME (uid N)", or "uid N" for a number /etc/passwd does not name.
+std::string OwnerText(uid_t uid) {
+  const std::string name = UserName(uid);
+  if (name == std::to_string(uid)) return "uid " + name;
+  return "user " + name + " (uid " + std::to_string(uid) + ")";
 }
 
 // Who holds a lock on the file open on fd, as /proc/locks tells it: "4242
@@ -483,14 +508,46 @@ bool File::IsNamedBy(std::string_view dos_path) const {
 
 std::string ReplacementTarget(std::string_view dos_path) {
   const std::string path = ResolvePath(dos_path);
+  // Link by link, each looked at through one descriptor, so that its owner
+  // and what it points to are the same link's. The kernel follows links in
+  // the folders on the way; only the one at the name is ours to judge.
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    const int fd = ::open(at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+      const int err = errno;  // no answer about the name: a sysop's link must not be replaced by a file
+      throw DosError(DosNumberOfErrno(err), "cannot look at " + at + ": " + std::strerror(err));
+    }
+    if (fd < 0) break;  // nothing there (yet): a new file under the name; the making says what else
+    struct stat st {};
+    char to[4096];
+    ssize_t length = -1;
+    int err = ELOOP;
+    if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
+      length = readlinkat(fd, "", to, sizeof to - 1);
+      if (length < 0) err = errno;
+    }
+    ::close(fd);
+    if (!S_ISLNK(st.st_mode)) break;
+    if (st.st_uid != geteuid() && st.st_uid != 0) throw LinkRefused(at, OwnerText(st.st_uid));
+    if (length < 0 || links == 40)
+      throw DosError(kPathFileAccessError, "cannot follow the link " + at + ": " + std::strerror(err));
+    const std::filesystem::path next(std::string(to, static_cast<std::size_t>(length)));
+    at = next.is_absolute() ? next.string() : (std::filesystem::path(at).parent_path() / next).string();
+  }
+  if (at == path) return path;
   std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  const auto target = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : target.string();
+  const auto target = std::filesystem::weakly_canonical(at, ec);
+  return ec ? at : target.string();
 }
 
 std::string ReplaceProblem(std::string_view dos_path) {
-  const std::filesystem::path target = std::filesystem::absolute(ReplacementTarget(dos_path));
+  std::filesystem::path target;
+  try {
+    target = std::filesystem::absolute(ReplacementTarget(dos_path));
+  } catch (const LinkRefused& e) {
+    return e.what();
+  }
   const std::string dir = target.parent_path().string();
   // The kernel's own access check, as this process's effective user: modes,
   // ACLs, a read-only mount, an immutable folder. A full inode table shows in
@@ -520,8 +577,8 @@ std::string ReplaceProblem(std::string_view dos_path) {
 namespace {
 
 void RenameOverExact(const File& from, const std::string& to) {
-  struct stat old {};
-  if (stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) TakeOverOwnership(from.fd(), old);
+  struct stat old {};  // a link put at the name meanwhile is replaced, not taken after
+  if (lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) TakeOverOwnership(from.fd(), old);
   if (::rename(from.path().c_str(), to.c_str()) != 0)
     throw DosError(DosNumberOfErrno(errno),
                    "cannot rename " + from.path() + " to " + to + ": " + std::strerror(errno));
@@ -531,25 +588,68 @@ void RenameOverExact(const File& from, const std::string& to) {
 
 void RenameOver(const File& from, std::string_view to_path) { RenameOverExact(from, ResolvePath(to_path)); }
 
+namespace {
+
+// ".NAME." + eight name letters + ".new" after prefix ".NAME.".
+bool IsNewFileName(std::string_view entry, std::string_view prefix) {
+  constexpr std::string_view kSuffix = ".new";
+  if (entry.size() != prefix.size() + kNameLetterCount + kSuffix.size() || entry.substr(0, prefix.size()) != prefix ||
+      entry.substr(entry.size() - kSuffix.size()) != kSuffix)
+    return false;
+  const std::string_view letters = entry.substr(prefix.size(), kNameLetterCount);
+  return letters.find_first_not_of(kNameLetters) == std::string_view::npos;
+}
+
+// The new files that earlier replacements of folder + base made and never
+// renamed (their saver was killed in between): only this user's own regular
+// files of that name, unchanged for longer than any replacement takes, by
+// the system's clock, which stamped them. Nothing here is worth failing the
+// replacement for.
+void RemoveStaleNewFiles(const std::string& folder, const std::string& base) {
+  DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = "." + base + ".";
+  const time_t now = time(nullptr);
+  const uid_t me = geteuid();
+  while (dirent* e = readdir(d)) {
+    if (!IsNewFileName(e->d_name, prefix)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me ||
+        st.st_nlink != 1 || now - st.st_mtime < kStaleNewFileSeconds)
+      continue;
+    unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+// The folder (with its slash, empty for the current one) and the name that
+// hidden names beside target are made of.
+std::pair<std::string, std::string> FolderAndBase(const std::string& target) {
+  const auto slash = target.rfind('/');
+  return {slash == std::string::npos ? std::string() : target.substr(0, slash + 1),
+          target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200)};
+}
+
+}  // namespace
+
+void SetNewNameLetters(std::function<std::string()> letters) { newNameLetters() = std::move(letters); }
+
 File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
-  return ReplaceWholeAt(ReplacementTarget(dos_path), bytes, flush);
+  const std::string target = ReplacementTarget(dos_path);
+  const auto [folder, base] = FolderAndBase(target);
+  RemoveStaleNewFiles(folder, base);
+  return ReplaceWholeAt(target, bytes, flush);
 }
 
 File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  const auto [folder, base] = FolderAndBase(target);
   // A name of our own, created exclusively: whatever another user who may
   // write this directory left or planted (a file, a link to the configuration)
   // is neither followed nor emptied, nor is it in our way.
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   int fd = -1;
   std::string beside;
   for (int attempt = 0; fd < 0; ++attempt) {
-    beside = folder + "." + base + ".";
-    std::uint64_t bits = NameRandomness();
-    for (int i = 0; i < 8; ++i, bits /= sizeof kLetters - 1) beside += kLetters[bits % (sizeof kLetters - 1)];
-    beside += ".new";
+    beside = folder + "." + base + "." + NewNameLetters() + ".new";
     fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
     const int err = errno;

@@ -9,12 +9,14 @@
 #include "host/files.h"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -172,19 +174,26 @@ std::pair<std::string, std::string> Split(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+std::function<std::string()>& newNameLetters() {
+  static std::function<std::string()> letters;
+  return letters;
+}
+
 // A hidden name of our own beside path: ".NAME.xxxxxxxx<suffix>". The
 // letters are not to be guessed by another user, so they come from the
 // system's randomness, but seeded once a process: asking the system for each
 // name costs a hub that writes a file for every member more than the files.
+// A test may give the letters (SetNewNameLetters).
 std::string NameBeside(const std::string& path, const char* suffix) {
+  const auto [folder, base] = Split(path);
+  std::string beside = folder + "." + base.substr(0, 200) + ".";
+  if (newNameLetters()) return beside + newNameLetters()() + suffix;
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   static std::mt19937_64 generator = [] {
     std::random_device random;
     std::seed_seq seed{random(), random(), random(), random()};
     return std::mt19937_64(seed);
   }();
-  const auto [folder, base] = Split(path);
-  std::string beside = folder + "." + base.substr(0, 200) + ".";
   std::uint64_t bits = generator();
   for (int i = 0; i < 8; ++i, bits /= sizeof kLetters - 1) beside += kLetters[bits % (sizeof kLetters - 1)];
   return beside + suffix;
@@ -486,8 +495,80 @@ std::string ReplaceProblem(std::string_view dos_path) {
 
 void RenameOver(const File& from, std::string_view to_path) { RenameOverExact(from, ResolvePath(to_path)); }
 
+void SetNewNameLetters(std::function<std::string()> letters) { newNameLetters() = std::move(letters); }
+
+namespace {
+
+// True when the file open on handle belongs to this process's user.
+bool OwnedByThisUser(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool mine = false;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    BYTE buffer[256];
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
+      mine = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) != 0;
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return mine;
+}
+
+// ".NAME." + eight letters + ".new", the letters those NameBeside gives.
+bool IsNewFileName(const std::string& entry, const std::string& prefix) {
+  constexpr std::size_t kLetterCount = 8;
+  const std::string suffix = ".new";
+  if (entry.size() != prefix.size() + kLetterCount + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+      entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  return entry.substr(prefix.size(), kLetterCount).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") ==
+         std::string::npos;
+}
+
+// The new files that earlier replacements of target made and never renamed
+// (their saver was killed in between): only this user's own files of that
+// name, unchanged for longer than any replacement takes. Nothing here is
+// worth failing the replacement for.
+void RemoveStaleNewFiles(const std::string& target) {
+  const auto [folder, base] = Split(target);
+  const std::string prefix = "." + base.substr(0, 200) + ".";
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileW(win32::Wide(folder + prefix + "*.new").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  do {
+    const std::string name = win32::Narrow(entry.cFileName);
+    if (!IsNewFileName(name, prefix) ||
+        (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        ticks(now) < ticks(entry.ftLastWriteTime) + kStaleNewFileSeconds * kTicksPerSecond)
+      continue;
+    const HANDLE file = CreateFileW(win32::Wide(folder + name).c_str(), READ_CONTROL | DELETE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    if (OwnedByThisUser(file)) {
+      FILE_DISPOSITION_INFO gone{};
+      gone.DeleteFile = TRUE;
+      SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+    }
+    CloseHandle(file);
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+}  // namespace
+
 File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
-  return ReplaceWholeAt(ReplacementTarget(dos_path), bytes, flush);
+  const std::string target = ReplacementTarget(dos_path);
+  RemoveStaleNewFiles(target);
+  return ReplaceWholeAt(target, bytes, flush);
 }
 
 File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
@@ -563,11 +644,14 @@ File OpenRegularFile(std::string_view path_view) {
     Fail("cannot open " + path, error);
   }
   File file(FdOf(handle), path);
+  // A device (CON, NUL, COM1) or a pipe is no regular file either, whatever
+  // attributes its name shows; the sysop is told which it is.
+  if (const DWORD type = GetFileType(handle); type != FILE_TYPE_DISK)
+    throw DosError(kPathFileAccessError,
+                   path + (type == FILE_TYPE_PIPE ? " is a pipe" : " is a device") + ", not a regular file");
   bool ok = false;
   const BY_HANDLE_FILE_INFORMATION info = InformationOf(handle, ok);
-  // A device (CON, NUL, COM1) or a pipe is no regular file either.
-  if (GetFileType(handle) != FILE_TYPE_DISK || !ok ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+  if (!ok || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
     throw DosError(kPathFileAccessError, path + " is not a regular file");
   return file;
 }

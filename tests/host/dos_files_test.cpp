@@ -3,6 +3,7 @@
 // hold it open, and the DOS error numbers of a missing file or folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -103,6 +104,49 @@ TEST(ReplaceWhole, TakesTheNameWhileOthersHoldTheOldFileOpen) {
             host::kPermissionDenied);
   for (File* file : {&reader, &locked, &replaced}) file->Close();
   EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"JACKPOTR.SCO"}));
+}
+
+// The letters of the hidden names to come, in turn; the last one again and
+// again. Gives the randomness back when it goes.
+class PlantedNames {
+ public:
+  explicit PlantedNames(std::vector<std::string> letters) {
+    auto names = std::make_shared<std::vector<std::string>>(std::move(letters));
+    auto next = std::make_shared<std::size_t>(0);
+    host::SetNewNameLetters([names, next] { return names->at(std::min(names->size() - 1, (*next)++)); });
+  }
+  ~PlantedNames() { host::SetNewNameLetters(nullptr); }
+  PlantedNames(const PlantedNames&) = delete;
+  PlantedNames& operator=(const PlantedNames&) = delete;
+};
+
+// Whatever is already at the name a replacement picks for its new file (left
+// by another user, or by a killed save) is neither written into nor taken
+// over: the next name is tried, and when every name is taken the old file
+// stays as it was.
+TEST(ReplaceWhole, ANameAlreadyTakenIsLeftAsItIsAndAnotherTried) {
+  ScratchDirectory dir;
+  WriteFile("JP.ANS", "old");
+  WriteFile(".JP.ANS.aaaaaaaa.new", "planted");
+  WriteFile(".JP.ANS.bbbbbbbb.new", "planted too");
+  {
+    PlantedNames names({"aaaaaaaa", "bbbbbbbb", "cccccccc"});
+    host::ReplaceWhole("JP.ANS", "new", host::Flush::No).Close();
+  }
+  EXPECT_EQ(ReadFile("JP.ANS"), "new");
+  EXPECT_EQ(ReadFile(".JP.ANS.aaaaaaaa.new"), "planted");
+  EXPECT_EQ(ReadFile(".JP.ANS.bbbbbbbb.new"), "planted too");
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{".JP.ANS.aaaaaaaa.new", ".JP.ANS.bbbbbbbb.new", "JP.ANS"}));
+
+  {
+    PlantedNames names({"aaaaaaaa"});
+    EXPECT_NE(DosNumberOf([] { host::ReplaceWhole("JP.ANS", "newer", host::Flush::No); }), 0);
+  }
+  EXPECT_EQ(ReadFile("JP.ANS"), "new");
+  EXPECT_EQ(ReadFile(".JP.ANS.aaaaaaaa.new"), "planted");
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{".JP.ANS.aaaaaaaa.new", ".JP.ANS.bbbbbbbb.new", "JP.ANS"}));
 }
 
 TEST(DosErrors, MissingFilesAndFoldersGetTheirOwnNumbers) {

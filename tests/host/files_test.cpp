@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +168,169 @@ TEST(ReplaceWhole, WritesThroughNothingPlantedBesideTheFile) {
     EXPECT_EQ(FileNames("bbs"), (std::vector<std::string>{"JP.ANS", "JP.ANS.new"}));  // the planted entry stays
     EXPECT_EQ(FileNames("."), (std::vector<std::string>{"JACKPOTR.CFG", "bbs"}));
   }
+}
+
+// A link at the name of a file replaced whole is followed when the program's
+// own user made it (the sysop linked a bulletin into the BBS's text folder),
+// through a chain of such links too, and the linked file stays linked.
+TEST(ReplaceWhole, FollowsALinkAtTheNameThatIsTheUsersOwn) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories("bbs/text");
+  WriteFile("bbs/text/JP.ANS", "old bulletin");
+  std::filesystem::create_symlink("bbs/text/JP.ANS", "JP.ANS");    // relative to the link's folder
+  std::filesystem::create_symlink(dir.path() + "/JP.ANS", "jp.lnk");  // a link to a link
+  host::ReplaceWhole("JP.ANS", "new", host::Flush::No).Close();
+  EXPECT_EQ(ReadFile("bbs/text/JP.ANS"), "new");
+  host::ReplaceWhole("jp.lnk", "newer", host::Flush::No).Close();
+  EXPECT_EQ(ReadFile("bbs/text/JP.ANS"), "newer");
+  EXPECT_TRUE(std::filesystem::is_symlink("JP.ANS"));
+  EXPECT_TRUE(std::filesystem::is_symlink("jp.lnk"));
+  EXPECT_EQ(host::ReplaceProblem("JP.ANS"), "");
+  EXPECT_EQ(FileNames("bbs/text"), (std::vector<std::string>{"JP.ANS"}));
+}
+
+// A link another user put at the name (the bulletin folder is theirs to
+// write) is not followed: the replacement fails naming the link and its
+// owner, and the link and the file it points to stay as they were. Root's
+// links are followed by any user; a chain is judged link by link.
+TEST(ReplaceWhole, ALinkAtTheNameOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to a second user (nobody)";
+  struct Case {
+    const char* what;
+    uid_t saver;                    // the user replacing bbs/JP.ANS
+    std::vector<uid_t> link_owners; // bbs/JP.ANS, then each link it leads through
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"root saves through nobody's link", 0, {kNobody}, false},
+      {"nobody saves through root's link", kNobody, {0}, true},
+      {"nobody saves through another user's link", kNobody, {4243}, false},
+      {"root's link to nobody's link", 0, {0, kNobody}, false},
+      {"nobody's own link to root's", kNobody, {kNobody, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), c.saver, static_cast<gid_t>(-1)), 0);  // the door's folder
+    WriteFile("JACKPOTR.CFG", "configuration");
+    ASSERT_EQ(chown("JACKPOTR.CFG", c.saver, c.saver == 0 ? 0 : kNogroup), 0);
+    ASSERT_EQ(chmod("JACKPOTR.CFG", 06644), 0);
+    std::filesystem::create_directory("bbs");
+    ASSERT_EQ(chmod("bbs", 01777), 0);
+    std::string at = "bbs/JP.ANS";
+    for (std::size_t i = 0; i < c.link_owners.size(); ++i) {
+      const std::string next = i + 1 < c.link_owners.size() ? "link" + std::to_string(i + 1) : "JACKPOTR.CFG";
+      std::filesystem::create_symlink(dir.path() + "/" + next, at);
+      ASSERT_EQ(lchown(at.c_str(), c.link_owners[i], static_cast<gid_t>(-1)), 0);
+      at = next;
+    }
+    const std::string link = dir.path() + "/bbs/JP.ANS";
+    std::string why;
+    int status = 0;
+    if (c.saver == 0) {
+      try {
+        host::ReplaceWhole(link, "new", host::Flush::No);
+      } catch (const host::LinkRefused& e) {
+        why = e.what();
+        status = 2;
+      }
+    } else {
+      status = AsNobody({}, 022, [&] { host::ReplaceWhole(link, "new", host::Flush::No); });
+    }
+    if (c.followed) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ReadFile("JACKPOTR.CFG"), "new");
+      struct stat st {};
+      ASSERT_EQ(stat("JACKPOTR.CFG", &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0644u);  // never the set-ID bits
+      continue;
+    }
+    EXPECT_EQ(ReadFile("JACKPOTR.CFG"), "configuration");
+    EXPECT_TRUE(std::filesystem::is_symlink("bbs/JP.ANS"));
+    EXPECT_EQ(FileNames("bbs"), (std::vector<std::string>{"JP.ANS"}));
+    if (c.saver == 0) {
+      const std::string refused = c.link_owners.size() == 1 ? dir.path() + "/bbs/JP.ANS" : dir.path() + "/link1";
+      EXPECT_EQ(why, "'" + refused +
+                         "' is a symbolic link owned by user nobody (uid 65534), not by this program's "
+                         "user or root: not followed, nothing written");
+      EXPECT_EQ(host::ReplaceProblem(link), why);
+    } else {
+      EXPECT_EQ(status, 2);
+    }
+  }
+}
+
+// A file replaced whole never takes over set-user-ID or set-group-ID bits,
+// whoever set them there.
+TEST(RenameOver, TheNewFileNeverGetsSetIdBits) {
+  ScratchDirectory dir;
+  WriteFile("JP.ANS", "old");
+  ASSERT_EQ(chmod("JP.ANS", 06754), 0);
+  host::ReplaceWhole("JP.ANS", "new", host::Flush::No).Close();
+  struct stat st {};
+  ASSERT_EQ(stat("JP.ANS", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0754u);
+}
+
+namespace {
+
+// Stamps path as last changed seconds_ago before now, by the system's clock
+// that stamps files.
+void MakeOlder(const std::string& path, int seconds_ago) {
+  timespec times[2]{};
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds_ago;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+}  // namespace
+
+// A save killed between making its new file and renaming it leaves the file
+// behind; the next replacement of that file removes such files of its own
+// that no running save can still be writing. Nothing else goes: new files of
+// other files, names of another shape, young files, links, other users'.
+TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
+  constexpr int kOld = host::kStaleNewFileSeconds + 60;
+  ScratchDirectory dir;
+  WriteFile("JACKPOTR.SCO", "old");
+  struct Entry {
+    std::string name;
+    int age;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {".JACKPOTR.SCO.k3j9x0aa.new", kOld, true},
+      {".JACKPOTR.SCO.zzzzzzzz.new", kOld * 10, true},
+      {".JACKPOTR.SCO.abcdefgh.new", host::kStaleNewFileSeconds - 60, false},  // a save may still write it
+      {".JP.ANS.k3j9x0aa.new", kOld, false},
+      {".JACKPOTR.SCO.k3j9x0a.new", kOld, false},
+      {".JACKPOTR.SCO.K3J9X0AA.new", kOld, false},
+      {".JACKPOTR.SCO.k3j9x0aa.old", kOld, false},
+      {"JACKPOTR.SCO.k3j9x0aa.new", kOld, false},
+  };
+  for (const Entry& e : entries) {
+    WriteFile(e.name, "left");
+    MakeOlder(e.name, e.age);
+  }
+  std::filesystem::create_symlink("JACKPOTR.SCO", ".JACKPOTR.SCO.linkedaa.new");
+  MakeOlder(".JACKPOTR.SCO.linkedaa.new", kOld);
+  const bool as_root = geteuid() == 0;
+  if (as_root) {  // another user's file under such a name is theirs
+    WriteFile(".JACKPOTR.SCO.nobodyaa.new", "theirs");
+    ASSERT_EQ(chown(".JACKPOTR.SCO.nobodyaa.new", kNobody, kNogroup), 0);
+    MakeOlder(".JACKPOTR.SCO.nobodyaa.new", kOld);
+  }
+
+  host::ReplaceWhole("JACKPOTR.SCO", "new", host::Flush::No).Close();
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), "new");
+  for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(e.name), !e.removed) << e.name;
+  EXPECT_TRUE(std::filesystem::is_symlink(".JACKPOTR.SCO.linkedaa.new"));
+  if (as_root) {
+    EXPECT_EQ(ReadFile(".JACKPOTR.SCO.nobodyaa.new"), "theirs");
+  }
+  EXPECT_EQ(FileNames(".").size(), entries.size() - 2 + 2 + (as_root ? 1 : 0));
 }
 
 // Where no new file can be made beside the old one, the replacement fails

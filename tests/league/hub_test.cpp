@@ -23,6 +23,7 @@
 #include "league/settings.h"
 #include "league/signature.h"
 #include "host/clock.h"
+#include "host/files.h"
 #include "scores/dayofwk.h"
 #include "support/test_support.h"
 
@@ -562,6 +563,51 @@ struct HubFolders {
 // The hub takes only regular files from the inbound: a link named like a
 // results file is not followed, however sound the file it points at, and an
 // entry that cannot be read is refused like any bad file while the run goes on.
+// The league's bulletin linked by its owner into the BBS's text folder stays
+// linked; a link another user put at its name (to the door's configuration)
+// is not followed: the run fails naming the link and its owner, and both
+// files stay as they were.
+TEST(LeagueImport, ABulletinLinkIsFollowedOnlyWhenItIsTheUsersOwn) {
+  ScratchDirectory scratch;
+  LeagueSettings s;
+  s.league = "FIDOLG";
+  s.address = kA;
+  s.hub = kHub;
+  s.key = kKeyA;
+  s.inbound = scratch.path() + "/in";
+  s.textBulletin = scratch.path() + "/bbs/LEAGUE.TXT";
+  fs::create_directories(s.inbound);
+  fs::create_directories("bbs/text");
+  WriteFile("bbs/text/league.txt", "old bulletin");
+  fs::create_symlink(scratch.path() + "/bbs/text/league.txt", s.textBulletin);
+  auto deliver = [&s](std::uint32_t sequence, const std::string& leader) {
+    WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, kA, sequence),
+              LeagueBoardText(BoardFor(kA, sequence, leader), kKeyA));
+  };
+  deliver(5, "Kim");
+  EXPECT_NE(RunImport(s).find("bulletins of sequence 5 written"), std::string::npos);
+  EXPECT_NE(ReadFile("bbs/text/league.txt").find("Kim"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(s.textBulletin));
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to a second user (nobody)";
+  WriteFile("JACKPOTR.CFG", "configuration");
+  fs::remove(s.textBulletin);
+  fs::create_symlink(scratch.path() + "/JACKPOTR.CFG", s.textBulletin);
+  ASSERT_EQ(lchown(s.textBulletin.c_str(), 65534, 65534), 0);
+  deliver(6, "Newer");
+  std::string why;
+  try {
+    RunImport(s);
+  } catch (const host::LinkRefused& e) {
+    why = e.what();
+  }
+  EXPECT_EQ(why, "'" + s.textBulletin + "' is a symbolic link owned by user nobody (uid 65534), not by this "
+                 "program's user or root: not followed, nothing written");
+  EXPECT_EQ(ReadFile("JACKPOTR.CFG"), "configuration");
+  EXPECT_TRUE(fs::is_symlink(s.textBulletin));
+  EXPECT_EQ(testing_support::FileNames("bbs"), (std::vector<std::string>{"LEAGUE.TXT", "text"}));
+}
+
 TEST(LeagueHub, TakesOnlyRegularFilesAndRefusesWhatCannotBeRead) {
   testing_support::ResetHost("2026-12-09 12:00:00");
   HubFolders hub;

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "scores/shared_file.h"
@@ -250,4 +254,55 @@ TEST(ScoreFileLocks, TheLockedLineNamesTheHolder) {
   EXPECT_TRUE(log.starts_with("ERROR: JACKPOTR.SCO (LOCKED by another process: " + std::to_string(holder) +
                               " of user " + me->pw_name + ") on 03-20-1995 at 14:0"))
       << log;
+// A score file that is a link another user put in the door's folder would be
+// written through at the save: the visit ends before the play, saying whose
+// link it is.
+TEST(LoadPlayerTable, AScoreFileLinkOfAnotherUserEndsTheVisitBeforeThePlay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to a second user (nobody)";
+  Visit v;
+  std::filesystem::create_directory("kept");
+  WriteFile("kept/scores", Header());
+  std::filesystem::create_symlink("kept/scores", kScoreFileName);
+  EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); }));  // root's own link is the sysop's
+  ASSERT_EQ(lchown(kScoreFileName, 65534, 65534), 0);
+  EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
+  EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: 'JACKPOTR.SCO' is a symbolic link owned by user "
+                          "nobody (uid 65534), not by this program's user or root: not followed, nothing written"
+                          " on 03-20-1995 at 14:05:09\r\n");
+  EXPECT_EQ(testing_support::ReadFile("kept/scores"), Header());
+}
+
+// A file system whose inode table is full takes no new file, so no save
+// could replace the score file: the visit ends before the play.
+TEST(LoadPlayerTable, AFileSystemWithNoFreeInodeEndsTheVisitBeforeThePlay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  Visit v;
+  const std::string door = v.dir.path() + "/door";
+  std::filesystem::create_directory(door);
+  if (mount("tmpfs", door.c_str(), "tmpfs", 0, "nr_inodes=16,size=1m,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{door};
+  ASSERT_EQ(chdir(door.c_str()), 0);
+  WriteFile(kScoreFileName, Header());
+  WriteFile("JackPotr.ERR", "");  // the log takes lines without a new inode
+  EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); }));
+  for (int i = 0;; ++i) {
+    const int fd = open(("fill" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+      ASSERT_EQ(errno, ENOSPC);
+      break;
+    }
+    close(fd);
+  }
+  struct statvfs fs {};
+  ASSERT_EQ(statvfs(".", &fs), 0);
+  ASSERT_EQ(fs.f_favail, 0u);
+  EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
+  EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: the directory '" + door +
+                              "' cannot take a new file (No space left on device) on 03-20-1995 at 14:05:09\r\n");
+  EXPECT_EQ(v.File(), Header());
+  ASSERT_EQ(chdir(v.dir.path().c_str()), 0);
 }

@@ -2,9 +2,14 @@
 // output file, the league's bulletin.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <iostream>
 
 #include "host/files.h"
 #include "league/bulletins.h"
@@ -224,6 +229,84 @@ TEST(Jpscores, OutputFileIsReplacedWholeAndTheScoreFileLeftAlone) {
   for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO", "page.html", "scores.json"}));
+}
+
+// The page linked by its owner into the web server's folder stays linked; a
+// link another user put at its name (to the door's configuration) is not
+// followed: one line names it and its owner, the run fails, both files stay.
+TEST(Jpscores, AnOutputLinkIsFollowedOnlyWhenItIsTheUsersOwn) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
+  WriteFile("JACKPOTR.CFG", "configuration");
+  std::filesystem::create_directory("www");
+  WriteFile("www/scores.html", "old page");
+  std::filesystem::create_symlink("www/scores.html", "page.html");
+  const ProgramRun own = RunJpscoresProgram("html -o page.html");
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_TRUE(Has(ReadFile("www/scores.html"), "Kim Lee"));
+  EXPECT_TRUE(std::filesystem::is_symlink("page.html"));
+
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to a second user (nobody)";
+  for (const std::string target : {"JACKPOTR.CFG", kScoreFileName}) {
+    SCOPED_TRACE(target);
+    const std::string before = ReadFile(target);
+    std::filesystem::remove("page.html");
+    std::filesystem::create_symlink(target, "page.html");
+    ASSERT_EQ(lchown("page.html", 65534, 65534), 0);
+    const ProgramRun refused = RunJpscoresProgram("html -o page.html");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "jpscores: cannot write page.html: 'page.html' is a symbolic link owned by user nobody "
+                           "(uid 65534), not by this program's user or root: not followed, nothing written\n");
+    EXPECT_EQ(ReadFile(target), before);
+    EXPECT_TRUE(std::filesystem::is_symlink("page.html"));
+    EXPECT_EQ(testing_support::FileNames("."),
+              (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "page.html", "www"}));
+  }
+}
+
+// Out of descriptors, a look through the folder for the output's name cannot
+// be made: an error line and a failed run, the old page as it was.
+TEST(Jpscores, NoDescriptorLeftIsAnErrorLineAndTheOldPageStays) {
+  ScratchDirectory dir;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
+  WriteFile("page.html", "old page");
+  // Met once while descriptors are free (the sanitizer build looks at a type
+  // through a pipe the first time).
+  EXPECT_EQ(host::DosError(host::kTooManyFiles, "").number(), host::kTooManyFiles);
+  std::fflush(stderr);
+  const int saved_stderr = dup(2);
+  const int err_file = open("run.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(saved_stderr, 0);
+  ASSERT_GE(err_file, 0);
+  dup2(err_file, 2);
+  close(err_file);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit tight = before;
+  tight.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::vector<int> held;
+  for (int fd; (fd = dup(0)) >= 0;) held.push_back(fd);
+  int status = -1;
+  std::exception_ptr escaped;
+  try {
+    status = RunJpscores({"html", "-o", "PAGE.HTML"});  // case-blind: the folder must be read
+  } catch (...) {
+    escaped = std::current_exception();
+  }
+  for (int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
+  std::cerr.flush();
+  dup2(saved_stderr, 2);
+  close(saved_stderr);
+  const std::string err = ReadFile("run.err");
+  std::remove("run.err");
+  EXPECT_FALSE(escaped) << "an error escaped the program";
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(Has(err, "jpscores: ") && Has(err, "Too many open files")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFile("page.html"), "old page");
+  EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.SCO", "page.html"}));
 }
 
 // The page and the JSON are public: a web server of another user reads them

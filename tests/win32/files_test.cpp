@@ -178,3 +178,85 @@ TEST(Access, LeagueSettingsOthersMayReadAreRefusedWithTheIcaclsLine) {
     EXPECT_EQ(why.find("chmod"), std::string::npos) << why;
   }
 }
+
+// A device answers an opening as a file does, and its name is no help: NUL is
+// there in every folder, with the attributes of a file. Only the kind of
+// handle tells it from a disk file: it is refused as a device, not a regular
+// file, and so is a pipe.
+TEST(OpenRegularFile, ADeviceIsNoRegularFile) {
+  ScratchDirectory dir;
+  WriteFile("DOOR32.SYS", "COM1\r\n");
+  EXPECT_EQ(host::OpenRegularFile("DOOR32.SYS").ReadAll(), "COM1\r\n");
+  for (const char* device : {"NUL", "nul", "\\\\.\\NUL"}) {
+    SCOPED_TRACE(device);
+    int number = 0;
+    std::string what;
+    try {
+      host::OpenRegularFile(device);
+    } catch (const host::DosError& e) {
+      number = e.number();
+      what = e.what();
+    }
+    EXPECT_EQ(number, host::kPathFileAccessError);
+    EXPECT_EQ(what, std::string(device) + " is a device, not a regular file");
+  }
+  const char* pipe_name = "\\\\.\\pipe\\jackpotr-test-drop-file";
+  const HANDLE pipe = CreateNamedPipeA(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::string what;
+  try {
+    host::OpenRegularFile(pipe_name);
+  } catch (const host::DosError& e) {
+    what = e.what();
+  }
+  CloseHandle(pipe);
+  EXPECT_EQ(what, std::string(pipe_name) + " is a pipe, not a regular file");
+}
+
+namespace {
+
+// Stamps the file as last written seconds_ago before now.
+void MakeOlder(const std::string& path, int seconds_ago) {
+  const std::wstring wide(path.begin(), path.end());
+  const HANDLE file = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER then{};
+  then.LowPart = now.dwLowDateTime;
+  then.HighPart = now.dwHighDateTime;
+  then.QuadPart -= static_cast<ULONGLONG>(seconds_ago) * 10000000;
+  const FILETIME stamp{then.LowPart, then.HighPart};
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
+  CloseHandle(file);
+}
+
+}  // namespace
+
+// A save killed between making its new file and renaming it leaves the file
+// behind; the next replacement of that file removes those no running save
+// can still be writing, and nothing else.
+TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
+  ScratchDirectory dir;
+  WriteFile("JACKPOTR.SCO", "old");
+  const int old_enough = host::kStaleNewFileSeconds + 60;
+  struct Entry {
+    const char* name;
+    int age;
+    bool removed;
+  };
+  const Entry entries[] = {
+      {".JACKPOTR.SCO.k3j9x0aa.new", old_enough, true},
+      {".JACKPOTR.SCO.abcdefgh.new", host::kStaleNewFileSeconds - 60, false},
+      {".JP.ANS.k3j9x0aa.new", old_enough, false},
+      {".JACKPOTR.SCO.k3j9x0a.new", old_enough, false},
+  };
+  for (const Entry& e : entries) {
+    WriteFile(e.name, "left");
+    MakeOlder(e.name, e.age);
+  }
+  host::ReplaceWhole("JACKPOTR.SCO", "new", host::Flush::No).Close();
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), "new");
+  for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(e.name), !e.removed) << e.name;
+}
