@@ -254,6 +254,8 @@ TEST(ScoreFileLocks, TheLockedLineNamesTheHolder) {
   EXPECT_TRUE(log.starts_with("ERROR: JACKPOTR.SCO (LOCKED by another process: " + std::to_string(holder) +
                               " of user " + me->pw_name + ") on 03-20-1995 at 14:0"))
       << log;
+}
+
 // A score file that is a link another user put in the door's folder would be
 // written through at the save: the visit ends before the play, saying whose
 // link it is.
