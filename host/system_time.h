@@ -10,6 +10,9 @@ std::int64_t MonotonicMs();
 // Local wall time as the epoch count of a clock whose time zone is UTC, so
 // that date arithmetic needs no further time-zone work.
 std::int64_t LocalMs();
+// The same for a moment of the system's clock given in milliseconds since
+// the epoch (UTC).
+std::int64_t LocalMsAt(std::int64_t utc_ms);
 // Whether a faketime library has the chance to change what LocalMs reads
 // (it preloads itself into dynamically linked programs only).
 bool FaketimeReachesUs();
