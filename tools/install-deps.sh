@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgcrypt20-dev)
 if [ "${1:-}" != --build ]; then
   packages+=(libgtest-dev libgmock-dev tmux faketime clang libclang-rt-14-dev python3)
-  packages+=(strace)  # the benchmarks count system calls
+  packages+=(strace valgrind)  # the benchmarks count system calls and instructions
   packages+=(chromium)  # jpscores' page is checked in a real headless browser
   packages+=(binkd)  # the mailer in jpleague's end-to-end test
   packages+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks
