@@ -250,7 +250,7 @@ int DosNumberOfErrno(int err) {
 namespace {
 
 // A resolved path, and what lstat said of its last component when the
-// look-up asked and found it: callers that need that answer ask no twice.
+// look-up asked and found it: callers that need that answer need not ask again.
 struct Resolution {
   std::string path;
   bool statted = false;
