@@ -1,11 +1,12 @@
 // bench/door_bench.cpp: what a caller and a sysop's machine see of the door.
-// Prints: exec to first byte and the key echo, each beside its floor (a bare
-// static program doing only that, timed in the same interleaved runs) with
-// the ratio and the system calls each took; the instructions of a visit to
-// the menu and out, counted by callgrind when valgrind is installed; write calls per burst, idle CPU
-// and wake-ups at a prompt, and peak memory of a visit; and the CPU the waits
-// of the usage screen and of DelayTicks(100) cost. It runs itself and all it
-// starts on one CPU.
+// Prints: the instructions of a visit to the menu and out, counted by
+// callgrind when valgrind is installed, beside the floor's; exec to first
+// byte and the key echo, each beside its floor (a bare static program doing
+// only that, timed in the same interleaved runs) with the ratio and the
+// system calls each took; write calls per burst, idle CPU and wake-ups at a
+// prompt, and peak memory of a visit; and the CPU the waits of the usage
+// screen and of DelayTicks(100) cost. It runs itself and all it starts on
+// one CPU.
 //
 //   bench_door_bench [idle-seconds]      (default 60)
 //   bench_door_bench start-up            only the instructions and start-up figures
@@ -13,7 +14,7 @@
 //   JACKPOTR_KEEP_TRACE=1 bench_door_bench ...
 //     keeps the traces (/tmp/jpbench.trace, /tmp/jpbench.start-up.trace)
 //   JACKPOTR_BASELINE=/path/to/other/jackpotr bench_door_bench
-//     compares the start-up of another build too, in the same runs
+//     compares the instructions per visit and the start-up of another build too
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -287,6 +288,10 @@ void ReportInstructions() {
   std::printf("instructions per visit (opening screen, menu, Exit; callgrind): %lld, the first on a new node %lld "
               "(with the weekly reset); floor (static, writes one byte) %lld\n",
               next, first, floor);
+  if (const char* baseline = std::getenv("JACKPOTR_BASELINE"); baseline != nullptr && *baseline != '\0') {
+    VisitInstructions(dir, baseline);  // its own weekly reset, if its clock makes one due
+    std::printf("  baseline: %lld\n", VisitInstructions(dir, baseline));
+  }
   std::filesystem::remove_all(dir);
 }
 
