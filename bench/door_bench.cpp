@@ -1,15 +1,20 @@
 // bench/door_bench.cpp: what a caller and a sysop's machine see of the door.
-// Prints: exec to first byte and the key echo, each beside its floor (a bare
-// static program doing only that, timed in the same interleaved runs) with
-// the ratio and the system calls each took; write calls per burst, idle CPU
-// and wake-ups at a prompt, and peak memory of a visit; and the CPU the waits
-// of the usage screen and of DelayTicks(100) cost. It runs itself and all it
-// starts on one CPU.
+// Prints: the instructions of a visit to the menu and out, counted by
+// callgrind when valgrind is installed, beside the floor's; exec to first
+// byte and the key echo, each beside its floor (a bare static program doing
+// only that, timed in the same interleaved runs) with the ratio and the
+// system calls each took; write calls per burst, idle CPU and wake-ups at a
+// prompt, and peak memory of a visit; and the CPU the waits of the usage
+// screen and of DelayTicks(100) cost. It runs itself and all it starts on
+// one CPU.
 //
 //   bench_door_bench [idle-seconds]      (default 60)
-//   bench_door_bench start-up            only the start-up figures
+//   bench_door_bench start-up            only the instructions and start-up figures
+//   bench_door_bench instructions        only the instructions per visit (callgrind)
+//   JACKPOTR_KEEP_TRACE=1 bench_door_bench ...
+//     keeps the traces (/tmp/jpbench.trace, /tmp/jpbench.start-up.trace)
 //   JACKPOTR_BASELINE=/path/to/other/jackpotr bench_door_bench
-//     compares the start-up of another build too, in the same runs
+//     compares the instructions per visit and the start-up of another build too
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,6 +40,7 @@
 namespace {
 
 using bench::Clock;
+using bench::CountedInstructions;
 using bench::Median;
 using bench::Ms;
 
@@ -175,7 +181,11 @@ bench::Syscalls StartUpCalls(const std::string& dir, const char* program) {
   close(door.socket);  // the hang-up ends the traced program and then strace
   waitpid(door.pid, nullptr, 0);
   const bench::Syscalls calls = bench::CountSyscalls(kTrace, 0, bench::LineAfterFirstWriteTo(kTrace, 3));
-  std::remove(kTrace);
+  if (std::getenv("JACKPOTR_KEEP_TRACE") && !floor) {
+    std::rename(kTrace, "/tmp/jpbench.start-up.trace");  // to read what start-up calls
+  } else {
+    std::remove(kTrace);
+  }
   return calls;
 }
 
@@ -205,6 +215,84 @@ void ReportStartUp(const std::string& dir) {
                 calls.c_str());
   }
   std::printf("  (%d interleaved runs of each)\n", kRuns);
+}
+
+// Reads until text has arrived past what an earlier call found in seen
+// (true), or the line is quiet for quiet_ms or closed.
+bool WaitFor(int fd, const std::string& text, int quiet_ms, std::string& seen, std::size_t& from) {
+  char buf[4096];
+  for (;;) {
+    if (const std::size_t at = seen.find(text, from); at != std::string::npos) {
+      from = at + text.size();
+      return true;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, quiet_ms) <= 0) return false;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+// The instructions callgrind counts in one visit to the opening screen, the
+// menu and out by its Exit, on the real clock as a BBS runs the door; or in
+// the floor's run (its one byte, then the line closes). -1 when the visit
+// did not go as planned.
+long long VisitInstructions(const std::string& dir, const char* program) {
+  const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
+  const std::string log = "/tmp/jpbench.callgrind";
+  Door door = bench::StartOnSocket(dir, [&] {
+    unsetenv("JACKPOTR_CLOCK");
+    setenv("JACKPOTR_CHARSET", "cp437", 1);
+    setenv("JACKPOTR_PACE", "off", 1);
+    if (floor) bench::ExecVector(bench::Counted(log, {program}));
+    bench::ExecVector(bench::Counted(log, {program, "JACKPOTR.CFG", dir + "/DOOR32.SYS"}));
+  });
+  constexpr int kQuietMs = 20000;  // callgrind runs a program some fifty times slower
+  std::string seen;
+  std::size_t from = 0;
+  bool planned = true;
+  if (floor) {
+    planned = WaitFor(door.socket, "x", kQuietMs, seen, from);
+  } else {
+    const std::pair<const char*, const char*> steps[] = {
+        {"] to continue...", "\r"}, {"Command ", ""}, {": ", "E\r"}, {"to return to ", "\r"}};
+    for (const auto& [wait_for, keys] : steps) {
+      planned = planned && WaitFor(door.socket, wait_for, kQuietMs, seen, from) &&
+                write(door.socket, keys, std::strlen(keys)) == static_cast<ssize_t>(std::strlen(keys));
+    }
+    // Until the door hangs up, having said goodbye.
+    planned = planned && WaitFor(door.socket, "Closing Door", kQuietMs, seen, from) &&
+              !WaitFor(door.socket, "never sent", kQuietMs, seen, from);
+  }
+  close(door.socket);
+  int status = 0;
+  waitpid(door.pid, &status, 0);
+  const long long instructions = CountedInstructions(log);
+  std::remove(log.c_str());
+  return planned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? instructions : -1;
+}
+
+// Instructions per visit beside the floor's, when valgrind is there.
+void ReportInstructions() {
+  if (!bench::HaveProgram("valgrind")) {
+    std::printf("instructions per visit: - (no valgrind)\n");
+    return;
+  }
+  // The first visit on a new node also runs the weekly reset that the real
+  // clock makes due; the visits after it are what a caller's visit costs.
+  const std::string dir = bench::PrepareNode("jpbench", 1);
+  const long long first = VisitInstructions(dir, JACKPOTR_BIN);
+  const long long next = VisitInstructions(dir, JACKPOTR_BIN);
+  const long long floor = VisitInstructions(dir, FLOOR_FIRST_BYTE_BIN);
+  std::printf("instructions per visit (opening screen, menu, Exit; callgrind): %lld, the first on a new node %lld "
+              "(with the weekly reset); floor (static, writes one byte) %lld\n",
+              next, first, floor);
+  if (const char* baseline = std::getenv("JACKPOTR_BASELINE"); baseline != nullptr && *baseline != '\0') {
+    VisitInstructions(dir, baseline);  // its own weekly reset, if its clock makes one due
+    std::printf("  baseline: %lld\n", VisitInstructions(dir, baseline));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 double UsageScreenCpuPercent() {
@@ -244,11 +332,14 @@ double DelayTicksCpuPercent() {
 
 int main(int argc, char** argv) {
   const bool start_up_only = argc > 1 && std::strcmp(argv[1], "start-up") == 0;
+  const bool instructions_only = argc > 1 && std::strcmp(argv[1], "instructions") == 0;
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);  // a program that ended early shows as a missing figure
   const int pinned = bench::PinToOneCpu();
   std::printf("on CPU %d with all it starts; load average %s\n", pinned, bench::LoadAverage().c_str());
+  ReportInstructions();
+  if (instructions_only) return 0;
   const std::string dir = bench::PrepareNode("jpbench", 1);
   const std::string first_scores = dir + "/JACKPOTR.SCO.first";
   std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);

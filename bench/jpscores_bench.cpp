@@ -1,7 +1,9 @@
 // bench/jpscores_bench.cpp: what jpscores costs with a full score file.
 // Prints, for 500 players: the median time of the whole program (start,
 // locked read, page or JSON, the file replaced), wall and CPU, and of its
-// work in memory alone, and the size of the page and of the JSON.
+// work in memory alone, and the size of the page and of the JSON; and the
+// instructions of one page's run (no league) under callgrind, when valgrind
+// is installed.
 //
 //   bench_jpscores_bench [runs]      (default 41)
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "common/format.h"
+#include "support/bench_support.h"
 #include "webscores/webscores.h"
 
 namespace {
@@ -65,6 +68,23 @@ ProgramTime RunProgram(const char* format) {
   return {wall_ms, Ms(usage.ru_utime) + Ms(usage.ru_stime)};
 }
 
+// The instructions of one run writing the page, counted by callgrind; -1
+// without valgrind or when the run failed.
+long long PageInstructions() {
+  if (!bench::HaveProgram("valgrind")) return -1;
+  const std::string log = "callgrind.log";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    bench::ExecVector(bench::Counted(log, {JPSCORES_BIN, "html", "-o", "html"}));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const long long instructions = bench::CountedInstructions(log);
+  std::filesystem::remove(log);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? instructions : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +117,7 @@ int main(int argc, char** argv) {
               Median(html_program), Median(html_cpu), Median(html_memory), page_bytes);
   std::printf("  json: whole program %.2f ms (%.2f ms of CPU), read and build in memory %.2f ms, JSON %zu bytes\n",
               Median(json_program), Median(json_cpu), Median(json_memory), json_bytes);
+  std::printf("  html: %lld instructions a run (callgrind; the board in no league)\n", PageInstructions());
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   return 0;

@@ -87,7 +87,12 @@ void ErrorTrap(Door& door, int number, int location);
 [[noreturn]] void ErrorExit(Door& door);
 // The same with a second log line after errorText, saying what lies behind it.
 [[noreturn]] void ErrorExit(Door& door, const std::string& detail);
-[[noreturn]] void CloseDoor(Door& door);
+// The farewell of a visit that ends as it should: the port closed, the status
+// rows blank, the local colour back to 7 on 0. It returns, and the caller
+// returns up to main, which ends the program: no exception unwinds a normal
+// way out (in a static program the first one sorts the whole unwind table,
+// more work than the rest of a short visit).
+void CloseDoor(Door& door);
 // The caller's line ended before a byte reached it: nobody was there, so the
 // visit is refused with a log line naming the line, and nothing is saved.
 [[noreturn]] void NoCallerOnLine(Door& door);

@@ -143,7 +143,7 @@ void CloseDoor(Door& door) {
   con.leaving = true;
   ClosePort(door);
   BlankStatusRows(door);
-  EndProgram(door);
+  con.outColor = 7;
 }
 
 void NoCallerOnLine(Door& door) {

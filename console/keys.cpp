@@ -24,8 +24,8 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // How long the rest of a cut sequence is waited for after each of its bytes:
 // the sysop's JACKPOTR_ESCAPE_TIME in milliseconds for a line that stutters,
-// else kEscapeTimeMs.
-std::int64_t EscapeTimeMs() {
+// else kEscapeTimeMs. Read once: it is asked at every byte the caller sends.
+std::int64_t ReadEscapeTimeMs() {
   const char* text = std::getenv("JACKPOTR_ESCAPE_TIME");
   if (text == nullptr || *text == '\0') return kEscapeTimeMs;
   std::int64_t ms = 0;
@@ -33,6 +33,10 @@ std::int64_t EscapeTimeMs() {
     if (*p < '0' || *p > '9') return kEscapeTimeMs;
     ms = std::min<std::int64_t>(ms * 10 + (*p - '0'), kMaxEscapeTimeMs);
   }
+  return ms;
+}
+std::int64_t EscapeTimeMs() {
+  static const std::int64_t ms = ReadEscapeTimeMs();
   return ms;
 }
 

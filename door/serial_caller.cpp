@@ -30,8 +30,9 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
   if (port.base != 0 && installedBase_ == 0) {
     const int number = portName.back() - '0';  // COM1 to COM4 here
+    // Standard input is asked about only when the drop file names no line.
     const std::string name =
-        host::ChannelNameForPort(number, channel, host::StandardInputIsSocketOrPty());
+        host::ChannelNameForPort(number, channel, channel.empty() && host::StandardInputIsSocketOrPty());
     lineUsed_ = name;
     auto line = host::OpenChannel(name, problem_);
     if (!line) {

@@ -242,8 +242,7 @@ void MainFlow(Door& door) {
   game.bellText = "\a";
   LoadPlayerTable(door);
   FindOrCreatePlayer(door);
-  EnforceOncePerDay(door);
-  ShowOpeningScreen(door);
+  if (!EnforceOncePerDay(door) || !ShowOpeningScreen(door)) return;  // the door is closed
   PlayRound(door);
   GameOver(door);
   CloseDoor(door);

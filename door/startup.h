@@ -38,5 +38,6 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevRes
 // defaults, or the configuration, the drop file and the caller's port.
 // given: the command line before NormalizeCommandLine, when there was one.
 void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given = {});
-// The fixed sequence of one visit; ends the program (DoorExit).
-[[noreturn]] void MainFlow(Door& door);
+// The fixed sequence of one visit. It returns when the visit ended as it
+// should (the door closed); any other way out throws DoorExit.
+void MainFlow(Door& door);

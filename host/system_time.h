@@ -13,6 +13,9 @@ std::int64_t LocalMs();
 // How far local time is ahead of UTC now, in milliseconds (negative west
 // of Greenwich), as the system's time-zone rules give it.
 std::int64_t ZoneOffsetMs();
+// The same for a moment of the system's clock given in milliseconds since
+// the epoch (UTC).
+std::int64_t LocalMsAt(std::int64_t utc_ms);
 // Whether a faketime library has the chance to change what LocalMs reads
 // (it preloads itself into dynamically linked programs only).
 bool FaketimeReachesUs();

@@ -100,7 +100,7 @@ void ShowScoreboardFromMenu(Door& door) {
   PrintEmptyLine(door);
 }
 
-[[noreturn]] void ExitWithoutPlaying(Door& door) {
+void ExitWithoutPlaying(Door& door) {
   auto& table = door.table;
   PrintEmptyLine(door);
   if (!table.playerFound && table.playerCount > 0) --table.playerCount;
@@ -116,13 +116,13 @@ void ShowScoreboardFromMenu(Door& door) {
 
 }  // namespace
 
-void MainMenu(Door& door) {
+bool MainMenu(Door& door) {
   host::watch::facts().where = host::watch::Where::Menu;
   for (;;) {
     ShowMenu(door);
     switch (AskCommand(door)) {
       case 'P':
-        return;
+        return true;
       case 'L':
         ShowLastWeeksHighScorer(door);
         break;
@@ -139,6 +139,7 @@ void MainMenu(Door& door) {
         break;
       case 'E':
         ExitWithoutPlaying(door);
+        return false;
       default:  // ENTER alone
         for (int i = 0; i < 3; ++i) PrintEmptyLine(door);
         break;

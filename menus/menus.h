@@ -6,10 +6,11 @@
 
 // Title, display-mode question for a text-only caller, the all-time high
 // scorer, the last super jackpot winner and the jackpot; then MainMenu.
-// Returns when the caller chooses to play.
-void ShowOpeningScreen(Door& door);
-// Loops over the menu commands; returns only for Play. Exit closes the door.
-void MainMenu(Door& door);
+// True when the caller chooses to play, false when the caller left.
+[[nodiscard]] bool ShowOpeningScreen(Door& door);
+// Loops over the menu commands: true for Play; Exit closes the door (CloseDoor)
+// and gives false.
+[[nodiscard]] bool MainMenu(Door& door);
 
 // How to play, then the question whether to show the payoff table.
 void ShowInstructions(Door& door);

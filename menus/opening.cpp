@@ -118,7 +118,7 @@ void AnnounceProgressiveJackpot(Door& door) {
 
 }  // namespace
 
-void ShowOpeningScreen(Door& door) {
+bool ShowOpeningScreen(Door& door) {
   ClearScreen(door);
   for (int i = 0; i < 4; ++i) PrintEmptyLine(door);
   ShowTitle(door);
@@ -133,5 +133,5 @@ void ShowOpeningScreen(Door& door) {
   PrintEmptyLine(door);
   AnnounceProgressiveJackpot(door);
   PrintEmptyLine(door);
-  MainMenu(door);
+  return MainMenu(door);
 }

@@ -61,8 +61,9 @@ host::File WriteScoreFile(Door& door);
 // Empties the table and remembers last week's leader, unless another node
 // did it first; the check and the write happen under one lock (step 110).
 void WeeklyReset(Door& door);
-// Refuses a caller who already played today; returns when the caller may play.
-void EnforceOncePerDay(Door& door);
+// Refuses a caller who already played today and closes the door (false);
+// true when the caller may play.
+[[nodiscard]] bool EnforceOncePerDay(Door& door);
 
 // ---- Game over and saving ----
 void GameOver(Door& door);

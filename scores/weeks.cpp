@@ -38,12 +38,12 @@ void WeeklyReset(Door& door) {
 
 constexpr int kRefusalReadingSeconds = 30;
 
-void EnforceOncePerDay(Door& door) {
+bool EnforceOncePerDay(Door& door) {
   // Only the sysop at the local console may test as often as needed; a remote
   // caller who calls himself SysOp plays once a day like everyone else.
-  if (door.visit.localMode == 1 && door.visit.callerName == "SysOp") return;
+  if (door.visit.localMode == 1 && door.visit.callerName == "SysOp") return true;
   const auto& table = door.table;
-  if (!table.playerFound || table.at(table.currentPlayer).lastPlayed != door.todayText) return;
+  if (!table.playerFound || table.at(table.currentPlayer).lastPlayed != door.todayText) return true;
   // A refused visit is never saved, however it ends: a save would count it
   // as a visit and grow the super jackpot.
   door.saveScores = nullptr;
@@ -53,4 +53,5 @@ void EnforceOncePerDay(Door& door) {
   Print(door, "Sorry!", 12);
   WaitForAnyKey(door, kRefusalReadingSeconds);  // time to read it before the BBS redraws
   CloseDoor(door);
+  return false;
 }

@@ -27,7 +27,7 @@ done
 build=(cmake g++ make pkg-config libncurses-dev libgcrypt20-dev)
 package=(dpkg-dev file)  # CPack's dependencies come from dpkg-shlibdeps
 tests=(libgtest-dev libgmock-dev tmux faketime clang libclang-rt-14-dev python3)
-tests+=(strace)  # the benchmarks count system calls
+tests+=(strace valgrind)  # the benchmarks count system calls and instructions
 tests+=(chromium)  # jpscores' page is checked in a real headless browser
 tests+=(binkd)  # the mailer in jpleague's end-to-end test
 tests+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks

@@ -1,4 +1,7 @@
 // webscores/league.cpp: the league's ANSI bulletin, named by JPLEAGUE.CFG.
+#include <filesystem>
+#include <system_error>
+
 #include "host/files.h"
 #include "webscores/webscores.h"
 
@@ -47,6 +50,10 @@ std::string AnsiBulletinSetting(std::string_view config_text) {
 
 LeagueBulletin ReadLeagueBulletin() {
   LeagueBulletin league;
+  // Most boards are in no league: told without an exception, since the first
+  // one a static program throws costs more than the rest of the page.
+  std::error_code error;
+  if (!std::filesystem::exists(host::ResolvePath(kLeagueConfigName), error) && !error) return league;
   std::string config;
   try {
     config = ReadWhole(kLeagueConfigName, kLargestBulletin);

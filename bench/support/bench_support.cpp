@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -161,6 +162,30 @@ void ExecVector(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) pointers.push_back(const_cast<char*>(a.c_str()));
   pointers.push_back(nullptr);
   execvp(pointers[0], pointers.data());
+}
+
+std::vector<std::string> Counted(const std::string& log, std::vector<std::string> program) {
+  std::vector<std::string> argv{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                "--log-file=" + log};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return argv;
+}
+
+long long CountedInstructions(const std::string& log) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("Collected : ");
+    if (at != std::string::npos) return std::atoll(line.c_str() + at + 12);
+  }
+  return -1;
+}
+
+bool HaveProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
 }
 
 std::string LoadAverage() {

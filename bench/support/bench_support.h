@@ -60,6 +60,14 @@ long LineAfterFirstWriteTo(const std::string& trace, int fd);
 std::vector<std::string> Traced(const std::string& trace, std::vector<std::string> program);
 void ExecVector(const std::vector<std::string>& argv);  // execvp; returns only on failure
 
+// The argument vector that runs program under callgrind, its report (the
+// instructions it ran) into log; for execvp.
+std::vector<std::string> Counted(const std::string& log, std::vector<std::string> program);
+// The instructions that log's program ran, or -1 when it holds no total.
+long long CountedInstructions(const std::string& log);
+// Whether name is a program on PATH.
+bool HaveProgram(const std::string& name);
+
 // The machine's load averages (/proc/loadavg's first three fields), to print
 // beside figures that other programs on the machine can move.
 std::string LoadAverage();

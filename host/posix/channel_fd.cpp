@@ -72,15 +72,6 @@ bool IsSocket(int fd) {
 
 }  // namespace fdio
 
-std::string ChannelNameForPort(int port_number, const std::string& drop_file_line,
-                               bool stdin_is_caller) {
-  const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
-  if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
-  if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
-  if (!drop_file_line.empty()) return drop_file_line;
-  return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
-}
-
 std::string LineOfDoor32Handle(double /*comm_type*/, double handle) {
   if (handle >= 3 && handle <= std::numeric_limits<int>::max() && handle == std::trunc(handle) &&
       IsOpenSocket(static_cast<int>(handle)))

@@ -355,10 +355,20 @@ int DosNumberOfErrno(int err) {
 
 bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
 
-std::string ResolvePath(std::string_view dos_path) {
+namespace {
+
+// A resolved path, and what lstat said of its last component when the
+// look-up asked and found it: callers that need that answer need not ask again.
+struct Resolution {
+  std::string path;
+  bool statted = false;
+  struct stat last {};
+};
+
+Resolution Resolve(std::string_view dos_path) {
   if (const ResolvedPath& last = lastResolved(); !last.dosPath.empty() && last.dosPath == dos_path &&
                                                   std::all_of(last.folders.begin(), last.folders.end(), StillAsSeen))
-    return last.resolved;
+    return {last.resolved};
   timespec started{};
   clock_gettime(CLOCK_REALTIME_COARSE, &started);
   std::vector<std::string> folders;  // each folder a component was looked up in
@@ -368,8 +378,9 @@ std::string ResolvePath(std::string_view dos_path) {
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
     path.erase(0, 2);
-  if (path.empty()) return path;
+  if (path.empty()) return {path};
 
+  Resolution resolution;
   std::string resolved = path[0] == '/' ? "/" : "";
   std::size_t pos = 0;
   while (pos <= path.size()) {
@@ -378,13 +389,15 @@ std::string ResolvePath(std::string_view dos_path) {
     std::string part = path.substr(pos, slash - pos);
     pos = slash + 1;
     if (part.empty() || part == ".") continue;
+    resolution.statted = false;
     if (part == "..") {
       resolved = Join(resolved, part);
       continue;
     }
     folders.push_back(resolved.empty() ? "." : resolved);
     std::string exact = Join(resolved, part);
-    if (Exists(exact)) {
+    if (lstat(exact.c_str(), &resolution.last) == 0) {
+      resolution.statted = true;
       resolved = exact;
       continue;
     }
@@ -394,8 +407,13 @@ std::string ResolvePath(std::string_view dos_path) {
   }
   if (resolved.empty()) resolved = ".";
   if (read_a_folder) Remember(dos_path, resolved, folders, started);
-  return resolved;
+  resolution.path = std::move(resolved);
+  return resolution;
 }
+
+}  // namespace
+
+std::string ResolvePath(std::string_view dos_path) { return Resolve(dos_path).path; }
 
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
   other.fd_ = -1;
@@ -500,10 +518,11 @@ void File::Close() {
 }
 
 bool File::IsNamedBy(std::string_view dos_path) const {
-  struct stat open_file {}, named {};
+  struct stat open_file {};
   if (fd_ < 0 || fstat(fd_, &open_file) != 0) return false;
-  if (stat(ResolvePath(dos_path).c_str(), &named) != 0) return false;
-  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  Resolution named = Resolve(dos_path);
+  if ((!named.statted || S_ISLNK(named.last.st_mode)) && stat(named.path.c_str(), &named.last) != 0) return false;
+  return open_file.st_dev == named.last.st_dev && open_file.st_ino == named.last.st_ino;
 }
 
 std::string ReplacementTarget(std::string_view dos_path) {
@@ -673,13 +692,15 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
 }
 
 bool FindFirst(std::string_view pattern) {
-  const std::string resolved = ResolvePath(pattern);
+  Resolution resolution = Resolve(pattern);
+  const std::string& resolved = resolution.path;
   const std::filesystem::path full(resolved);
   // A plain name is looked up as the opening will look it up; only when that
   // finds no file can another spelling of it still be one.
   if (!HasWildcard(full.filename().string())) {
-    struct stat st {};
-    if (stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+    struct stat& st = resolution.last;  // what the look-up saw, unless a link to follow
+    const bool seen = resolution.statted && !S_ISLNK(st.st_mode);
+    if ((seen || stat(resolved.c_str(), &st) == 0) && S_ISREG(st.st_mode)) return true;
   }
   std::string dir = full.has_parent_path() ? full.parent_path().string() : std::string(".");
   const std::string name = full.filename().string();

@@ -16,14 +16,6 @@
 
 namespace host {
 
-std::string ChannelNameForPort(int port_number, const std::string& drop_file_line, bool stdin_is_caller) {
-  const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
-  if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
-  if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
-  if (!drop_file_line.empty()) return drop_file_line;
-  return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
-}
-
 // The BBS tells what the handle is: a telnet socket or a COM port, each
 // checked when the line is opened, so that a handle that is neither ends the
 // visit with its number named rather than leaving the caller unanswered.

@@ -43,6 +43,19 @@ std::int64_t ZoneOffsetMs() {
   return (ticks(local_file) - ticks(utc_file)) / 10000;
 }
 
+std::int64_t LocalMsAt(std::int64_t utc_ms) {
+  constexpr std::int64_t kMsFrom1601To1970 = 11644473600000;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(utc_ms + kMsFrom1601To1970) * 10000;
+  const FILETIME utc_file{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utc{}, local{};
+  FileTimeToSystemTime(&utc_file, &utc);
+  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  FILETIME as_utc{};
+  SystemTimeToFileTime(&local, &as_utc);
+  const std::int64_t local_ticks = (static_cast<std::int64_t>(as_utc.dwHighDateTime) << 32) | as_utc.dwLowDateTime;
+  return local_ticks / 10000 - kMsFrom1601To1970;
+}
+
 // No faketime library reaches a Windows program.
 bool FaketimeReachesUs() { return false; }
 

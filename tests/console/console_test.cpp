@@ -482,7 +482,9 @@ TEST(ErrorTrap, UnwritableLogStillEndsCleanly) {
 TEST(Closing, CloseDoorLeavesStatusRowsBlank) {
   Bench b(false);
   DrawStatusLine(b.door);
-  EXPECT_TRUE(EndsVisit([&] { CloseDoor(b.door); }));
+  b.door.con.outColor = 12;
+  EXPECT_FALSE(EndsVisit([&] { CloseDoor(b.door); }));  // the normal way out returns to main
+  EXPECT_EQ(b.door.con.outColor, 7);
   EXPECT_EQ(ScreenRow(24), std::string(80, ' '));
   EXPECT_EQ(ScreenRow(25), std::string(80, ' '));
   EXPECT_EQ(ScreenRow(2).substr(0, 42), "\xAE Closing Door and Returning to BBS .... \xAF");

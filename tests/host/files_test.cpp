@@ -391,3 +391,27 @@ TEST(FindFirst, NoDescriptorLeftIsAnErrorNotAMissingFile) {
   EXPECT_EQ(number, host::kTooManyFiles);
   EXPECT_TRUE(host::FindFirst("NODE1/DOOR.SYS"));  // and found once descriptors are free
 }
+
+// A plain name's look-up answers from what it saw of the last component; a
+// link there is followed to what it names, as opening it would.
+TEST(FindFirst, PlainNamesThroughLinks) {
+  ScratchDirectory dir;
+  WriteFile("real.sco", "a");
+  std::filesystem::create_directories("folder");
+  std::filesystem::create_symlink("real.sco", "file.lnk");
+  std::filesystem::create_symlink("gone.sco", "dangling.lnk");
+  std::filesystem::create_symlink("folder", "folder.lnk");
+  struct Case {
+    const char* name;
+    bool found;
+  };
+  for (const Case& c : {Case{"real.sco", true}, {"REAL.SCO", true}, {"file.lnk", true}, {"FILE.LNK", true},
+                        {"dangling.lnk", false}, {"folder.lnk", false}, {"folder", false}, {"none.sco", false}}) {
+    EXPECT_EQ(host::FindFirst(c.name), c.found) << c.name;
+  }
+  const host::File real = host::File::Open("real.sco", host::Access::Read, host::Sharing::DenyWrite);
+  EXPECT_TRUE(real.IsNamedBy("real.sco"));
+  EXPECT_TRUE(real.IsNamedBy("file.lnk"));  // the file the link names
+  EXPECT_FALSE(real.IsNamedBy("folder"));
+  EXPECT_FALSE(real.IsNamedBy("none.sco"));
+}

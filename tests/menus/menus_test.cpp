@@ -156,7 +156,7 @@ std::string Rule(int count) { return Times(kLine, count); }
 TEST(OpeningScreen, TitleIsCentredInItsColours) {
   Bench b;
   b.port.incoming = "\rP\r";
-  EXPECT_FALSE(EndsVisit([&] { ShowOpeningScreen(b.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(ShowOpeningScreen(b.door)); }));
   const std::string& sent = b.port.sent;
   ASSERT_EQ(sent.rfind(ESC + "[2J", 0), 0u);
   AnsiScreen title(24, 80);
@@ -180,7 +180,7 @@ TEST(OpeningScreen, TitleIsCentredInItsColours) {
 TEST(OpeningScreen, AnnouncementsAreCentredAsAWhole) {
   Bench b;
   b.port.incoming = "\rP\r";
-  EXPECT_FALSE(EndsVisit([&] { ShowOpeningScreen(b.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(ShowOpeningScreen(b.door)); }));
   const AnsiScreen screen = b.Screen();
   ExpectPieces(screen, 1, 31, {{"ALL TIME HIGH SCORER", 12}});
   ExpectPieces(screen, 2, 31, {{Rule(20), 15}});
@@ -224,7 +224,7 @@ TEST(OpeningScreen, AnnouncementsAreCentredAsAWhole) {
 TEST(OpeningScreen, WithoutRecordsOnlyTheJackpotIsAnnounced) {
   Bench b(Mode::Color, false);
   b.port.incoming = "\rP\r";
-  EXPECT_FALSE(EndsVisit([&] { ShowOpeningScreen(b.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(ShowOpeningScreen(b.door)); }));
   const AnsiScreen screen = b.Screen();
   EXPECT_EQ(screen.Row(1), std::string(80, ' '));
   EXPECT_EQ(screen.Row(2), std::string(80, ' '));
@@ -273,7 +273,7 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
     SCOPED_TRACE("keys " + c.keys);
     Bench b(Mode::Text);
     b.port.incoming = "\r" + c.keys + "P\r";
-    EXPECT_FALSE(EndsVisit([&] { ShowOpeningScreen(b.door); }));
+    EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(ShowOpeningScreen(b.door)); }));
     const std::string& sent = b.port.sent;
     ASSERT_EQ(sent.rfind("\f\r\n\r\n\r\n\r\nJackpotter!\r\nVersion 2.5a\r\n", 0), 0u);
     // Four credit lines, an empty line, two more, then the pause.
@@ -294,7 +294,7 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
 TEST(MainMenu, ItemsInTheirColoursOnBothScreens) {
   Bench b;
   b.port.incoming = "P\r";
-  EXPECT_FALSE(EndsVisit([&] { MainMenu(b.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(MainMenu(b.door)); }));
   const AnsiScreen screen = b.Screen();
   ExpectPieces(screen, 1, 1, {{"Jackpotter! Menu", 11}});
   ExpectPieces(screen, 2, 1, {{Rule(29), 15}});
@@ -328,7 +328,7 @@ TEST(MainMenu, ItemsInTheirColoursOnBothScreens) {
 TEST(MainMenu, TextOnlyMenuUsesDashes) {
   Bench b(Mode::Text);
   b.port.incoming = "p\r";
-  EXPECT_FALSE(EndsVisit([&] { MainMenu(b.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(MainMenu(b.door)); }));
   EXPECT_EQ(b.port.sent,
             "Jackpotter! Menu\r\n-----------------------------\r\n[P]lay Jackpotter!\r\n"
             "[L]ast Week's High Scorer\r\n[Y]our Stats\r\n[S]coreboard\r\n"
@@ -357,7 +357,7 @@ TEST(MainMenu, CommandsInEitherCaseComeBackToTheMenu) {
     SCOPED_TRACE("keys " + c.keys);
     Bench b;
     b.port.incoming = c.keys + "P\r";
-    EXPECT_FALSE(EndsVisit([&] { MainMenu(b.door); }));
+    EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(MainMenu(b.door)); }));
     const std::string shown = Plain(b.port.sent);
     EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
     EXPECT_EQ(Count(shown, menu), 2u);
@@ -368,14 +368,14 @@ TEST(MainMenu, CommandsInEitherCaseComeBackToTheMenu) {
 TEST(MainMenu, LastWeeksHighScorerInColourAndText) {
   Bench b;
   b.port.incoming = "L\rP\r";
-  EXPECT_FALSE(EndsVisit([&] { MainMenu(b.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(MainMenu(b.door)); }));
   EXPECT_NE(
       b.port.sent.find(ESC + "[0;37;40mLast Week's High Scorer - " + ESC + "[1;36;40mBob Last" +
                        ESC + "[0;37;40m with " + ESC + "[1;32;40m$2,000,000\r\n"),
       std::string::npos);
   Bench t(Mode::Text);
   t.port.incoming = "L\rP\r";
-  EXPECT_FALSE(EndsVisit([&] { MainMenu(t.door); }));
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(MainMenu(t.door)); }));
   EXPECT_NE(t.port.sent.find("L\r\n\r\n\r\nLast Week's High Scorer:\r\n------------------------\r\n"
                              "Bob Last with $2,000,000\r\n\r\n\r\nJackpotter! Menu"),
             std::string::npos);
@@ -388,7 +388,7 @@ TEST(MainMenu, ScoreboardLeavesAnUnsavedNewcomerOut) {
     b.door.table.playerFound = found;
     b.door.con.nonStop = 1;
     b.port.incoming = "S\r\rP\r";
-    EXPECT_FALSE(EndsVisit([&] { MainMenu(b.door); }));
+    EXPECT_FALSE(EndsVisit([&] { EXPECT_TRUE(MainMenu(b.door)); }));
     const std::string shown = Plain(b.port.sent);
     EXPECT_NE(shown.find("Alice Able"), std::string::npos);
     EXPECT_EQ(shown.find("Newt Comer") != std::string::npos, found);
@@ -403,7 +403,7 @@ TEST(MainMenu, ExitLeavesWithoutSaving) {
     Bench b;
     b.door.table.playerFound = found;
     b.port.incoming = "e\r\r";
-    EXPECT_TRUE(EndsVisit([&] { MainMenu(b.door); }));
+    EXPECT_FALSE(EndsVisit([&] { EXPECT_FALSE(MainMenu(b.door)); }));  // a normal way out returns
     const std::string shown = Plain(b.port.sent);
     EXPECT_NE(shown.find("e\r\n\r\n\r\n"), std::string::npos);
     EXPECT_EQ(shown.find("Newt Comer") != std::string::npos, found);
@@ -421,7 +421,7 @@ TEST(MainMenu, CallerWhoExitsAndThenIdlesLeavesTheScoreFileAlone) {
   const std::string before = ScoreFileText(b.door.header, b.door.table, 2);
   WriteFile(kScoreFileName, before);
   b.port.incoming = "E\r";  // and nothing more at the last prompt
-  EXPECT_TRUE(EndsVisit([&] { MainMenu(b.door); }));
+  EXPECT_TRUE(EndsVisit([&] { static_cast<void>(MainMenu(b.door)); }));
   EXPECT_NE(b.port.sent.find("No input in 3 minutes!"), std::string::npos);
   EXPECT_EQ(ReadFile(kScoreFileName), before);
 }

@@ -16,6 +16,14 @@ std::string DueHeader(const std::string& reset_day = "03-13-1995") {
          "\"Jack Pot\",\"02-03-1995\",150000000\r\n";
 }
 
+// True when the caller was refused: the door closed and the check said so,
+// or the visit ended on the way (a hang-up at the refusal).
+bool Refused(Door& door) {
+  bool may_play = true;
+  const bool ended = testing_support::EndsVisit([&] { may_play = EnforceOncePerDay(door); });
+  return ended || !may_play;
+}
+
 }  // namespace
 
 TEST(WeeklyReset, RemembersTheLeaderAndDropsEveryPlayer) {
@@ -91,7 +99,7 @@ TEST(OncePerDay, RefusesACallerWhoSavedToday) {
   Visit v("Kim Lee", true);
   WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000, "03-20-1995"));
   v.Load();
-  EXPECT_TRUE(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }));
+  EXPECT_TRUE(Refused(v.door));
   EXPECT_EQ(v.door.con.nonStop, 1);
   const std::string& sent = v.port.sent;
   EXPECT_NE(sent.find("Jackpotter! Game Scoreboard"), std::string::npos);
@@ -122,7 +130,7 @@ TEST(OncePerDay, TheRefusalWaitsForAKeyAtMostHalfAMinuteAndIsNeverSaved) {
     v.port.incoming = c.keys;
     v.port.carrier = c.carrier;
     const std::int64_t start = host::NowMs();
-    EXPECT_TRUE(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }));
+    EXPECT_TRUE(Refused(v.door));
     EXPECT_EQ(host::NowMs() - start, c.waited_ms);
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(v.File(), file);
@@ -149,7 +157,7 @@ TEST(OncePerDay, WhoMayPlay) {
     WriteFile(kScoreFileName, Header() + PlayerLine(c.caller, 650000, c.last_played));
     v.Load();
     host::keyboard::Type("n\r");  // a local visit may meet a paging prompt
-    EXPECT_EQ(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }), c.refused) << c.what;
+    EXPECT_EQ(Refused(v.door), c.refused) << c.what;
   }
 }
 
@@ -157,6 +165,6 @@ TEST(OncePerDay, ANewcomerIsNeverRefused) {
   Visit v("Kim Lee", true);
   WriteFile(kScoreFileName, Header());
   v.Load();
-  EXPECT_FALSE(testing_support::EndsVisit([&] { EnforceOncePerDay(v.door); }));
+  EXPECT_FALSE(Refused(v.door));
   EXPECT_EQ(v.port.sent, "");
 }

@@ -430,3 +430,32 @@ TEST(LeagueSettings, AnsiBulletinLine) {
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(AnsiBulletinSetting(text), value) << text;
 }
+
+// Which boards are in a league: only a board with no JPLEAGUE.CFG by any
+// spelling is in none; anything else by that name is a league whose
+// settings are read, or a problem named on the page.
+TEST(LeagueSettings, ABoardIsInALeagueWhenItsSettingsAreThere) {
+  {
+    ScratchDirectory dir;
+    const LeagueBulletin none = ReadLeagueBulletin();
+    EXPECT_FALSE(none.configured);
+    EXPECT_EQ(none.problem, "");
+    EXPECT_FALSE(none.bytes.has_value());
+  }
+  {
+    ScratchDirectory dir;
+    WriteFile("jpleague.cfg", "ansi_bulletin = league.ans\n");
+    WriteFile("league.ans", "\x1b[1mLeague\r\n");
+    const LeagueBulletin league = ReadLeagueBulletin();
+    EXPECT_TRUE(league.configured);
+    EXPECT_EQ(league.problem, "");
+    EXPECT_EQ(league.bytes.value_or(""), "\x1b[1mLeague\r\n");
+  }
+  {
+    ScratchDirectory dir;
+    std::filesystem::create_directory("JPLEAGUE.CFG");
+    const LeagueBulletin league = ReadLeagueBulletin();
+    EXPECT_TRUE(league.configured);
+    EXPECT_NE(league.problem.find("JPLEAGUE.CFG"), std::string::npos) << league.problem;
+  }
+}
