@@ -260,7 +260,7 @@ TEST(Jpscores, AnOutputLinkIsFollowedOnlyWhenItIsTheUsersOwn) {
     EXPECT_EQ(ReadFile(target), before);
     EXPECT_TRUE(std::filesystem::is_symlink("page.html"));
     EXPECT_EQ(testing_support::FileNames("."),
-              (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.SCO", "page.html", "www"}));
+              (std::vector<std::string>{"JACKPOTR.CFG", "JACKPOTR.LCK", "JACKPOTR.SCO", "page.html", "www"}));
   }
 }
 
