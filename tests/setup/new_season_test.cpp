@@ -51,9 +51,10 @@ TEST_F(NewSeasonTest, ArchivesTheScoreFileBesideItAndKeepsTheHallOfFame) {
   EXPECT_EQ(ReadFile("JACKPOTR-19950322.SCO"), kSeasonScores);
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kInitialScores);
   EXPECT_EQ(ReadFile("JACKPOTR.HOF"), kFame);
-  const std::string here = std::filesystem::current_path().string();
-  EXPECT_EQ(NewSeasonSummary(first), "JACKPOTR.SCO archived as " + here + "/JACKPOTR-19950322.SCO; a fresh JACKPOTR.SCO "
-                                     "begins the season; the hall of fame " + here + "/JACKPOTR.HOF kept");
+  const std::filesystem::path here = std::filesystem::current_path();
+  EXPECT_EQ(NewSeasonSummary(first), "JACKPOTR.SCO archived as " + (here / "JACKPOTR-19950322.SCO").string() +
+                                         "; a fresh JACKPOTR.SCO begins the season; the hall of fame " +
+                                         (here / "JACKPOTR.HOF").string() + " kept");
 
   // A second season the same day never writes over the first's archive.
   WriteFile("JACKPOTR.SCO", kSeasonScores + "\"Pat Doe\",\"03-22-1995\",500000,0,0\r\n");

@@ -74,8 +74,10 @@ def main():
     else:
         fail("jpsetup.exe did not end after N")
     names = sorted(os.listdir(folder))
-    if names != ["JACKPOTR.SCO"]:
-        fail("the folder holds %s, not the score file alone" % names)
+    # The score file comes with its lock file and an empty hall of fame; N
+    # leaves no configuration.
+    if names != ["JACKPOTR.HOF", "JACKPOTR.LCK", "JACKPOTR.SCO"]:
+        fail("the folder holds %s, not the score file and its companions alone" % names)
     shutil.rmtree(folder, ignore_errors=True)
     print("esc on a terminal: Esc left the form, N saved nothing, the score file was made")
 
