@@ -187,8 +187,10 @@ for file in BULL.ANS BULL.BBS; do
   [ "$(mode "$bulletins/$file")" = "660 $sysop $group" ] || fail "$file: $(mode "$bulletins/$file")"
 done
 leftover=$(cd "$door" && find . -mindepth 1 | sort | tr '\n' ' ')
-# nodes/: where a visit offers its screen to watchers; empty once it is over.
-[ "$leftover" = "./JACKPOTR.CFG ./JACKPOTR.SCO ./jackpotr ./jpsetup ./nodes " ] ||
+# nodes/: where a visit offers its screen to watchers, in a folder for each
+# user; empty once it is over. The lock file and the hall of fame come with
+# the score file.
+[ "$leftover" = "./JACKPOTR.CFG ./JACKPOTR.HOF ./JACKPOTR.LCK ./JACKPOTR.SCO ./jackpotr ./jpsetup ./nodes ./nodes/u$(id -u "$sysop") " ] ||
   fail "the door directory holds: $leftover"
 
 # Another user may not play in that directory: a clear error at the start,
