@@ -88,14 +88,14 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   const std::string charset = caller.SettleCharset(door.con.ansiMode);
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
-  auto& facts = host::watch::facts();
+  auto& facts = door.facts;
   facts.line = caller.lineUsed().starts_with("socket:") ? "socket" : caller.lineUsed();
   facts.charset = charset == "utf8" ? "UTF-8" : "CP437";
 }
 
 void StartLocal(Door& door) {
   auto& visit = door.visit;
-  host::watch::facts().line = "local";
+  door.facts.line = "local";
   visit.localMode = 1;
   visit.callerName = "SysOp";
   visit.connectSpeed = "Local";
@@ -125,9 +125,10 @@ void FinishStartUp(Door& door) {
 }
 
 // The local screen and the sysop keys on the node's watch socket (jpwatch).
-void OfferLocalScreen(const Door& door) {
-  host::watch::facts().callerName = door.visit.callerName;
-  host::watch::Start(door.visit.nodeNumber, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
+void OfferLocalScreen(Door& door) {
+  door.facts.callerName = door.visit.callerName;
+  door.facts.node = door.visit.nodeNumber;
+  host::watch::Start(door.facts.node, door.facts, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
 }
 
 // Until the sysop's terminal shows the whole screen no visit has begun: q,
@@ -266,6 +267,7 @@ int RunJackpotr(const std::string& command_tail) {
   } else if (const char* console = std::getenv("JACKPOTR_CONSOLE"); console != nullptr && *console) {
     host::display::AttachToDevice(console);
   }
+  Door door;  // outlives the watch socket, which reads its facts
   struct Restore {
     ~Restore() {
       host::watch::Stop();
@@ -279,8 +281,7 @@ int RunJackpotr(const std::string& command_tail) {
     return 0;
   }
   if (line == "LOCAL" && !WaitForWholeScreen()) return 0;
-  SerialCaller caller;  // outlives the Door, which points at it
-  Door door;
+  SerialCaller caller;  // the Door points at it; nothing uses it once the visit is over
   try {
     try {
       StartVisit(door, line, caller, command_tail);
