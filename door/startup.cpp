@@ -54,7 +54,8 @@ void ReadConfiguration(Door& door) {
 
 }  // namespace
 
-DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevResult* bbsdev_result) {
+DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
+                               BbsDevResult* bbsdev_result) {
   const char* bbsdev = std::getenv(kBbsDevVariable);
   if (!visit.dropFilePath.empty() || bbsdev == nullptr || *bbsdev == '\0') return ReadDropFile(visit);
   const BbsDevResult result = ReadBbsDev(bbsdev, visit);
@@ -68,7 +69,8 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevRes
 namespace {
 
 // Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel, const std::string& stated_charset) {
+void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel,
+                    std::optional<host::Charset> stated_charset) {
   auto& visit = door.visit;
   visit.portNameAtStart = visit.comPortName;
   ChooseDisplayModeFromGraphics(door);
@@ -85,12 +87,12 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   if (!caller.CarrierDetect()) NoCallerOnLine(door);
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
-  const std::string charset = caller.SettleCharset(door.con.ansiMode);
+  const host::Charset charset = caller.SettleCharset(door.con.ansiMode);
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
   auto& facts = door.facts;
   facts.line = caller.lineUsed().starts_with("socket:") ? "socket" : caller.lineUsed();
-  facts.charset = charset == "utf8" ? "UTF-8" : "CP437";
+  facts.charset = charset;
 }
 
 void StartLocal(Door& door) {
@@ -212,7 +214,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
     return;
   }
   ReadConfiguration(door);
-  std::string charset;
+  std::optional<host::Charset> charset;
   const DropFileResult drop = ReadTheDropFile(visit, charset);
   if (!drop.errorText.empty()) {
     visit.errorText = drop.errorText;

@@ -142,7 +142,7 @@ std::int32_t IdleSeconds() {
 NodeStatus StatusNow(bool with_idle) {
   const auto& f = facts();
   return {f.callerName, f.node, f.minutesLeft, f.where, f.bankroll, f.turn, with_idle ? IdleSeconds() : -1,
-          f.line, f.charset};
+          f.line, f.charset ? CharsetName(*f.charset) : ""};
 }
 
 void Watcher::OnReady() {

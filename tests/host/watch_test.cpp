@@ -254,7 +254,7 @@ TEST_F(WatchSocket, ListingAnswersWithTheFactsAndCloses) {
   facts().minutesLeft = 41;
   facts().waitingSinceMs = host::NowMs() - 65000;
   facts().line = "socket";
-  facts().charset = "UTF-8";
+  facts().charset = host::Charset::Utf8;
   const int s = Connect();
   send(s, Encode(Type::Hello, "L").data(), 7, 0);
   NodePass();
