@@ -130,7 +130,8 @@ void FinishStartUp(Door& door) {
 void OfferLocalScreen(Door& door) {
   door.facts.callerName = door.visit.callerName;
   door.facts.node = door.visit.nodeNumber;
-  host::watch::Start(door.facts.node, door.facts, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
+  host::watch::Start(door.facts.node, door.facts,
+                     [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
 }
 
 // Until the sysop's terminal shows the whole screen no visit has begun: q,

@@ -24,8 +24,8 @@ struct VisitFacts {
   std::int64_t bankroll = 0;
   std::int32_t turn = 0;
   std::int64_t waitingSinceMs = -1;  // NowMs scale; -1 while not waiting for the caller
-  std::string line;                    // the caller's line, as the list shows it
-  std::optional<Charset> charset;      // none on a local visit
+  std::string line;                   // the caller's line, as the list shows it
+  std::optional<Charset> charset;     // none on a local visit
 };
 
 using Log = std::function<void(const std::string& line)>;
