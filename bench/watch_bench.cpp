@@ -45,9 +45,10 @@ namespace watch = host::watch;
 void ReportStartUpCost(const std::string& dir) {
   setenv("JACKPOTR_WATCH_DIR", (dir + "/startup-nodes").c_str(), 1);
   std::vector<double> runs;
+  const watch::VisitFacts facts;
   for (int i = 0; i < 201; ++i) {
     const auto start = Clock::now();
-    watch::Start(1, nullptr);
+    watch::Start(1, facts, nullptr);
     watch::Stop();
     runs.push_back(Ms(Clock::now() - start));
   }

@@ -10,6 +10,7 @@
 #include "common/records.h"
 #include "common/version.h"
 #include "console/port.h"
+#include "host/watch.h"
 #include "pc/pc.h"
 
 constexpr int kDropFileLines = 80;
@@ -101,6 +102,10 @@ struct Door {
   // Who held the lock of the last sharing conflict, where the system can
   // tell ("4242 of user bbs2"); the locked line names it.
   std::string lockHolder;
+
+  // What jpwatch's list shows of the visit, set where it changes; the watch
+  // socket reads it from start-up to the end of the run.
+  host::watch::VisitFacts facts;
 
   CallerPort* port = nullptr;  // the caller's line; none in local mode
   // Saves the visit (the scores subsystem fills it in); the idle, time-limit

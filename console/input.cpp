@@ -9,7 +9,6 @@
 #include "host/clock.h"
 #include "host/keyboard.h"
 #include "host/wait.h"
-#include "host/watch.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ std::string TakeKey(Door& door) {
   if (!key.empty() && HandleLocalKey(door, key)) key.clear();
   if (key.empty()) {
     key = TakeCallerKey(door);
-    if (!key.empty()) host::watch::facts().waitingSinceMs = host::NowMs();  // the caller is there
+    if (!key.empty()) door.facts.waitingSinceMs = host::NowMs();  // the caller is there
   }
   return key;
 }
@@ -112,7 +111,7 @@ void GetInput(Door& door) {
   con.inputText.clear();
   con.lineCount = 0;
   con.idleDeadline = ReadSeconds(door) + kIdleLimitSeconds;
-  host::watch::facts().waitingSinceMs = host::NowMs();
+  door.facts.waitingSinceMs = host::NowMs();
   for (;;) {
     CheckTime(door);
     pc::ReleaseTimeSlice();
@@ -149,7 +148,7 @@ void GetInput(Door& door) {
   con.pendingPrefix.clear();
   con.maxInputLength = 0;
   if (door.visit.localScreenOn) pc::CursorOff();
-  host::watch::facts().waitingSinceMs = -1;
+  door.facts.waitingSinceMs = -1;
 }
 
 void WaitForAnyKey(Door& door, int seconds) {
@@ -218,7 +217,7 @@ void CheckTime(Door& door) {
   const std::int32_t now = ReadSeconds(door);
   if (con.timeFrozen || con.leaving) return;
   const std::int32_t minutes = (visit.visitEnd - now) / 60;
-  host::watch::facts().minutesLeft = minutes;
+  door.facts.minutesLeft = minutes;
   if (minutes != con.minutesShown && visit.localScreenOn) {
     con.minutesShown = minutes;
     const std::string padded = "   " + SignedNumberText(minutes);

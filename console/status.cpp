@@ -69,7 +69,7 @@ void DrawStatusLine(Door& door) {
   const auto& visit = door.visit;
   if (visit.localScreenOn) pc::WriteAt(kBlankRow, 24, 1, kBarAttribute);
   const std::int32_t minutes_left = MinutesLeft(door);
-  host::watch::facts().minutesLeft = minutes_left;
+  door.facts.minutesLeft = minutes_left;
   const std::string padded = "   " + SignedNumberText(minutes_left);
   const std::string minutes = padded.substr(padded.size() - 4);
   if (!visit.localScreenOn) return;
@@ -132,7 +132,7 @@ void SysopChat(Door& door) {
   ChatLine line;
   const std::int32_t seconds_left = door.visit.visitEnd - ReadSeconds(door);
   con.timeFrozen = true;
-  auto& watched = host::watch::facts();
+  auto& watched = door.facts;
   const auto was = watched.where;
   watched.where = host::watch::Where::Chat;
   con.noLineEnd = 0;
@@ -198,7 +198,7 @@ void DosShell(Door& door) {
   pc::ClearLocalScreen();
   pc::PlaceCursor(3, (54 - static_cast<int>(std::string(kProductName).size())) / 2);
   pc::WriteAtCursor(std::string(" Type Exit to return to ") + kProductName, 7, false);
-  auto& watched = host::watch::facts();
+  auto& watched = door.facts;
   const auto was = watched.where;
   watched.where = host::watch::Where::Shell;
   host::RunCommandShell();

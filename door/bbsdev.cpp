@@ -315,7 +315,7 @@ void FillVisit(const Lines& line, const std::string& channel, std::int64_t utc_n
   visit.pageLength = height >= 3 ? line[kBbsDevHeight - 1] : "23";
   visit.nodeNumber = static_cast<std::int16_t>(std::min<std::uint64_t>(*PlainNumber(line[kBbsDevNode - 1]), 32767));
   visit.localScreenOn = line[kBbsDevLocalDisplay - 1] == "Y" ? 1 : 0;
-  result.charset = SameIgnoringCase(line[kBbsDevEncoding - 1], "UTF-8") ? "utf8" : "cp437";
+  result.charset = SameIgnoringCase(line[kBbsDevEncoding - 1], "UTF-8") ? host::Charset::Utf8 : host::Charset::Cp437;
   result.boardName = InCp437(line[kBbsDevBoardName - 1]);
   result.drop.channel = channel;
   result.drop.recognised = true;

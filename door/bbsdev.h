@@ -4,11 +4,13 @@
 // an error line that names the line and what is wrong.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/door.h"
 #include "door/dropfiles.h"
+#include "host/charset.h"
 
 // The environment variable that names the file.
 constexpr const char* kBbsDevVariable = "BBSDEV_DRP";
@@ -42,7 +44,7 @@ struct BbsDevResult {
   // recognised, channel (the line of lines 2 and 3; empty for local), and
   // errorText, which names the line and what is wrong.
   DropFileResult drop;
-  std::string charset;    // "utf8" or "cp437", from line 12
+  std::optional<host::Charset> charset;  // from line 12
   std::string boardName;  // line 15 in CP437: the board's name where the configuration has none
   std::int64_t secondsLeft = 0;  // until the logoff time of line 11, as the visit starts
   bool unlimited = false;        // line 11 is empty: no limit but the game's own

@@ -87,7 +87,7 @@ struct DropReading {
   std::string file;    // its path
   DropFileResult drop;
   std::optional<BbsDevResult> bbsdev;
-  std::string charset;
+  std::optional<host::Charset> charset;
 };
 
 DropReading ReadDrop(DoorVisit& visit, Report& report) {
@@ -180,9 +180,7 @@ bool IsSerialDevice(const std::string& line) { return line != "stdio" && !line.s
 void ReportStyle(const std::string& line, const DoorVisit& visit, const DropReading& reading, Report& report) {
   const bool modem = IsSerialDevice(line);
   std::vector<std::string> notes;
-  std::optional<host::Charset> stated;
-  if (reading.charset == "utf8") stated = host::Charset::Utf8;
-  if (reading.charset == "cp437") stated = host::Charset::Cp437;
+  const std::optional<host::Charset> stated = reading.charset;
   const host::LineStyle style = host::LineStyleFromEnvironment(modem, notes, stated);
   const char* set_charset = std::getenv("JACKPOTR_CHARSET");
   const bool charset_set = set_charset != nullptr && *set_charset != '\0' && notes.empty();
@@ -190,7 +188,7 @@ void ReportStyle(const std::string& line, const DoorVisit& visit, const DropRead
                                : stated    ? From(reading, "line 12")
                                : modem     ? "the default for a serial line"
                                            : "the default for a socket or standard input";
-  std::string charset = style.charset == host::Charset::Utf8 ? "UTF-8" : "CP437";
+  std::string charset = host::CharsetName(style.charset);
   if (style.charset == host::Charset::Auto)
     charset = visit.graphics == "COLOR" ? "asked of the caller's terminal before the first screen"
                                         : "CP437 (a caller without ANSI is never asked)";

@@ -23,7 +23,7 @@ SerialCaller::~SerialCaller() {
 
 void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
                         std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel,
-                        const std::string& charset) {
+                        std::optional<host::Charset> charset) {
   ownError_ = 0;
   problem_.clear();
   notes_.clear();
@@ -40,10 +40,7 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
       problem_ = portName + " (line '" + name + "'): " + problem_;
       return;
     }
-    std::optional<host::Charset> stated;
-    if (charset == "utf8") stated = host::Charset::Utf8;
-    if (charset == "cp437") stated = host::Charset::Cp437;
-    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_, stated));
+    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_, charset));
     host::InstallUart(port.base, port.irq, std::move(line));
     installedBase_ = port.base;
   }
@@ -57,10 +54,9 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
   }
 }
 
-std::string SerialCaller::SettleCharset(bool callerHasAnsi) {
+host::Charset SerialCaller::SettleCharset(bool callerHasAnsi) {
   host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
-  if (line == nullptr) return "cp437";
-  return line->SettleCharset(callerHasAnsi) == host::Charset::Utf8 ? "utf8" : "cp437";
+  return line == nullptr ? host::Charset::Cp437 : line->SettleCharset(callerHasAnsi);
 }
 
 void SerialCaller::SetFlowControl(std::string_view mode) {

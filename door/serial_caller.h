@@ -3,11 +3,13 @@
 // BBS gave us (a socket, standard input/output or a serial device).
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/port.h"
+#include "host/charset.h"
 #include "serial/serial.h"
 
 // UART base address and IRQ of a port name: COM1 3F8/4, COM2 2F8/3, COM3 and
@@ -33,14 +35,14 @@ class SerialCaller final : public CallerPort {
   // After any failed open problem() says why: the port, the line and the
   // system's reason. The line's charset and pace follow the environment
   // (JACKPOTR_CHARSET, JACKPOTR_PACE); a charset the drop file states
-  // ("utf8" or "cp437") stands where the line's default would.
+  // stands where the line's default would.
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
             std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "",
-            const std::string& charset = "");
+            std::optional<host::Charset> charset = std::nullopt);
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
   // Settles the caller's charset (the line may ask an ANSI caller's
-  // terminal) and names it: "utf8" or "cp437".
-  std::string SettleCharset(bool callerHasAnsi);
+  // terminal): UTF-8 or CP437.
+  host::Charset SettleCharset(bool callerHasAnsi);
   const std::string& problem() const { return problem_; }
   // The line the visit uses.
   const std::string& lineUsed() const { return lineUsed_; }

@@ -54,7 +54,8 @@ void ReadConfiguration(Door& door) {
 
 }  // namespace
 
-DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevResult* bbsdev_result) {
+DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
+                               BbsDevResult* bbsdev_result) {
   const char* bbsdev = std::getenv(kBbsDevVariable);
   if (!visit.dropFilePath.empty() || bbsdev == nullptr || *bbsdev == '\0') return ReadDropFile(visit);
   const BbsDevResult result = ReadBbsDev(bbsdev, visit);
@@ -68,7 +69,8 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevRes
 namespace {
 
 // Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel, const std::string& stated_charset) {
+void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel,
+                    std::optional<host::Charset> stated_charset) {
   auto& visit = door.visit;
   visit.portNameAtStart = visit.comPortName;
   ChooseDisplayModeFromGraphics(door);
@@ -85,17 +87,17 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   if (!caller.CarrierDetect()) NoCallerOnLine(door);
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
-  const std::string charset = caller.SettleCharset(door.con.ansiMode);
+  const host::Charset charset = caller.SettleCharset(door.con.ansiMode);
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
-  auto& facts = host::watch::facts();
+  auto& facts = door.facts;
   facts.line = caller.lineUsed().starts_with("socket:") ? "socket" : caller.lineUsed();
-  facts.charset = charset == "utf8" ? "UTF-8" : "CP437";
+  facts.charset = charset;
 }
 
 void StartLocal(Door& door) {
   auto& visit = door.visit;
-  host::watch::facts().line = "local";
+  door.facts.line = "local";
   visit.localMode = 1;
   visit.callerName = "SysOp";
   visit.connectSpeed = "Local";
@@ -125,9 +127,11 @@ void FinishStartUp(Door& door) {
 }
 
 // The local screen and the sysop keys on the node's watch socket (jpwatch).
-void OfferLocalScreen(const Door& door) {
-  host::watch::facts().callerName = door.visit.callerName;
-  host::watch::Start(door.visit.nodeNumber, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
+void OfferLocalScreen(Door& door) {
+  door.facts.callerName = door.visit.callerName;
+  door.facts.node = door.visit.nodeNumber;
+  host::watch::Start(door.facts.node, door.facts,
+                     [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
 }
 
 // Until the sysop's terminal shows the whole screen no visit has begun: q,
@@ -211,7 +215,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
     return;
   }
   ReadConfiguration(door);
-  std::string charset;
+  std::optional<host::Charset> charset;
   const DropFileResult drop = ReadTheDropFile(visit, charset);
   if (!drop.errorText.empty()) {
     visit.errorText = drop.errorText;
@@ -266,6 +270,7 @@ int RunJackpotr(const std::string& command_tail) {
   } else if (const char* console = std::getenv("JACKPOTR_CONSOLE"); console != nullptr && *console) {
     host::display::AttachToDevice(console);
   }
+  Door door;  // outlives the watch socket, which reads its facts
   struct Restore {
     ~Restore() {
       host::watch::Stop();
@@ -279,8 +284,7 @@ int RunJackpotr(const std::string& command_tail) {
     return 0;
   }
   if (line == "LOCAL" && !WaitForWholeScreen()) return 0;
-  SerialCaller caller;  // outlives the Door, which points at it
-  Door door;
+  SerialCaller caller;  // the Door points at it; nothing uses it once the visit is over
   try {
     try {
       StartVisit(door, line, caller, command_tail);

@@ -1,7 +1,10 @@
 // door/startup.h: the game program from its command line to the end of a visit.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "host/charset.h"
 
 struct BbsDevResult;
 struct Door;
@@ -30,9 +33,10 @@ void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::stri
 
 // The drop file the command line names, else the BBSDEV.DRP that BBSDEV_DRP
 // names; a BBSDEV.DRP may give the board's name (where visit.bbsName is
-// empty) and the caller's charset ("utf8" or "cp437", else left as it is).
+// empty) and the caller's charset (else left as it is).
 // bbsdev_result, when given, receives all the BBSDEV.DRP reader said.
-DropFileResult ReadTheDropFile(DoorVisit& visit, std::string& charset, BbsDevResult* bbsdev_result = nullptr);
+DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
+                               BbsDevResult* bbsdev_result = nullptr);
 
 // Start-up of a visit for a non-empty, normalized command line: local
 // defaults, or the configuration, the drop file and the caller's port.

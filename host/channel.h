@@ -17,14 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "host/charset.h"
 #include "host/cp437.h"
 #include "host/wait.h"
 
 namespace host {
-
-// The character set the caller's terminal shows. Auto: ask the terminal
-// (Channel::SettleCharset); CP437 until it answers.
-enum class Charset { Cp437, Utf8, Auto };
 
 // What a line does with the game's bytes beyond carrying them.
 struct LineStyle {

@@ -6,14 +6,16 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "host/charset.h"
 #include "host/watch_protocol.h"
 
 namespace host::watch {
 
-// What the list of nodes shows of this visit. Start-up, the console and the
-// game set it at the natural points; the watch socket only reads it.
+// What the list of nodes shows of a visit. The visit keeps it (its Door)
+// and sets it at the natural points; the watch socket only reads it.
 struct VisitFacts {
   std::string callerName;
   int node = 0;
@@ -22,17 +24,18 @@ struct VisitFacts {
   std::int64_t bankroll = 0;
   std::int32_t turn = 0;
   std::int64_t waitingSinceMs = -1;  // NowMs scale; -1 while not waiting for the caller
-  std::string line;                   // the caller's line and charset, as the list shows them
-  std::string charset;
+  std::string line;                   // the caller's line, as the list shows it
+  std::optional<Charset> charset;     // none on a local visit
 };
-VisitFacts& facts();
 
 using Log = std::function<void(const std::string& line)>;
 
 // Creates the node's socket in WatchDirectory(); false, after one log line,
 // when it cannot (the visit then runs unwatched). Problems with watchers
-// later are logged once per watcher through the same function.
-bool Start(int node, Log log);
+// later are logged once per watcher through the same function. Listings
+// and watchers are answered from facts as they are at that moment, so they
+// must outlive Stop.
+bool Start(int node, const VisitFacts& facts, Log log);
 // Closes the socket and every watcher and removes the socket file (if it is
 // still this visit's). Safe to call more than once.
 void Stop();

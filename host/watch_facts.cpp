@@ -1,14 +1,9 @@
-// host/watch_facts.cpp: what every system shares of the watch socket: the
-// visit's facts and which keys a watcher may type.
+// host/watch_facts.cpp: what every system shares of the watch socket:
+// which keys a watcher may type.
 #include "host/keyboard.h"
 #include "host/watch.h"
 
 namespace host::watch {
-
-VisitFacts& facts() {
-  static VisitFacts f;
-  return f;
-}
 
 bool KeyAllowedFromWatcher(const std::string& key, Where where) {
   using namespace keyboard;

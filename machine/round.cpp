@@ -69,7 +69,7 @@ void ShowStatus(Door& door) {
 
 void AskForBet(Door& door) {
   auto& con = door.con;
-  auto& watched = host::watch::facts();
+  auto& watched = door.facts;
   watched.where = host::watch::Where::Playing;
   watched.bankroll = static_cast<std::int64_t>(door.game.currentScore);
   watched.turn = door.game.turnNumber;

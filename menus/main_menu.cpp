@@ -117,7 +117,7 @@ void ExitWithoutPlaying(Door& door) {
 }  // namespace
 
 bool MainMenu(Door& door) {
-  host::watch::facts().where = host::watch::Where::Menu;
+  door.facts.where = host::watch::Where::Menu;
   for (;;) {
     ShowMenu(door);
     switch (AskCommand(door)) {

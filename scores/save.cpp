@@ -80,7 +80,7 @@ void SaveScores(Door& door) {
 
 void GameOver(Door& door) {
   auto& con = door.con;
-  host::watch::facts().where = host::watch::Where::Leaving;
+  door.facts.where = host::watch::Where::Leaving;
   const bool played = door.game.turnNumber > 0;
   if (con.ansiMode) {
     if (played) {  // the game screen is still up: clear its prompt line first

@@ -66,6 +66,8 @@ class Watcher final : public WakeSource {
 class Server final : public WakeSource {
  public:
   int listener = -1;
+  int node = 0;
+  const VisitFacts* facts = nullptr;  // the visit's, from Start to Stop
   std::string path;
   ino_t inode = 0;
   dev_t device = 0;
@@ -89,7 +91,7 @@ class Server final : public WakeSource {
   void OnReady() override { AcceptAll(); }
 
   void Say(const std::string& line) {
-    if (log) log("Watch: node " + std::to_string(facts().node) + ": " + line);
+    if (log) log("Watch: node " + std::to_string(node) + ": " + line);
   }
   void Remove(Watcher* w) {
     RemoveWakeSource(w);
@@ -130,6 +132,8 @@ Server& server() {
   return s;
 }
 
+const VisitFacts& facts() { return *server().facts; }
+
 std::int32_t IdleSeconds() {
   const auto since = facts().waitingSinceMs;
   return since < 0 ? -1 : static_cast<std::int32_t>(std::max<std::int64_t>(0, NowMs() - since) / 1000);
@@ -138,7 +142,7 @@ std::int32_t IdleSeconds() {
 NodeStatus StatusNow(bool with_idle) {
   const auto& f = facts();
   return {f.callerName, f.node, f.minutesLeft, f.where, f.bankroll, f.turn, with_idle ? IdleSeconds() : -1,
-          f.line, f.charset};
+          f.line, f.charset ? CharsetName(*f.charset) : ""};
 }
 
 void Watcher::OnReady() {
@@ -312,11 +316,12 @@ bool Answers(const sockaddr_un& address) {
 
 }  // namespace
 
-bool Start(int node, Log log) {
+bool Start(int node, const VisitFacts& facts, Log log) {
   auto& s = server();
   if (s.listener >= 0) return true;
   s.log = std::move(log);
-  facts().node = node;
+  s.node = node;
+  s.facts = &facts;
   const std::string base = WatchDirectory();
   const std::string dir = UserSocketFolder(base, static_cast<long>(geteuid()));
   std::string problem;
@@ -367,6 +372,7 @@ void Stop() {
   noteFolder().clear();
   auto& s = server();
   while (!s.watchers.empty()) s.Remove(s.watchers.back().get());
+  s.facts = nullptr;
   if (s.listener < 0) return;
   RemoveWakeSource(&s);
   s.RemoveSocketFile();
@@ -378,7 +384,7 @@ bool Listening() { return server().listener >= 0; }
 
 void NoteRefusal(const std::string& text) {
   if (noteFolder().empty()) return;
-  const std::string path = RefusalPath(noteFolder(), facts().node);
+  const std::string path = RefusalPath(noteFolder(), server().node);
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());

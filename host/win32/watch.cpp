@@ -2,16 +2,12 @@
 // is a Unix-domain socket checked by its peer's user, which this system does
 // not offer alike, so no socket is made: Start says so by returning false,
 // and logs nothing, since this is how every visit runs here and the error
-// log holds errors only. The visit's facts are kept all the same
-// (host/watch_facts.cpp).
+// log holds errors only. The visit keeps its facts all the same.
 #include "host/watch.h"
 
 namespace host::watch {
 
-bool Start(int node, Log /*log*/) {
-  facts().node = node;
-  return false;
-}
+bool Start(int /*node*/, const VisitFacts& /*facts*/, Log /*log*/) { return false; }
 
 void Stop() {}
 

@@ -69,7 +69,7 @@ TEST(BbsDev, AGoodFileFillsTheVisit) {
     EXPECT_EQ(p.visit.pageLength, "24");
     EXPECT_EQ(p.visit.nodeNumber, 2);
     EXPECT_EQ(p.visit.localScreenOn, 1);
-    EXPECT_EQ(p.result.charset, "utf8");
+    EXPECT_EQ(p.result.charset, host::Charset::Utf8);
     EXPECT_EQ(p.result.boardName, "Test BBS");
     EXPECT_FALSE(p.result.unlimited);
     EXPECT_EQ(SecondsGranted(p.visit.minutesLeft), 3600);  // logoff an hour from now, UTC
@@ -107,8 +107,8 @@ TEST(BbsDev, EachFieldsGoodValues) {
       {11, "2026-12-15T10:00:59Z", [](const Parsed& p) { EXPECT_EQ(SecondsGranted(p.visit.minutesLeft), 59); }},
       {11, "2026-12-15T09:59:00Z", [](const Parsed& p) { EXPECT_EQ(SecondsGranted(p.visit.minutesLeft), -60); }},
       {11, "2024-02-29T00:00:00Z", [](const Parsed& p) { EXPECT_EQ(SecondsGranted(p.visit.minutesLeft), -kMostMinutesLeft * 60); }},
-      {12, "IBM437", [](const Parsed& p) { EXPECT_EQ(p.result.charset, "cp437"); }},
-      {12, "utf-8", [](const Parsed& p) { EXPECT_EQ(p.result.charset, "utf8"); }},
+      {12, "IBM437", [](const Parsed& p) { EXPECT_EQ(p.result.charset, host::Charset::Cp437); }},
+      {12, "utf-8", [](const Parsed& p) { EXPECT_EQ(p.result.charset, host::Charset::Utf8); }},
       {13, "x-klingon", nullptr},
       {13, "zh-Hant-TW", nullptr},
       {15, "Caf\xC3\xA9 BBS", [](const Parsed& p) { EXPECT_EQ(p.result.boardName, "Caf\x82 BBS"); }},

@@ -230,10 +230,10 @@ TEST(StartUp, BbsDevDropFileFromTheEnvironment) {
   {
     // The board's name stands where the configuration gives none.
     DoorVisit visit;
-    std::string charset;
+    std::optional<host::Charset> charset;
     ASSERT_EQ(ReadTheDropFile(visit, charset).errorText, "");
     EXPECT_EQ(visit.bbsName, "Caf\x82 BBS");
-    EXPECT_EQ(charset, "cp437");
+    EXPECT_EQ(charset, host::Charset::Cp437);
     visit = DoorVisit();
     visit.bbsName = "Test BBS";
     ASSERT_EQ(ReadTheDropFile(visit, charset).errorText, "");

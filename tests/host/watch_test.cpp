@@ -176,9 +176,9 @@ class WatchSocket : public ::testing::Test {
   void SetUp() override {
     ResetHost();
     setenv("JACKPOTR_WATCH_DIR", (dir_.path() + "/nodes").c_str(), 1);
-    facts() = VisitFacts{};
     facts().callerName = "Jane Doe";
-    ASSERT_TRUE(Start(4, [this](const std::string& line) { log_.push_back(line); }));
+    facts().node = 4;
+    ASSERT_TRUE(Start(4, facts_, [this](const std::string& line) { log_.push_back(line); }));
   }
   void TearDown() override {
     Stop();
@@ -226,8 +226,12 @@ class WatchSocket : public ::testing::Test {
   // The node's socket, in this user's folder of the watch folder.
   std::string SocketFile() const { return dir_.path() + "/nodes/u" + std::to_string(geteuid()) + "/4"; }
 
+  // The visit's facts, as its Door keeps them.
+  VisitFacts& facts() { return facts_; }
+
   ScratchDirectory dir_;
   std::vector<std::string> log_;
+  VisitFacts facts_;
 };
 
 TEST_F(WatchSocket, PrivateSocketThatGoesAwayOnStop) {
@@ -250,7 +254,7 @@ TEST_F(WatchSocket, ListingAnswersWithTheFactsAndCloses) {
   facts().minutesLeft = 41;
   facts().waitingSinceMs = host::NowMs() - 65000;
   facts().line = "socket";
-  facts().charset = "UTF-8";
+  facts().charset = host::Charset::Utf8;
   const int s = Connect();
   send(s, Encode(Type::Hello, "L").data(), 7, 0);
   NodePass();
@@ -502,7 +506,8 @@ TEST(WatchStart, AFolderThatCannotServeLeavesTheVisitUnwatched) {
        {dir.path() + "/plain-file", dir.path() + "/missing/nodes", dir.path() + "/open", dir.path() + "/group"}) {
     setenv("JACKPOTR_WATCH_DIR", folder.c_str(), 1);
     std::vector<std::string> log;
-    EXPECT_FALSE(Start(1, [&](const std::string& line) { log.push_back(line); })) << folder;
+    const VisitFacts facts;
+    EXPECT_FALSE(Start(1, facts, [&](const std::string& line) { log.push_back(line); })) << folder;
     EXPECT_EQ(log.size(), 1u) << folder;
     EXPECT_FALSE(Listening());
   }

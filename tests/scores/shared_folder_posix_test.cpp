@@ -25,6 +25,8 @@ using testing_support::WriteFile;
 
 namespace {
 
+const host::watch::VisitFacts kNoFacts;  // a visit's, for the socket's folders alone
+
 constexpr gid_t kBbs = 4242;  // the nodes' group
 constexpr uid_t kNodeA = 65534;
 constexpr uid_t kNodeB = 4243;
@@ -74,7 +76,7 @@ TEST(SharedDoorFolder, WhatTheProgramsMakeThereIsTheGroupsWhateverTheUmask) {
   const mode_t old_umask = umask(077);  // the harshest a node's user may have
   const bool created = CreateScoreFileIfMissing();
   AppendErrorLog("a line");
-  const bool watched = host::watch::Start(1, nullptr);
+  const bool watched = host::watch::Start(1, kNoFacts, nullptr);
   host::watch::Stop();
   host::ReplaceWhole("JP.TXT", "a first bulletin", host::Flush::No).Close();
   umask(old_umask);
@@ -99,7 +101,7 @@ TEST(SharedDoorFolder, AnOlderWatchFolderAndLogOfOursAreOpenedToTheGroup) {
   ASSERT_EQ(chmod("nodes", 0700), 0);
   WriteFile("JackPotr.ERR", "an old line\r\n");
   ASSERT_EQ(chmod("JackPotr.ERR", 0644), 0);
-  EXPECT_TRUE(host::watch::Start(1, nullptr));
+  EXPECT_TRUE(host::watch::Start(1, kNoFacts, nullptr));
   host::watch::Stop();
   AppendErrorLog("a new line");
   EXPECT_EQ(ModeOf("nodes"), 03770u);
@@ -113,7 +115,7 @@ TEST(SharedDoorFolder, ARefusedVisitIsListedByJpwatch) {
   Visit v;
   WriteFile(kScoreFileName, Header());
   ASSERT_EQ(chmod(kScoreFileName, 0444), 0);
-  ASSERT_TRUE(host::watch::Start(4, nullptr));
+  ASSERT_TRUE(host::watch::Start(4, kNoFacts, nullptr));
   EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
   host::watch::Stop();
   const std::string refusal = "Error: JACKPOTR.SCO cannot be saved: '" + v.dir.path() +
@@ -123,7 +125,7 @@ TEST(SharedDoorFolder, ARefusedVisitIsListedByJpwatch) {
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(nodes[0].node, 4);
   EXPECT_EQ(nodes[0].refusal, refusal);
-  ASSERT_TRUE(host::watch::Start(4, nullptr));  // the next visit on the node
+  ASSERT_TRUE(host::watch::Start(4, kNoFacts, nullptr));  // the next visit on the node
   host::watch::Stop();
   nodes = host::watch::ListNodes(host::watch::WatchDirectory(), 100);
   EXPECT_TRUE(nodes.empty());
@@ -143,7 +145,7 @@ TEST(SharedDoorFolder, AnotherUserOfTheGroupPlaysAfterTheFirst) {
                          const bool created = CreateScoreFileIfMissing();  // the guide's score reset
                          const bool played = PlayAndSave(v, "Ann Able", 600000);
                          AppendErrorLog("a line of the first user's");
-                         const bool watched = host::watch::Start(1, nullptr);
+                         const bool watched = host::watch::Start(1, kNoFacts, nullptr);
                          host::watch::Stop();
                          return created && played && watched;
                        }),
@@ -152,7 +154,7 @@ TEST(SharedDoorFolder, AnotherUserOfTheGroupPlaysAfterTheFirst) {
                        [&] {
                          const bool played = PlayAndSave(v, "Bob Baker", 700000);
                          AppendErrorLog("a line of the second user's");
-                         const bool watched = host::watch::Start(2, nullptr);
+                         const bool watched = host::watch::Start(2, kNoFacts, nullptr);
                          host::watch::Stop();
                          return played && watched;
                        }),
@@ -171,7 +173,7 @@ TEST(SharedDoorFolder, AnotherUserOfTheGroupPlaysAfterTheFirst) {
   EXPECT_EQ(AsNodeUser(kNodeB,
                        [&] {
                          v.door.visit.callerName = "Bob Baker";
-                         if (!host::watch::Start(2, nullptr)) return false;
+                         if (!host::watch::Start(2, kNoFacts, nullptr)) return false;
                          const bool refused = testing_support::EndsVisit([&] { v.Load(); });
                          host::watch::Stop();
                          return refused;

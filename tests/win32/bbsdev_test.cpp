@@ -67,7 +67,7 @@ TEST(Win32BbsDev, TheSocketItHandsOverCarriesTheCharsetItNames) {
     caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     EXPECT_EQ(caller.lineUsed(), "socket:" + std::to_string(connection.door));
-    EXPECT_EQ(caller.SettleCharset(true), "utf8");
+    EXPECT_EQ(caller.SettleCharset(true), host::Charset::Utf8);
     caller.Write("\xB0 Jane \xB1");
     caller.Close();
   }
