@@ -41,7 +41,9 @@ TEST(BbsDevVisit, OnTheSocketItHandsOverInTheCharsetItNames) {
     EXPECT_EQ(caller.received().find("\x1b[6n"), std::string::npos);  // no charset question
     EXPECT_NE(caller.received().find(c.shade), std::string::npos);
     // UTF-8's own bytes may be anything above 127; the CP437 line's may not be UTF-8.
-    if (!c.not_expected.starts_with("\xB0")) EXPECT_EQ(caller.received().find(c.not_expected), std::string::npos);
+    if (!c.not_expected.starts_with("\xB0")) {
+      EXPECT_EQ(caller.received().find(c.not_expected), std::string::npos);
+    }
     EXPECT_NE(ReadFile(dir.path() + "/JACKPOTR.SCO").find("\"Jane Doe\",\"12-15-2026\",500000,0,0\r\n"),
               std::string::npos)
         << ReadFile(dir.path() + "/JACKPOTR.SCO");
