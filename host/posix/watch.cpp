@@ -243,6 +243,19 @@ bool Watcher::Drop(const std::string& reason) {
   return false;
 }
 
+// Makes dir (0700) unless something is there, and looks at what is there.
+bool MadeAndSeen(const std::string& dir, struct stat& st, std::string& problem) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = SystemError("cannot create " + dir);
+    return false;
+  }
+  if (lstat(dir.c_str(), &st) != 0) {
+    problem = SystemError("cannot examine " + dir);
+    return false;
+  }
+  return true;
+}
+
 // The watch folder, shared by the users of a door folder's group: others
 // may not write it, and a group that may must have the sticky bit, so that
 // no member can move another's folder away. Made by the first visit; in a
@@ -251,15 +264,8 @@ bool Watcher::Drop(const std::string& reason) {
 // older install's 0700) is opened to the group the same way.
 bool WatchFolder(const std::string& dir, std::string& problem) {
   const bool shared = InGroupSharedFolder(dir);
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    problem = SystemError("cannot create " + dir);
-    return false;
-  }
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) {
-    problem = SystemError("cannot examine " + dir);
-    return false;
-  }
+  if (!MadeAndSeen(dir, st, problem)) return false;
   if (shared && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 03770) != 03770) {
     chmod(dir.c_str(), (st.st_mode & 07777 & ~mode_t{007}) | 03770);
     lstat(dir.c_str(), &st);
@@ -274,15 +280,8 @@ bool WatchFolder(const std::string& dir, std::string& problem) {
 
 // This user's folder in the watch folder: its own, closed to everyone else.
 bool PrivateDirectory(const std::string& dir, std::string& problem) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    problem = SystemError("cannot create " + dir);
-    return false;
-  }
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0) {
-    problem = SystemError("cannot examine " + dir);
-    return false;
-  }
+  if (!MadeAndSeen(dir, st, problem)) return false;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
     problem = dir + " is not a directory of this user closed to others";
     return false;

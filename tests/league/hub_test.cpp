@@ -424,20 +424,27 @@ LeagueBoard BoardFor(FtnAddress member, std::uint32_t seq, const std::string& le
   return b;
 }
 
-}  // namespace
-
-// A member keeps the newest sound league board, whatever order they come in,
-// and logs every other one once.
-TEST(LeagueImport, TheNewestSoundBoardWins) {
-  ScratchDirectory scratch;
+// Member A's settings for an import, its inbound made in scratch; its text
+// bulletin at bulletin below scratch ("" for none).
+LeagueSettings MemberSettings(const ScratchDirectory& scratch, const std::string& bulletin) {
   LeagueSettings s;
   s.league = "FIDOLG";
   s.address = kA;
   s.hub = kHub;
   s.key = kKeyA;
   s.inbound = scratch.path() + "/in";
-  s.textBulletin = scratch.path() + "/LEAGUE.TXT";
+  if (!bulletin.empty()) s.textBulletin = scratch.path() + bulletin;
   fs::create_directories(s.inbound);
+  return s;
+}
+
+}  // namespace
+
+// A member keeps the newest sound league board, whatever order they come in,
+// and logs every other one once.
+TEST(LeagueImport, TheNewestSoundBoardWins) {
+  ScratchDirectory scratch;
+  LeagueSettings s = MemberSettings(scratch, "/LEAGUE.TXT");
   auto deliver = [&s](const LeagueBoard& b, const std::string& key, const std::string& suffix = "") {
     WriteFile(s.inbound + "/" + LeagueFileName(FileKind::LeagueBoard, b.member, b.sequence) + suffix,
               LeagueBoardText(b, key));
@@ -486,14 +493,7 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
 // next run, once the place is clear, takes them.
 TEST(LeagueImport, ABoardThatCannotBeWrittenLeavesTheInboundAsItWas) {
   ScratchDirectory scratch;
-  LeagueSettings s;
-  s.league = "FIDOLG";
-  s.address = kA;
-  s.hub = kHub;
-  s.key = kKeyA;
-  s.inbound = scratch.path() + "/in";
-  s.textBulletin = scratch.path() + "/LEAGUE.TXT";
-  fs::create_directories(s.inbound);
+  LeagueSettings s = MemberSettings(scratch, "/LEAGUE.TXT");
   const std::string name = LeagueFileName(FileKind::LeagueBoard, kA, 5);
   WriteFile(s.inbound + "/" + name, LeagueBoardText(BoardFor(kA, 5, "Kim"), kKeyA));
   fs::create_directories(kLeagueBoardFileName);
@@ -513,13 +513,7 @@ TEST(LeagueImport, ABoardThatCannotBeWrittenLeavesTheInboundAsItWas) {
 // stays as it was.
 TEST(LeagueImport, FilesMovedAsideNeverReplaceEarlierOnes) {
   ScratchDirectory scratch;
-  LeagueSettings s;
-  s.league = "FIDOLG";
-  s.address = kA;
-  s.hub = kHub;
-  s.key = kKeyA;
-  s.inbound = scratch.path() + "/in";
-  fs::create_directories(s.inbound);
+  LeagueSettings s = MemberSettings(scratch, "");
   const std::string name = LeagueFileName(FileKind::LeagueBoard, kA, 5);
   std::vector<std::string> delivered;
   for (const char* leader : {"Kim", "Lou", "Max"}) {
@@ -569,14 +563,7 @@ struct HubFolders {
 // files stay as they were.
 TEST(LeagueImport, ABulletinLinkIsFollowedOnlyWhenItIsTheUsersOwn) {
   ScratchDirectory scratch;
-  LeagueSettings s;
-  s.league = "FIDOLG";
-  s.address = kA;
-  s.hub = kHub;
-  s.key = kKeyA;
-  s.inbound = scratch.path() + "/in";
-  s.textBulletin = scratch.path() + "/bbs/LEAGUE.TXT";
-  fs::create_directories(s.inbound);
+  LeagueSettings s = MemberSettings(scratch, "/bbs/LEAGUE.TXT");
   fs::create_directories("bbs/text");
   WriteFile("bbs/text/league.txt", "old bulletin");
   fs::create_symlink(scratch.path() + "/bbs/text/league.txt", s.textBulletin);
