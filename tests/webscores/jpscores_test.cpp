@@ -270,9 +270,12 @@ TEST(Jpscores, NoDescriptorLeftIsAnErrorLineAndTheOldPageStays) {
   ScratchDirectory dir;
   WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000));
   WriteFile("page.html", "old page");
-  // Met once while descriptors are free (the sanitizer build looks at a type
+  // Met once while descriptors are free, as the error and as the exception
+  // it is caught as (the sanitizer build looks at each pairing of types
   // through a pipe the first time).
-  EXPECT_EQ(host::DosError(host::kTooManyFiles, "").number(), host::kTooManyFiles);
+  const host::DosError met(host::kTooManyFiles, "met");
+  EXPECT_EQ(met.number(), host::kTooManyFiles);
+  EXPECT_STREQ(static_cast<const std::exception&>(met).what(), met.what());
   std::fflush(stderr);
   const int saved_stderr = dup(2);
   const int err_file = open("run.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
