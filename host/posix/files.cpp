@@ -808,6 +808,15 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
   return file;
 }
 
+// Why a lock file others may open cannot serve: anyone who may open it could
+// hold every node up.
+std::string OpenToOthersProblem(const std::string& path, const struct stat& st) {
+  char shown[8];
+  std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  return "the lock file " + path + " (mode " + shown + ", user " + UserName(st.st_uid) +
+         ") may be opened by other users: chmod o-rw it";
+}
+
 File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
   const std::string path = ResolvePath(dos_path);
   // The group may lock where it may replace the shared file: a set-group-ID
@@ -841,12 +850,8 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
   // since); anyone else who may open it could hold every node up.
   if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) fchmod(fd, mode);
   if ((st.st_mode & 007) != 0) {
-    if (st.st_uid != geteuid() || fchmod(fd, mode) != 0) {
-      char shown[8];
-      std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-      throw DosError(kPathFileAccessError, "the lock file " + path + " (mode " + shown + ", user " +
-                                               UserName(st.st_uid) + ") may be opened by other users: chmod o-rw it");
-    }
+    if (st.st_uid != geteuid() || fchmod(fd, mode) != 0)
+      throw DosError(kPathFileAccessError, OpenToOthersProblem(path, st));
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
@@ -858,12 +863,7 @@ std::string LockFileProblem(std::string_view dos_path) {
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : "cannot look at the lock file " + path + ": " + std::strerror(errno);
   if (S_ISLNK(st.st_mode)) return "the lock file " + path + " is a symbolic link";
   if (!S_ISREG(st.st_mode)) return "the lock file " + path + " is not a regular file";
-  if ((st.st_mode & 007) != 0 && st.st_uid != geteuid()) {
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return "the lock file " + path + " (mode " + shown + ", user " + UserName(st.st_uid) +
-           ") may be opened by other users: chmod o-rw it";
-  }
+  if ((st.st_mode & 007) != 0 && st.st_uid != geteuid()) return OpenToOthersProblem(path, st);
   if (access(path.c_str(), R_OK) != 0) return "cannot open the lock file " + path + ": " + std::strerror(errno);
   return {};
 }

@@ -15,17 +15,6 @@ namespace {
 
 constexpr std::int32_t kMost = kMostMinutesLeft * 60;
 
-std::string Lines(std::initializer_list<std::pair<int, std::string>> numbered) {
-  std::string text;
-  int next = 1;
-  for (const auto& [number, line] : numbered) {
-    for (; next < number; ++next) text += "\r\n";
-    text += line + "\r\n";
-    ++next;
-  }
-  return text;
-}
-
 std::string PcBoardWithMinutes(int minutes) {
   std::string b(128, ' ');
   b.replace(84, 25, "JANE DOE                 ");
@@ -36,7 +25,7 @@ std::string PcBoardWithMinutes(int minutes) {
 }
 
 std::string Door32(const std::string& software, const std::string& time_left) {
-  return Lines({{1, "2"}, {2, "3"}, {3, "38400"}, {4, software}, {5, "1"}, {6, "Jane Doe"}, {7, "jane"},
+  return NumberedLines({{1, "2"}, {2, "3"}, {3, "38400"}, {4, software}, {5, "1"}, {6, "Jane Doe"}, {7, "jane"},
                 {8, "100"}, {9, time_left}, {10, "1"}, {11, "1"}});
 }
 
@@ -53,14 +42,14 @@ TEST(TimeLeft, EveryReaderGrantsAtMostTheMostAVisitGets) {
       {"PCBOARD.SYS", PcBoardWithMinutes(32767), kMost},
       {"PCBOARD.SYS", PcBoardWithMinutes(546), 546 * 60},
       {"PCBOARD.SYS", PcBoardWithMinutes(0xFFFF), -60},  // -1 as the 16-bit field holds it
-      {"DOOR.SYS", Lines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "32767"}}), kMost},
-      {"DOOR.SYS", Lines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "15360"}}), kMost},
-      {"DOOR.SYS", Lines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "9999"}}), kMost},
-      {"DOOR.SYS", Lines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "99999999999999999999999"}}), kMost},
-      {"DOOR.SYS", Lines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "-99999999999"}}), -kMost},
-      {"CALLINFO.BBS", Lines({{1, "Jane Doe"}, {5, "32699"}, {28, "LOCAL"}}), kMost},
-      {"DORINFO1.DEF", Lines({{4, "COM0"}, {7, "JANE"}, {8, "DOE"}, {9, "32767"}}), kMost},
-      {"SFDOORS.DAT", Lines({{2, "JANE DOE"}, {5, "0"}, {7, "15360"}}), kMost},
+      {"DOOR.SYS", NumberedLines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "32767"}}), kMost},
+      {"DOOR.SYS", NumberedLines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "15360"}}), kMost},
+      {"DOOR.SYS", NumberedLines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "9999"}}), kMost},
+      {"DOOR.SYS", NumberedLines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "99999999999999999999999"}}), kMost},
+      {"DOOR.SYS", NumberedLines({{1, "COM0:"}, {10, "JANE DOE"}, {19, "-99999999999"}}), -kMost},
+      {"CALLINFO.BBS", NumberedLines({{1, "Jane Doe"}, {5, "32699"}, {28, "LOCAL"}}), kMost},
+      {"DORINFO1.DEF", NumberedLines({{4, "COM0"}, {7, "JANE"}, {8, "DOE"}, {9, "32767"}}), kMost},
+      {"SFDOORS.DAT", NumberedLines({{2, "JANE DOE"}, {5, "0"}, {7, "15360"}}), kMost},
       {"DOOR32.SYS", Door32("Mystic 1.12", "32767"), kMost},
       {"DOOR32.SYS", Door32("ENiGMA 1/2", "546"), 546 * 60},
       // WWIV writes the seconds left on line 9 (the guide's start script

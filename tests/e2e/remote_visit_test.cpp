@@ -23,17 +23,6 @@ namespace {
 
 const std::string kToday = "12-15-2026";
 
-std::string Lines(std::initializer_list<std::pair<int, std::string>> numbered) {
-  std::string text;
-  int next = 1;
-  for (const auto& [number, line] : numbered) {
-    for (; next < number; ++next) text += "\r\n";
-    text += line + "\r\n";
-    ++next;
-  }
-  return text;
-}
-
 std::string PcBoardSys() {
   std::string b(128, ' ');
   b.replace(0, 2, "-1");
@@ -58,14 +47,14 @@ std::vector<Format> Formats() {
   return {
       {"PCBOARD.SYS", PcBoardSys(), "Jane Doe", false},
       {"CALLINFO.BBS",
-       Lines({{1, "Jane Doe"}, {2, "3"}, {5, "60"}, {6, "COLOR"}, {23, "24"}, {28, "REMOTE"},
+       NumberedLines({{1, "Jane Doe"}, {2, "3"}, {5, "60"}, {6, "COLOR"}, {23, "24"}, {28, "REMOTE"},
               {29, "COM1"}, {35, "2"}}),
        "Jane Doe", false},
       {"DOOR.SYS", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DOOR.SYS"), "Test Caller", false},
       {"DORINFO1.DEF", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/DORINFO1.DEF"), "Tester Tester",
        false},
       {"SFDOORS.DAT",
-       Lines({{2, "JANE DOE"}, {5, "14400"}, {6, "1"}, {7, "60"}, {10, "FALSE"}, {24, "2"}}),
+       NumberedLines({{2, "JANE DOE"}, {5, "14400"}, {6, "1"}, {7, "60"}, {10, "FALSE"}, {24, "2"}}),
        "Jane Doe", true},
       {"door32.sys", ReadFile(std::string(FIXTURES_DIR) + "/dropfiles/door32.sys").replace(3, 2, "3"),
        "Tester", false},
@@ -367,7 +356,7 @@ TEST(RemoteVisit, EveryAnswerCountsAtPageLengthThree) {
   ScratchDirectory dir;
   WriteFirstScoreFile(dir.path());
   WriteConfiguration(dir.path(), "Test BBS");
-  WriteFile(dir.path() + "/CALLINFO.BBS", Lines({{1, "Jane Doe"}, {2, "3"}, {5, "60"}, {6, "COLOR"}, {23, "3"},
+  WriteFile(dir.path() + "/CALLINFO.BBS", NumberedLines({{1, "Jane Doe"}, {2, "3"}, {5, "60"}, {6, "COLOR"}, {23, "3"},
                                                  {28, "REMOTE"}, {29, "COM1"}, {35, "2"}}));
   Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/CALLINFO.BBS"}, {"JACKPOTR_CHANNEL=socket:3"});
   int more_prompts = 0;
@@ -462,7 +451,7 @@ TEST(RemoteVisit, ControlCharactersInANameAreNotPassedOn) {
   ScratchDirectory dir;
   WriteFirstScoreFile(dir.path());
   WriteConfiguration(dir.path(), "Test BBS", dir.path() + "/JPANSI.BUL", dir.path() + "/JPTEXT.BUL");
-  WriteFile(dir.path() + "/DOOR.SYS", Lines({{1, "COM1:"}, {2, "38400"}, {4, "1"}, {6, "Y"},
+  WriteFile(dir.path() + "/DOOR.SYS", NumberedLines({{1, "COM1:"}, {2, "38400"}, {4, "1"}, {6, "Y"},
                                              {10, "\x1b[2J\x1b[1;1H\x1b]0;pwned\x07" "EVE"}, {19, "60"},
                                              {20, "GR"}, {21, "24"}}));
   Caller caller(dir.path(), {"jackpotr.cfg", dir.path() + "/DOOR.SYS"}, {"JACKPOTR_CHANNEL=socket:3"});

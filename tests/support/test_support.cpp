@@ -108,4 +108,15 @@ std::vector<std::string> FileNames(const std::string& dir) {
   return names;
 }
 
+std::string NumberedLines(std::initializer_list<std::pair<int, std::string>> numbered) {
+  std::string text;
+  int next = 1;
+  for (const auto& [number, line] : numbered) {
+    for (; next < number; ++next) text += "\r\n";
+    text += line + "\r\n";
+    ++next;
+  }
+  return text;
+}
+
 }  // namespace testing_support

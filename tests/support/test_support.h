@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/door.h"
@@ -47,6 +49,10 @@ bool EndsVisit(F&& body) {
 bool Eventually(const std::function<bool()>& done);
 
 std::string ReadFile(const std::string& path);
+
+// A text drop file's bytes: each numbered line in its place, the lines
+// between them empty, CR LF after each.
+std::string NumberedLines(std::initializer_list<std::pair<int, std::string>> numbered);
 void WriteFile(const std::string& path, const std::string& bytes);
 // The names in a directory, sorted: what a run left behind shows.
 std::vector<std::string> FileNames(const std::string& dir);
