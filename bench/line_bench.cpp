@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "host/channel_memory.h"
-#include "host/cp437.h"
+#include "host/line/channel_memory.h"
+#include "host/line/cp437.h"
 #include "support/bench_support.h"
 
 namespace {

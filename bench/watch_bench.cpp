@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "host/watch.h"
-#include "host/watch_protocol.h"
+#include "host/watch/watch.h"
+#include "host/watch/protocol.h"
 #include "support/bench_support.h"
 
 namespace {

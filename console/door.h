@@ -10,7 +10,7 @@
 #include "common/records.h"
 #include "common/version.h"
 #include "console/port.h"
-#include "host/watch.h"
+#include "host/watch/watch.h"
 #include "pc/pc.h"
 
 constexpr int kDropFileLines = 80;

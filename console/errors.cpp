@@ -7,7 +7,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/report.h"
-#include "host/watch.h"
+#include "host/watch/watch.h"
 
 namespace {
 

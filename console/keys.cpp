@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/leaving.h"
 #include "host/clock.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "host/wait.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "common/format.h"
 #include "console/console.h"
 #include "console/leaving.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "host/system.h"
 #include "host/wait.h"
-#include "host/watch.h"
+#include "host/watch/watch.h"
 
 namespace {
 

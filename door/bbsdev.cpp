@@ -12,9 +12,9 @@
 #include "common/format.h"
 #include "console/console.h"
 #include "door/dropfiles.h"
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/clock.h"
-#include "host/cp437.h"
+#include "host/line/cp437.h"
 #include "host/files.h"
 #include "pc/pc.h"
 

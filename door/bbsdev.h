@@ -10,7 +10,7 @@
 
 #include "console/door.h"
 #include "door/dropfiles.h"
-#include "host/charset.h"
+#include "host/line/charset.h"
 
 // The environment variable that names the file.
 constexpr const char* kBbsDevVariable = "BBSDEV_DRP";

@@ -16,8 +16,8 @@
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
 #include "door/startup.h"
-#include "host/channel.h"
-#include "host/cp437.h"
+#include "host/line/channel.h"
+#include "host/line/cp437.h"
 #include "host/files.h"
 #include "pc/pc.h"
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "common/format.h"
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "pc/pc.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "host/channel.h"
-#include "host/uart.h"
+#include "host/line/channel.h"
+#include "host/hardware/uart.h"
 
 PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base, std::uint16_t com3Irq,
                            std::uint16_t com4Base, std::uint16_t com4Irq) {

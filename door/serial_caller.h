@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/port.h"
-#include "host/charset.h"
+#include "host/line/charset.h"
 #include "serial/serial.h"
 
 // UART base address and IRQ of a port name: COM1 3F8/4, COM2 2F8/3, COM3 and

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/charset.h"
+#include "host/line/charset.h"
 
 struct BbsDevResult;
 struct Door;

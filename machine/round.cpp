@@ -4,7 +4,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
-#include "host/watch.h"
+#include "host/watch/watch.h"
 #include "machine/machine.h"
 
 namespace {

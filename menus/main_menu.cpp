@@ -4,7 +4,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
-#include "host/watch.h"
+#include "host/watch/watch.h"
 #include "menus/lines.h"
 #include "menus/menus.h"
 #include "scores/scores.h"

@@ -5,9 +5,9 @@
 
 #include "host/clock.h"
 #include "host/files.h"
-#include "host/machine.h"
+#include "host/hardware/registers.h"
 #include "host/system.h"
-#include "host/video.h"
+#include "host/hardware/video.h"
 #include "host/wait.h"
 
 namespace pc {
@@ -17,7 +17,7 @@ constexpr std::uint16_t kMonoSegment = 0xB000;
 constexpr std::uint16_t kColorSegment = 0xB800;
 
 void ChooseVideoSegment() {
-  auto& m = host::machine();
+  auto& m = host::registers();
   if (m.videoSegment != 0) return;
   m.videoSegment = host::MonochromeDisplay() ? kMonoSegment : kColorSegment;
 }
@@ -68,20 +68,20 @@ void WriteAt(std::string_view text, int row, int column, std::uint8_t attribute)
   for (char c : text) StoreCell(cell++ * 2, static_cast<std::uint8_t>(c), attribute);
 }
 
-void SetVideoSegment(std::uint16_t segment) { host::machine().videoSegment = segment; }
+void SetVideoSegment(std::uint16_t segment) { host::registers().videoSegment = segment; }
 
 std::uint16_t ShadowBufferSegment() { return 0; }  // no multitasker here
 
 std::span<std::uint8_t> VideoMemory() { return host::video().memory; }
 
 int DetectAdapter() {
-  auto& m = host::machine();
+  auto& m = host::registers();
   if (m.adapterClass == 0) m.adapterClass = host::MonochromeDisplay() ? 1 : 9;
   return m.adapterClass;
 }
 
 int DetectDesqview() {
-  host::machine().desqview = false;
+  host::registers().desqview = false;
   return 0;
 }
 
@@ -143,12 +143,12 @@ void SpeakerTone(int frequency_hz, int ticks) {
 
 // The only drive of this machine is C:, the working directory's.
 int CurrentDrive() {
-  host::machine().libraryError = 0;
+  host::registers().libraryError = 0;
   return 'C';
 }
 
 void SelectDrive(std::string_view drive) {
-  auto& m = host::machine();
+  auto& m = host::registers();
   m.libraryError = 0;
   if (drive.empty()) {
     m.libraryError = 15;
@@ -160,7 +160,7 @@ void SelectDrive(std::string_view drive) {
 }
 
 std::string CurrentDirectory(std::string_view drive) {
-  auto& m = host::machine();
+  auto& m = host::registers();
   m.libraryError = 0;
   if (!drive.empty()) {
     char letter = drive[0];
@@ -181,12 +181,12 @@ std::string CurrentDirectory(std::string_view drive) {
 }
 
 void ChangeDirectory(std::string_view path) {
-  auto& m = host::machine();
+  auto& m = host::registers();
   m.libraryError = 0;
   if (path.empty() || path.size() > 64 || !host::ChangeDirectoryPath(path)) m.libraryError = 3;
 }
 
-int LibraryError() { return host::machine().libraryError; }
+int LibraryError() { return host::registers().libraryError; }
 
 std::int32_t TimeToSeconds(std::string_view clock_text) {
   std::size_t pos = 0;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "console/console.h"
-#include "host/watch.h"
+#include "host/watch/watch.h"
 #include "pc/pc.h"
 #include "scores/scores.h"
 #include "scores/table.h"

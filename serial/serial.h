@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/uart.h"
+#include "host/hardware/uart.h"
 
 namespace serial {
 

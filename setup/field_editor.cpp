@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/clock.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "host/wait.h"
 #include "pc/pc.h"
 #include "setup/setup.h"

@@ -9,7 +9,7 @@
 #include "common/version.h"
 #include "host/clock.h"
 #include "host/display.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "host/wait.h"
 #include "pc/pc.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/watch_client.h"
+#include "host/watch/client.h"
 
 // Keys of the attached view that never go to the visit.
 constexpr char kDetachKey = 0x1D;  // Ctrl-]

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/cp437.h"
+#include "host/line/cp437.h"
 #include "webscores/webscores.h"
 
 std::string HtmlText(std::string_view cp437) {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/posix/channel_fd.h"
 #include "host/clock.h"
 

@@ -6,7 +6,7 @@
 
 #include <termios.h>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 
 namespace host::fdio {
 

@@ -2,9 +2,9 @@
 // over, speaking telnet.
 #include <signal.h>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/posix/channel_fd.h"
-#include "host/telnet.h"
+#include "host/line/telnet.h"
 
 namespace host {
 namespace {

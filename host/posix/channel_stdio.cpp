@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/report.h"
 #include "host/posix/channel_fd.h"
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/cp437.h"
-#include "host/keyboard.h"
-#include "host/video.h"
+#include "host/line/cp437.h"
+#include "host/hardware/keyboard.h"
+#include "host/hardware/video.h"
 #include "host/wait.h"
 
 namespace host::display {

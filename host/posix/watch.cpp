@@ -1,5 +1,5 @@
 // host/posix/watch.cpp: the listening socket and its watchers.
-#include "host/watch.h"
+#include "host/watch/watch.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,8 +16,8 @@
 
 #include "host/clock.h"
 #include "host/files.h"
-#include "host/keyboard.h"
-#include "host/video.h"
+#include "host/hardware/keyboard.h"
+#include "host/hardware/video.h"
 #include "host/wait.h"
 
 namespace host::watch {

@@ -1,5 +1,5 @@
 // host/posix/watch_client.cpp: listing the nodes and attaching to one.
-#include "host/watch_client.h"
+#include "host/watch/client.h"
 
 #include <dirent.h>
 #include <fcntl.h>

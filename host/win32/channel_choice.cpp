@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/system.h"
 #include "host/win32/handles.h"
 

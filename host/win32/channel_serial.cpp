@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/clock.h"
 #include "host/win32/handles.h"
 

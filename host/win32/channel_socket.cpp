@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "host/channel.h"
-#include "host/telnet.h"
+#include "host/line/channel.h"
+#include "host/line/telnet.h"
 #include "host/win32/handles.h"
 
 namespace host {

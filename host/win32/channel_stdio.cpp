@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "host/channel.h"
-#include "host/cp437.h"
+#include "host/line/channel.h"
+#include "host/line/cp437.h"
 #include "host/report.h"
 #include "host/win32/handles.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/cp437.h"
-#include "host/keyboard.h"
+#include "host/line/cp437.h"
+#include "host/hardware/keyboard.h"
 
 namespace host::display {
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
-#include "host/keyboard.h"
-#include "host/video.h"
+#include "host/line/cp437.h"
+#include "host/hardware/keyboard.h"
+#include "host/hardware/video.h"
 #include "host/wait.h"
 #include "host/win32/console_keys.h"
 

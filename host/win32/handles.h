@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 
 namespace host::win32 {
 

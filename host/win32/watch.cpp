@@ -3,7 +3,7 @@
 // not offer alike, so no socket is made: Start says so by returning false,
 // and logs nothing, since this is how every visit runs here and the error
 // log holds errors only. The visit keeps its facts all the same.
-#include "host/watch.h"
+#include "host/watch/watch.h"
 
 namespace host::watch {
 

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "host/clock.h"
 #include "host/files.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "support/test_support.h"
 
 using namespace testing_support;

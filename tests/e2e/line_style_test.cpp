@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/cp437.h"
+#include "host/line/cp437.h"
 #include "support/ansi_screen.h"
 #include "support/caller.h"
 #include "support/test_support.h"

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/watch_client.h"
+#include "host/watch/client.h"
 #include "support/caller.h"
 #include "support/test_support.h"
 #include "support/tmux_pane.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/channel.h"
-#include "host/telnet.h"
+#include "host/line/channel.h"
+#include "host/line/telnet.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/watch_protocol.h"
+#include "host/watch/protocol.h"
 
 namespace {
 

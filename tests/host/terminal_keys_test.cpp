@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "host/display.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 
 namespace {
 

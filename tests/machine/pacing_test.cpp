@@ -3,7 +3,7 @@
 // as long after as a modem of the line's speed would have needed.
 #include <gtest/gtest.h>
 
-#include "host/channel_memory.h"
+#include "host/line/channel_memory.h"
 #include "host/wait.h"
 #include "machine_bench.h"
 

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "machine_bench.h"
 
 using namespace machine_test;

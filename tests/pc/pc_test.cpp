@@ -4,7 +4,7 @@
 
 #include "host/clock.h"
 #include "host/files.h"
-#include "host/video.h"
+#include "host/hardware/video.h"
 #include "pc/pc.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The scoreboard and the stats screen.
 #include <gtest/gtest.h>
 
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "scores_support.h"
 
 using namespace scores_test;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/watch.h"
-#include "host/watch_client.h"
+#include "host/watch/watch.h"
+#include "host/watch/client.h"
 #include "scores_support.h"
 #include "setup/setup.h"
 

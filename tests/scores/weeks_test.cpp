@@ -1,7 +1,7 @@
 // The weekly reset and the once-a-day rule.
 #include <gtest/gtest.h>
 
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "scores_support.h"
 
 using namespace scores_test;

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "host/channel_memory.h"
+#include "host/line/channel_memory.h"
 #include "host/clock.h"
-#include "host/uart.h"
+#include "host/hardware/uart.h"
 #include "host/wait.h"
 #include "serial/serial.h"
 #include "support/test_support.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/clock.h"
-#include "host/keyboard.h"
-#include "host/video.h"
+#include "host/hardware/keyboard.h"
+#include "host/hardware/video.h"
 #include "pc/pc.h"
 #include "setup/setup.h"
 #include "support/test_support.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/files.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "setup/setup.h"
 #include "support/test_support.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/keyboard.h"
-#include "host/video.h"
+#include "host/hardware/keyboard.h"
+#include "host/hardware/video.h"
 #include "setup/setup.h"
 #include "support/test_support.h"
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "host/clock.h"
-#include "host/keyboard.h"
-#include "host/machine.h"
-#include "host/video.h"
+#include "host/hardware/keyboard.h"
+#include "host/hardware/registers.h"
+#include "host/hardware/video.h"
 
 namespace testing_support {
 
@@ -24,7 +24,7 @@ void ResetHost(const std::string& local_time) {
   host::video().cursor = host::Cursor{};
   host::keyboard::ClearQueue();
   host::keyboard::MapF8ToEscape(false);
-  host::machine() = host::MachineState{};
+  host::registers() = host::Registers{};
   host::clock::UseVirtual(host::clock::ParseLocal(local_time));
 }
 

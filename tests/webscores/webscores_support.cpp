@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "host/cp437.h"
+#include "host/line/cp437.h"
 #include "support/test_support.h"
 
 namespace webscores_test {

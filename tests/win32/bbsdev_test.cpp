@@ -4,7 +4,7 @@
 // The game's headers first: windows.h defines names such as CopyMemory as macros.
 #include "door/bbsdev.h"
 #include "door/serial_caller.h"
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "support/test_support.h"
 #include "win32/socket_pair.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 
 namespace {
 

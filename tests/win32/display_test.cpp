@@ -2,13 +2,13 @@
 // afterwards, the cursor, and its keys waking a wait. It needs a console: on
 // Windows the one it runs in, under wine a pseudo-terminal (tests/CMakeLists.txt
 // starts it so).
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/clock.h"
-#include "host/cp437.h"
+#include "host/line/cp437.h"
 #include "host/display.h"
-#include "host/keyboard.h"
+#include "host/hardware/keyboard.h"
 #include "host/system.h"
-#include "host/video.h"
+#include "host/hardware/video.h"
 #include "host/wait.h"
 
 #include <winsock2.h>

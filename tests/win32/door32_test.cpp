@@ -4,7 +4,7 @@
 // handle that is neither a socket nor a COM port.
 // The game's headers first: windows.h defines names such as CopyMemory as macros.
 #include "door/dropfiles.h"
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "support/test_support.h"
 #include "win32/socket_pair.h"
 

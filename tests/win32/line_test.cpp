@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/channel.h"
+#include "host/line/channel.h"
 #include "host/clock.h"
 #include "host/wait.h"
 #include "win32/socket_pair.h"

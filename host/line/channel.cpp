@@ -1,0 +1,257 @@
+// host/line/channel.cpp: the buffering every far end shares and Enter folding.
+#include "host/line/channel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "host/clock.h"
+
+namespace host {
+
+Channel::Channel() { AddWakeSource(this); }
+
+Channel::~Channel() { RemoveWakeSource(this); }
+
+bool Channel::dead() const { return lost_ || HangupRequested(); }
+
+void Channel::MarkLost() {
+  lost_ = true;
+  output_.clear();
+  output_head_ = 0;
+}
+
+void Channel::Poll() {
+  // A descriptor costs a system call to look at: once between two waits is
+  // enough, since every wait looks at it again (a hang-up shows there too).
+  if (InputHandle() != kNoHandle) {
+    if (looked_) return;
+    looked_ = true;
+  }
+  ReadAvailable();
+}
+
+void Channel::ReadAvailable() {
+  if (lost_ || finished_) return;
+  if (input_head_ > 0 && input_head_ * 2 >= input_.size()) {
+    input_.erase(0, input_head_);
+    input_head_ = 0;
+  }
+  if (OutputWaiting() >= kOutputLimit) WriteSome();  // room for the line's answers
+  // After a wait that saw input and nothing else on the descriptor, a read
+  // that gets less than it asked for has emptied it: a second read would only
+  // say so (an end of the line that comes since shows at the next wait).
+  const bool drained_if_short = std::exchange(drained_if_short_, false) && InputHandle() != kNoHandle;
+  std::uint8_t buffer[4096];
+  // One look takes at most a buffer's worth, so that bytes which become
+  // nothing (telnet commands) cannot keep the program reading.
+  for (std::size_t budget = kInputLimit; budget > 0 && !ReadHeldBack();) {
+    std::size_t got = 0;
+    const std::size_t room = std::min({sizeof buffer, budget, kInputLimit - InputWaiting()});
+    const Io result = ReadRaw(buffer, room, got);
+    if (result == Io::Lost) {
+      MarkLost();
+      return;
+    }
+    if (result == Io::Nothing || got == 0) return;
+    budget -= got;
+    const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
+    if (charset_ != Charset::Utf8 && !probing_ && !late_report_) {
+      Decode(raw, input_);  // the common case: no copy
+    } else {
+      decoded_.clear();
+      Decode(raw, decoded_);
+      Receive(decoded_);
+    }
+    if (drained_if_short && got < room) return;
+  }
+}
+
+bool Channel::TakeByte(std::uint8_t& byte) {
+  if (!HasInput()) Poll();
+  if (!HasInput()) return false;
+  byte = static_cast<std::uint8_t>(input_[input_head_++]);
+  return true;
+}
+
+bool Channel::ReadyToSend() {
+  if (dead()) return true;  // a dead line swallows everything at once
+  if (output_.size() - output_head_ < kOutputLimit) return true;
+  WriteSome();
+  return dead() || output_.size() - output_head_ < kOutputLimit;
+}
+
+void Channel::SendByte(std::uint8_t byte) {
+  if (dead()) return;
+  ++step_bytes_;
+  if (byte >= 0x80 && charset_ == Charset::Utf8)
+    Encode(Cp437HighByteAsUtf8(byte), output_);
+  else
+    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
+  // A burst's worth leaves at once; but once a write found no room, the line
+  // is looked at again only at the next wait or when the buffer is full, not
+  // for every byte (a call per byte costs much on some systems).
+  if (OutputWaiting() >= kBurstBytes && stuck_since_ms_ < 0) WriteSome();
+}
+
+void Channel::WriteSome() {
+  if (output_head_ >= output_.size()) {
+    stuck_since_ms_ = -1;
+    return;
+  }
+  if (lost_) return MarkLost();
+  std::size_t put = 0;
+  const Io result = WriteRaw(reinterpret_cast<const std::uint8_t*>(output_.data()) + output_head_,
+                             output_.size() - output_head_, put);
+  if (result == Io::Lost) return MarkLost();
+  output_head_ += put;
+  if (put > 0) {
+    reached_caller_ = true;
+    stuck_since_ms_ = -1;
+  } else if (stuck_since_ms_ < 0) {
+    stuck_since_ms_ = NowMs();
+  }
+  if (output_head_ >= output_.size()) {
+    output_.clear();
+    output_head_ = 0;
+  } else if (output_head_ >= kBurstBytes) {
+    output_.erase(0, output_head_);
+    output_head_ = 0;
+  }
+}
+
+void Channel::Flush() {
+  looked_ = false;  // the program waits: what the line has may have changed
+  drained_if_short_ = false;
+  lines_seen_.reset();
+  if (finished_) return;
+  const std::size_t bytes = std::exchange(step_bytes_, 0);
+  WriteSome();
+  held_until_ = 0;
+  if (pace_bps_ > 0 && bytes > 0)
+    held_until_ = NowMs() + (static_cast<std::int64_t>(bytes) * 10000 + pace_bps_ / 2) / pace_bps_;
+}
+
+bool Channel::SendTimedOut() const {
+  return stuck_since_ms_ >= 0 && !dead() && !finished_ && NowMs() - stuck_since_ms_ >= kSendTimeoutMs;
+}
+
+std::int64_t Channel::NextEventMs() const {
+  if (OutputWaiting() == 0 || dead() || finished_) return kNoDeadline;
+  return NowMs() + kOutputRetryMs;
+}
+
+bool Channel::Paces() const { return pace_bps_ > 0 && !finished_ && !dead(); }
+
+std::int64_t Channel::HeldUntilMs() const { return Paces() ? held_until_ : 0; }
+
+bool Channel::TakeWhileHeld() {
+  ReadAvailable();
+  return !dead();
+}
+
+void Channel::SawNoInput() {
+  // The wait ended at its time with nothing to read: no need to look again
+  // before the next wait.
+  if (InputHandle() != kNoHandle) looked_ = true;
+}
+
+void Channel::WaitForRoom(std::int64_t deadline_ms) {
+  const WaitHandle out = OutputHandle();
+  if (out != kNoHandle && !clock::IsVirtual()) {
+    const std::int64_t left = deadline_ms - NowMs();
+    if (left > 0 && WaitWritable(out, static_cast<int>(left))) WriteSome();
+    return;
+  }
+  if (out != kNoHandle && WaitWritable(out, 0)) return WriteSome();
+  SleepUntil(deadline_ms);
+}
+
+void Channel::Drain(int timeout_ms) {
+  const WaitHandle out = OutputHandle();
+  // Real waits only: the end of a visit must not move a test's clock.
+  for (int waited = 0;; waited += 50) {
+    WriteSome();
+    if (lost_ || output_head_ >= output_.size()) return;
+    if (out == kNoHandle || waited >= timeout_ms) return;
+    WaitWritable(out, 50);
+  }
+}
+
+void Channel::FinishOutput() {
+  if (finished_) return;
+  if (!HangupRequested()) Drain(2000);
+  finished_ = true;
+}
+
+ModemLines Channel::Lines() {
+  // Read once a burst like the input: the driver asks for CTS before every
+  // byte it sends. A line held back by CTS waits, and the wait reads again.
+  // Once both were read since the last wait (only a line with a descriptor
+  // keeps them), the answer stands without asking the line again.
+  if (!(looked_ && lines_seen_)) {
+    Poll();
+    if (!lines_seen_ || InputHandle() == kNoHandle) lines_seen_ = ReadLines();
+  }
+  ModemLines lines = *lines_seen_;
+  if (dead()) {
+    lines.carrier = false;
+    lines.clearToSend = true;
+  }
+  return lines;
+}
+
+void Channel::SetControlLines(bool dtr, bool rts) {
+  if (dtr == dtr_ && rts == rts_) return;
+  dtr_ = dtr;
+  rts_ = rts;
+  DriveLines(dtr, rts);
+}
+
+WaitHandle Channel::Handle() const {
+  if (!listening_ || lost_ || finished_ || ReadHeldBack()) return kNoHandle;
+  return InputHandle();
+}
+
+std::size_t UncutLength(std::string_view bytes) {
+  // Longer than any sequence the game sends: an ESC further back is done with.
+  constexpr std::size_t kLongestSequence = 32;
+  const std::size_t from = bytes.size() > kLongestSequence ? bytes.size() - kLongestSequence : 0;
+  const std::size_t at = bytes.find_last_of('\x1b');
+  if (at == std::string_view::npos || at < from) return bytes.size();
+  const std::string_view rest = bytes.substr(at + 1);
+  if (rest.empty()) return at;
+  // ESC [, parameters and intermediates (0x20 to 0x3F), a final byte (0x40 to
+  // 0x7E); or ESC, intermediates (0x20 to 0x2F), a final byte. Anything else
+  // there is no sequence at all and is written as it is.
+  const bool csi = rest[0] == '[';
+  const char highest_before_final = csi ? 0x3F : 0x2F;
+  for (std::size_t i = csi ? 1 : 0; i < rest.size(); ++i)
+    if (rest[i] < 0x20 || rest[i] > highest_before_final) return bytes.size();
+  return at;
+}
+
+void EnterFolding::Fold(std::string_view in, std::string& out) {
+  for (char c : in) {
+    const After before = std::exchange(after_, After::Other);
+    // The second half of a two-byte Enter, or the tail of the one that started the door.
+    if ((before == After::Cr || before == After::Start) && (c == '\n' || c == '\0')) continue;
+    if (before == After::Lf && c == '\r') continue;
+    if (c == '\r' || c == '\n') {
+      after_ = c == '\r' ? After::Cr : After::Lf;
+      out += c == '\n' && before == After::Reached ? '\n' : '\r';
+    } else {
+      out += c;
+    }
+  }
+}
+
+std::string ChannelNameForPort(int port_number, const std::string& drop_file_line, bool stdin_is_caller) {
+  const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
+  if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
+  if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
+  if (!drop_file_line.empty()) return drop_file_line;
+  return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
+}
+
+}  // namespace host

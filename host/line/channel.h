@@ -1,0 +1,276 @@
+// host/line/channel.h: the far end of a UART's line: whatever stands in for the
+// modem and the caller behind it. One class per kind of line: standard
+// input/output, an inherited telnet socket, a real serial device, and an
+// in-memory line for tests (host/line/channel_memory.h).
+//
+// Output collects in a buffer and leaves in one write() per burst: when the
+// program next waits (Flush), when the buffer is large, and at the end.
+// Input is read from the descriptor without ever blocking. Both are bounded:
+// a line's own answers (telnet) count as output, and while either buffer is
+// full the descriptor is left unread, so a caller who floods the line and
+// never reads costs the program no more than the two buffers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/line/charset.h"
+#include "host/line/cp437.h"
+#include "host/wait.h"
+
+namespace host {
+
+// What a line does with the game's bytes beyond carrying them.
+struct LineStyle {
+  Charset charset = Charset::Cp437;
+  int paceBps = 0;  // 0: no pacing
+};
+
+// The style a line gets from JACKPOTR_CHARSET (cp437, utf8, auto) and
+// JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
+// CP437 and unpaced unless set; any other is auto and 9600. A value that
+// is not understood adds a line to problems, and the default holds.
+// A charset the drop file states (drop_file_charset) stands where the
+// default would, so the caller is not asked; JACKPOTR_CHARSET still wins.
+LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems,
+                                   std::optional<Charset> drop_file_charset = std::nullopt);
+
+struct ModemLines {
+  bool carrier = true;       // DCD
+  bool clearToSend = true;   // CTS
+  bool dataSetReady = true;  // DSR
+  bool ring = false;
+};
+
+class Channel : public WakeSource {
+ public:
+  Channel();
+  ~Channel() override;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Receiving. Poll reads what the descriptor has without waiting, once
+  // between two waits of the program (Flush); TakeByte hands out the next
+  // byte that arrived.
+  void Poll();
+  bool TakeByte(std::uint8_t& byte);
+  bool HasInput() const { return input_head_ < input_.size(); }
+
+  // Sending. ReadyToSend is false only while the buffer is full and the
+  // descriptor takes nothing (the transmit register stays busy).
+  bool ReadyToSend();
+  void SendByte(std::uint8_t byte);
+  // Waits until the descriptor takes output or deadline_ms (NowMs scale)
+  // passes; under the virtual clock the clock moves instead.
+  void WaitForRoom(std::int64_t deadline_ms);
+
+  // The modem's status lines, read once between two waits. A hang-up
+  // signal or a dead line reads as no carrier; a dead line swallows what is
+  // sent.
+  ModemLines Lines();
+  // DTR and RTS as the UART drives them. While RTS is low the UART takes no
+  // input from this line.
+  void SetControlLines(bool dtr, bool rts);
+  // Whether the program listens (the UART's receive interrupt is on); a line
+  // nobody listens to wakes no wait.
+  void SetListening(bool on) { listening_ = on; }
+  // The line is gone: end of file, an error, or a hang-up signal.
+  bool dead() const;
+  // Whether any byte has left for the caller yet.
+  bool reachedCaller() const { return reached_caller_; }
+  // Output has waited, none of it taken, for as long as the driver lets one
+  // byte take to send (720 ticks): the caller no longer reads. The driver
+  // sees this only while it sends; the program also waits for keys.
+  bool SendTimedOut() const;
+
+  // Whether a modem on the line paces what is sent (a serial device).
+  virtual bool HasModem() const { return false; }
+  // Animation steps on a line with no modem: the bytes of a step hold the
+  // program as long as a modem of bps bits per second (10 bits a byte) would
+  // take to send them. 0: no pacing, the whole animation leaves at once.
+  void SetPace(int bps) { pace_bps_ = bps; }
+  void SetStyle(const LineStyle& style);
+
+  // The caller's charset. The game's bytes are CP437: on a UTF-8 line each
+  // byte above 127 leaves as the UTF-8 of its character, and the caller's
+  // UTF-8 arrives as CP437. Auto asks an ANSI caller's terminal once, before
+  // the first screen: a two-byte character, then a cursor-position request;
+  // a cursor one column on means UTF-8, two columns or no answer within
+  // probe_ms means CP437. The answer never reaches the game, what the caller
+  // types meanwhile does, and an answer that comes late is dropped. A caller
+  // without ANSI is never asked: CP437.
+  Charset SettleCharset(bool caller_has_ansi, int probe_ms = kProbeMs);
+  Charset charset() const { return charset_; }
+  static constexpr int kProbeMs = 1500;
+
+  // WakeSource
+  WaitHandle Handle() const override;
+  bool HasPending() const override { return listening_ && rts_ && HasInput(); }
+  void Flush() override;
+  // While output waits for a caller who does not read, the program looks
+  // again now and then, so that it leaves once the caller reads again.
+  std::int64_t NextEventMs() const override;
+  bool Paces() const override;
+  std::int64_t HeldUntilMs() const override;
+  bool TakeWhileHeld() override;
+  void SawNoInput() override;
+  void SawInputOnly() override { drained_if_short_ = true; }
+
+  // Pushes out what is pending, waiting up to timeout_ms for a slow reader.
+  void Drain(int timeout_ms);
+
+  static constexpr std::size_t kBurstBytes = 8192;    // written at once from here
+  static constexpr std::size_t kOutputLimit = 65536;  // transmitter busy beyond
+  static constexpr std::size_t kInputLimit = 65536;   // descriptor left unread beyond
+  static constexpr std::int64_t kSendTimeoutMs = 39553;  // 720 ticks of 1193180/65536 Hz
+  static constexpr std::int64_t kOutputRetryMs = 250;
+
+  enum class Io { Some, Nothing, Lost };
+
+ protected:
+  // Reads what is there now into into (up to room bytes); sets got.
+  virtual Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) = 0;
+  // Writes up to size bytes without blocking; sets put.
+  virtual Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) = 0;
+  // Turns raw received bytes into the caller's bytes (telnet decoding, line
+  // ends); the default keeps them as they are.
+  virtual void Decode(std::string_view raw, std::string& into) { into.append(raw); }
+  // Turns the program's bytes into raw bytes for the line.
+  virtual void Encode(std::string_view bytes, std::string& into) { into.append(bytes); }
+  virtual ModemLines ReadLines() { return {}; }
+  virtual void DriveLines(bool /*dtr*/, bool /*rts*/) {}
+  // What a wait watches for the caller's input, and for room to write.
+  virtual WaitHandle InputHandle() const { return kNoHandle; }
+  virtual WaitHandle OutputHandle() const { return kNoHandle; }
+
+  // For the subclasses: bytes to go out ahead of the program's (answers of a
+  // protocol), and marking the line dead.
+  void QueueRaw(std::string_view raw) { output_.append(raw); }
+  void MarkLost();
+  // Subclasses whose destructors restore their descriptors call this first,
+  // so the last output leaves through them.
+  void FinishOutput();
+
+ private:
+  void WriteSome();
+  void ReadAvailable();  // Poll without the once-between-waits rule
+  std::size_t OutputWaiting() const { return output_.size() - output_head_; }
+  // The caller's bytes held here: for the game, and typed while the charset
+  // question waits.
+  std::size_t InputWaiting() const { return input_.size() - input_head_ + typed_.size() + report_.size(); }
+  // No room for what the descriptor holds (or for the answers it may need).
+  bool ReadHeldBack() const { return InputWaiting() >= kInputLimit || OutputWaiting() >= kOutputLimit; }
+  // The caller's bytes after the line's own decoding: cursor reports taken
+  // out, then the charset's decoding, into the input.
+  void Receive(std::string_view bytes);
+  void TakeCursorReports(std::string_view bytes, std::string& rest);
+  void DecodeCharset(std::string_view bytes);
+
+  std::string input_;
+  std::size_t input_head_ = 0;
+  std::string output_;
+  std::size_t output_head_ = 0;
+  bool lost_ = false;
+  bool dtr_ = true;
+  bool rts_ = true;
+  bool finished_ = false;
+  bool listening_ = true;
+  bool reached_caller_ = false;
+  std::int64_t stuck_since_ms_ = -1;  // when a write last found no room; -1 while output leaves
+  bool looked_ = false;                    // the descriptor was read since the last wait
+  bool drained_if_short_ = false;          // the last wait saw input alone on the line
+  std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
+  int pace_bps_ = 0;
+  Charset charset_ = Charset::Cp437;
+  Utf8ToCp437 utf8_in_;
+  std::string decoded_;         // scratch for Receive
+  bool probing_ = false;        // the charset question waits for its answer
+  bool late_report_ = false;    // an answer that comes late is still dropped
+  std::string report_;          // a cursor report under way
+  std::string typed_;           // the caller's bytes while the question waits
+  int report_column_ = 0;       // the answer's column; 0 before one came
+  std::size_t step_bytes_ = 0;     // the game's bytes since the last flush
+  std::int64_t held_until_ = 0;   // when a modem would have sent the last flush
+};
+
+// Enter arrives as CR, CR LF, LF CR, CR NUL or a lone LF, depending on the
+// BBS package and the caller's program: each becomes one CR for the game.
+// An LF or NUL that comes first, before the caller was sent anything, is the
+// rest of the Enter that started the door (the BBS took its CR): dropped.
+// An LF that comes first later may still be that rest, come late, or the
+// Enter of a program that sends a lone LF: it stays an LF, for the console
+// to judge by what it waits for.
+class EnterFolding {
+ public:
+  void Fold(std::string_view in, std::string& out);
+  // The caller has been sent something: an LF from now on is no longer
+  // dropped unseen.
+  void CallerReached() {
+    if (after_ == After::Start) after_ = After::Reached;
+  }
+
+ private:
+  enum class After { Start, Reached, Other, Cr, Lf };
+  After after_ = After::Start;
+};
+
+// How much of bytes can be written now without cutting an escape sequence
+// in two: all of it, or up to the ESC of a sequence it ends in the middle of.
+// A console parses each write on its own, and wine's (as older Windows
+// consoles) drops a sequence that a write cut.
+std::size_t UncutLength(std::string_view bytes);
+
+// The kinds of line. A terminal on in_fd (or out_fd) is switched to raw
+// 8-bit mode for the channel's life; speed and format stay as they were.
+std::unique_ptr<Channel> MakeStdioChannel(WaitHandle in, WaitHandle out);
+// A connected socket that speaks telnet; the descriptor stays open after.
+std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& problem);
+// A serial device, opened here; its line discipline becomes raw, its speed
+// and format stay, DTR is not dropped at the end.
+std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);
+
+// The line a text names: "stdio" is the caller on standard input and output,
+// "socket:N" a connected telnet socket on descriptor N, on Windows
+// "comhandle:N" an inherited COM port handle, anything else the path of a
+// serial device. nullptr, with problem set, when it cannot be had.
+std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem);
+// The line a visit on COM port port_number (1 to 4) uses. The sysop's
+// setting wins: JACKPOTR_COMn, else JACKPOTR_CHANNEL. Then the line the drop
+// file names itself (drop_file_line: a DOOR32.SYS's socket, or stdio); then,
+// when standard input is a socket or a pseudo-terminal (stdin_is_caller),
+// "stdio", as BBS packages of today run a door whose drop file says COM1;
+// else the serial device /dev/ttyS(n-1).
+std::string ChannelNameForPort(int port_number, const std::string& drop_file_line = "",
+                               bool stdin_is_caller = false);
+// The line a DOOR32.SYS names, from its line 1 (comm_type: 0 local, 1
+// serial, 2 telnet) and line 2 (the handle), each read as a number. On POSIX
+// the handle alone decides, as BBS packages there disagree on line 1 (0 or 2,
+// with -1 or a number of their own): an open socket is "socket:N", anything
+// else "stdio". On Windows the door inherits the handle and line 1 says what
+// it is: telnet "socket:N", serial "comhandle:N" (left open at the end); a
+// handle of -1 or 0, or any other type, is read as on POSIX. A handle that is
+// not what line 1 says fails when the line is opened, naming the handle.
+std::string LineOfDoor32Handle(double comm_type, double handle);
+// The line a BBSDEV.DRP names by its communications type and its number
+// (checked to be a plain decimal). "stdio" is standard input and output;
+// "socket" an inherited connected socket ("socket:N"); on POSIX "serial" an
+// inherited descriptor of a serial device (opened again through /dev/fd/N,
+// so the BBS's own stays as it is); on Windows "winserial" an inherited COM
+// port handle ("comhandle:N"). A type this system cannot take, or a number
+// no such line can have (numberWrong), leaves line empty and says why.
+struct BbsDevLineChoice {
+  std::string line;
+  std::string problem;
+  bool numberWrong = false;
+};
+BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number);
+// The serial device of COM port port_number: /dev/ttyS(n-1).
+std::string SerialDeviceOfPort(int port_number);
+// Whether standard input is a socket or a pseudo-terminal (not a serial
+// device, a console or a file).
+bool StandardInputIsSocketOrPty();
+
+}  // namespace host
