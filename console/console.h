@@ -2,6 +2,36 @@
 // output in three display modes, input with paging and the time, idle and
 // carrier watch, the sysop's status bar and keys, the error trap and the
 // ways out of a visit. The routines work on the named fields of the Door.
+//
+// Time and waiting, keys:
+//
+// Local time is the system clock plus the zone's offset, which POSIX looks up at most once a minute
+// (a zone changes its offset only at the start of a minute): the console reads the clock at every
+// line.
+//
+// `GetInput` keeps every check of every pass (time, idle, carrier, local keys, the caller's bytes),
+// but a pass that finds no key sleeps until input arrives or the next moment at which a check could
+// come out differently: the next change of the minutes left, the warning threshold, the time limit,
+// the idle deadline, or midnight. An idle caller costs about one wake-up a minute. Output collects
+// in the channel and leaves in one write when the program next waits.
+//
+// Keys come in one way, `TakeKey` (console/input.cpp): the sysop's first, then the caller's through
+// `TakeCallerKey` (console/keys.cpp), which chat uses too. The line below the serial driver stays
+// byte-transparent (apart from folding each kind of Enter into CR): it is the console that takes a
+// terminal's cursor, editing and function keys whole, each escape sequence one key whose text
+// begins with ESC, so no prompt has a use for it. A sequence cut between two reads is waited for in
+// `host::WaitUntil`, 100 ms after each of its bytes (a terminal multiplexer's escape time;
+// `JACKPOTR_ESCAPE_TIME`), so an idle line costs nothing more; the sysop's key during that wait is
+// taken first and the wait goes on. DEL is a backspace; a bracketed paste types, but only ENTER
+// answers. An LF that is the first thing the caller sends once the game has spoken reaches the
+// console as LF: a prompt takes it as ENTER, the once-a-day wait as the late rest of the Enter that
+// started the door.
+//
+// Midnight:
+//
+// Times of day are seconds since midnight as the game always counted them; when a reading drops by
+// more than half a day the clock has passed midnight and `visitEnd` and `idleDeadline` move back by
+// 86400 with it, so both limits still end a visit that crosses midnight.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,31 @@
 // console/leaving.h: the last steps that every way out of a visit shares.
 // Internal to the console.
+//
+// How a visit ends:
+//
+// A visit that ends as it should (the goodbye after the game, Exit at the menu, the once-a-day
+// refusal) returns: `CloseDoor` says goodbye and closes the port, and `MainFlow` and `RunJackpotr`
+// return 0. Every other way out (time limit, idle limit, carrier loss, sysop return, error exit,
+// error trap) runs its last steps and throws `DoorExit`; `RunJackpotr` catches it and returns 0.
+// Either way destructors close files, the port and the terminal. The normal way out throws nothing
+// because in a static program the first exception sorts the whole unwind table, which costs more
+// than the rest of a short visit. The exits that save (idle, time limit, carrier loss, a failed
+// write) decide it in one place, `SaveVisit`: once the round's first spin has begun (`game.spun`)
+// they call `door.saveScores` (SaveScores); before it the visit has no result to keep and no loss
+// to escape, and ends without a trace as the menu's Exit does. `con.leaving` stops a second exit
+// from starting while one runs.
+//
+// A failed write to the caller saves the visit first, as a hang-up does, and logs the real line
+// after the "ERROR: Writing to" line. Since output is buffered, a send that would have timed out is
+// also noticed while the game waits for keys: output that has not moved for the driver's 720 ticks
+// fails the same way (the carrier check asks the line). A line that ended before a byte reached it
+// (a socket already closed, /dev/null) had nobody on it: the visit is refused with a log line
+// naming the line and nothing is saved.
+//
+// Failures of files and devices are `host::DosError` exceptions carrying the DOS error number; a
+// guarded step is written once as `Guarded(door, step, fileName, body)`, which hands a failure to
+// `ErrorTrap` (end with the locked line when a sharing conflict outlasted the wait, skip the
+// bulletins on a bad path, or log and end).
 #pragma once
 #include <string>
 

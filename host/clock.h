@@ -3,6 +3,13 @@
 // tests switch to a virtual clock that only moves when told to or when a wait
 // has nothing else to wait for; end-to-end tests start a clock at a set moment
 // that then runs at the real rate (JACKPOTR_CLOCK="YYYY-MM-DD HH:MM:SS").
+//
+// On Linux:
+//
+// Local date and time and the 18.2 Hz tick counter; real (faketime works), virtual for tests, or
+// started at a set moment (`JACKPOTR_CLOCK`). `UtcNowMs` is the same moment in UTC, the clock less
+// the zone's offset now (the system's rules, or one a test sets), for a logoff time a BBS writes in
+// UTC.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -3,6 +3,70 @@
 // modes are advisory locks between processes (flock() there, a lock on a byte
 // past any data on Windows), and failures carry the DOS error number the
 // program's error trap expects.
+//
+// On Linux:
+//
+// Case-blind names (a look-up that had to read folders is remembered until one of them changes; the
+// door looks its drop file up by the path as the BBS spelt it, not by the command line's capitals,
+// which on a POSIX disk would read through every folder on the way), sharing modes as flock() locks
+// (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61, 70, 75, 76; the one
+// way to replace a file whole (`ReplaceWhole`); regular files only, never through a link, where
+// others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file of a shared file,
+// which only the owner and group may open (`OpenLockFile`); what is made in a set-group-ID folder
+// is the group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as
+// a regular file, through a link only when the link is our user's or root's
+// (`OpenRegularFileOrOwnLink`: the link's owner and target are read from the link itself, never
+// from the name again).
+//
+// On Windows (host/win32/):
+//
+// `CreateFileW` from UTF-8 names, every handle sharing read, write and delete. The sharing modes
+// are `LockFileEx` locks on one byte far past any data, so they bind only those who ask for one;
+// the lock file takes the access list its folder hands down, as every file of the door (who may
+// open files in the door folder is the folder's list, the install guide's step 5), and no holder is
+// named; a waiting open asks again every 100 ms up to its bound (a lock waiting in the kernel
+// cannot be given up at a time-out under wine). A Win32 error becomes the errno the POSIX side
+// would have met, so the DOS numbers and the log's texts are the same. `ReplaceWhole` renames by
+// handle with POSIX semantics where the system has them (Windows 10 1709 on NTFS); where it cannot
+// rename over a file others hold open (older Windows, FAT, network drives, wine) the old file steps
+// aside to `.NAME.xxxxxxxx.old` first and is removed after, and an opening that finds no file while
+// such an aside is there waits up to a second for the new one, then puts the old one back (its
+// saver died between the two steps). New files that killed saves left are removed as on POSIX, the
+// user's own by the owner in their security descriptor. `OpenRegularFile` tells a disk file from a
+// device (NUL, CON, COM1) or a pipe by the kind of handle (`GetFileType`), as a device's name shows
+// the attributes of a file. Only a short-lived handle ever has delete access, as a program's
+// `fopen` cannot share with one.
+//
+// Files the programs make, and files replaced whole:
+//
+// Files are created with mode 0666 less the umask, so the sysop's umask decides who shares them; in
+// a set-group-ID directory (the door folder `jpsetup --init --group` makes) every file and folder
+// the programs make is the group's whatever the umask: `host::ShareWithGroup` adds the group's read
+// and write (search for a folder) to what the umask gave, when the file is this user's: the error
+// log on every append (so an older log of ours is opened too), a first bulletin or page, the
+// configuration, the score file `jpsetup` makes (0660, closed to others), the watch folder (host/watch/watch.h).
+// Every file replaced whole (score file, hall of fame, bulletins, jpscores' page, JSON and
+// hall-of-fame bulletins, every jpleague file) goes through `host::ReplaceWhole`: the new contents
+// go into a file beside the old one under a hidden name of its own (`.NAME.xxxxxxxx.new`), created
+// exclusively and never through a link, so nothing another user who may write the folder put there
+// is written through or in the way; any failure removes it and leaves the old file as it was. A
+// symbolic link at the final name is followed (a sysop's bulletin linked into the BBS's text folder
+// stays linked) only when it belongs to the program's own user or to root, link by link through a
+// chain, each link's owner and contents read through one `O_PATH` descriptor; another user's link
+// is refused (`host::LinkRefused`, error 75, naming the link and its owner) before anything is
+// made, as the kernel's protected_symlinks refuses it in a sticky folder: the door logs that one
+// line and ends the bulletins as on a bad path (the load's save check refuses a score file linked
+// so), jpscores and jpleague fail with it. It takes over the old file's owner, group and
+// permissions on its descriptor before the rename, as far as the user may, never the set-user-ID
+// and set-group-ID bits: the group only for a member, and where the group cannot be kept its
+// permission bits go no further than the umask gave the new file. Before making its new file,
+// `ReplaceWhole` removes the hidden new files of that same name that killed saves left
+// (`.NAME.xxxxxxxx.new` of that name only, the user's own regular files with one link, unchanged
+// for an hour by the clock that stamps files); `ReplaceWholeAt`, for names that are never replaced
+// again, reads no folder. Where the eight letters of a hidden name come from can be set
+// (`SetNewNameLetters`), so that tests plant files under the names to come. jpscores and jpleague
+// ignore SIGXFSZ as the door does, so a file-size limit is a failed write (EFBIG) like a full disk,
+// not a death half way.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,32 @@
 // host/wait.h: sleeping until something happens. The program never spins: a
 // wait pushes out pending output, then blocks in one system call until a
 // watched input arrives, its deadline passes or a hang-up comes.
+//
+// On Linux:
+//
+// `WaitUntil` flushes output and sleeps in poll() until input, a deadline or a hang-up signal;
+// never spins. Under the virtual clock a wait with nothing to wake it moves the clock.
+//
+// On Windows (host/win32/):
+//
+// One `WaitForMultipleObjects` over the sources' handles and a hang-up event; never spins. The
+// hang-up is the console's control handler: closing the console, a log-off or shut-down (the
+// handler holds Windows off while the visit saves and ends) or Ctrl-Break.
+//
+// Pacing:
+//
+// The animations' waits are where a line with no modem paces its caller. Each step of the lever,
+// each reel frame and each flash ends in the modem-caller wait (`DelayTicks(0)`), which is
+// `host::PaceStep`: on `stdio` and `socket:N` lines with `JACKPOTR_PACE` on (9600 bps unless set)
+// the step leaves as one write and the program sleeps in poll() as long as a modem of that speed
+// would take to send the step's bytes (10 bits a byte), still reading the caller's bytes and ending
+// the sleep at a hang-up or a dead line. That sleep, and the clock-tick delays of a win's flash
+// (`SleepUntil`), also serve the wake sources that are served while the program is held
+// (`WakeSource::ServedWhileHeld`): the watch socket and its watchers, which only answer from what
+// they have and queue keys. A serial device paces itself through its modem, so there the wait is
+// nothing unless the sysop sets `JACKPOTR_PACE` (a virtual COM port or a telnet-to-COM bridge has
+// no real speed); pacing off makes it nothing too: no flush, so the whole animation leaves in one
+// write as a modem caller always got it. Screens, menus and text never wait.
 #pragma once
 #include <cstdint>
 #include <limits>

@@ -10,6 +10,40 @@
 // place. A new file is written whole beside the old one, flushed, and
 // renamed over it (host::ReplaceWhole), so a node killed at any moment leaves
 // either the old file or the new one; the lock file itself is never replaced.
+//
+// Sharing the score file between nodes, in full:
+//
+// The locks are on the lock file `JACKPOTR.LCK` beside the score file (`host::OpenLockFile`), never
+// on the score file: whoever may read a file may flock it, and others may be let read the score
+// file (a web server; an older install's 0644), so a lock on it would let them hold every caller
+// up. The lock file is made 0600, or 0660 where the group shares the folder (set-group-ID, or a
+// score file the group may write), whatever the umask; one of ours is set so again at each opening,
+// another user's that others may open, or one we may not open, refuses the visit before the play.
+// The lock file is never replaced, so the score file opened under its lock is the latest. A save
+// holds one exclusive lock from its re-read through merge, sort and write, so no node's save is
+// lost; the file is replaced whole: the new contents are written beside it, synced, and renamed
+// over it, so a node killed at any instant leaves the old or the new file. `jpsetup` takes the same
+// exclusive lock to make a score file, `jpscores` and `jpleague export` the shared one to read it;
+// a reader that may not open the lock file (a web server's user) reads without it, which is safe as
+// the file is only ever replaced whole. jpleague's own run lock (`JPLEAGUE.RUN`) is such a lock
+// file too. A waiting node sleeps in flock() and is woken the moment the lock is let go. Nodes
+// whose callers hang up together save one after the other, a few milliseconds each, so a save waits
+// up to 60 s for its turn (a thousand at once take about 10 s here, bench/save_pileup_bench.cpp),
+// the load up to 30 s as its caller is waiting to play, and jpscores and jpleague 2 s (their next
+// run reads the file again). Only a hold that outlasts that (a node stopped or stuck) is a sharing
+// conflict, error 70, which ends the visit with the locked line at once: there is no second wait.
+// The bound is on the program's clock, and the caller's time goes on running while the save waits,
+// so a caller whose time ran out meanwhile is let go by the first line printed after the save. The
+// weekly reset re-checks `nextReset` under the same lock, and, once its new score file is in place
+// and while it still holds the lock on both the old and the new file, adds the ending week to the
+// hall of fame (`JACKPOTR.HOF`, replaced whole): a node that resets after it finds the week begun,
+// so a week is added once; a hall of fame that is missing, damaged or cannot be written costs one
+// error-log line, never the visit. Before the caller plays, the load checks that such a replacement
+// could succeed (the kernel's access check says the directory takes a new file and the score file
+// is writable, the file system has inodes left, the sticky rule allows it) and ends with a log line
+// naming the directory or file otherwise, so no visit is played that cannot be saved; the lock file
+// must be usable too. A conflict names the holder, "LOCKED by another process: 4242 of user bbs2",
+// from /proc/locks (nothing on Windows, which does not tell).
 #pragma once
 #include <string>
 

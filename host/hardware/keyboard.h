@@ -2,6 +2,10 @@
 // wait and yields a character, or character 0 followed by the scan code of an
 // extended key. Keys come from the attached terminal (host/display.h) and, in
 // tests, from a script.
+//
+// On Linux:
+//
+// A queue of keys: a character, or 0 and a scan code; fed by the display or a test script.
 #pragma once
 #include <cstdint>
 #include <string>

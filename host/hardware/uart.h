@@ -9,6 +9,12 @@
 // rises, and when the IRQ is enabled in the UART, unmasked in the controller
 // and interrupts are on, the handler on the vector runs as a real interrupt
 // would, with interrupts off until it returns.
+//
+// On Linux:
+//
+// 8250 registers behind a base address, the 8259's mask and EOI, interrupt vectors; received bytes
+// raise the interrupt at the program's poll points, so the driver's ring and flow control run for
+// real.
 #pragma once
 #include <cstdint>
 #include <memory>

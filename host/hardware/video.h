@@ -1,5 +1,9 @@
 // host/hardware/video.h: the PC text screen as the code above sees it: 80 x 25 cells of
 // (CP437 byte, attribute) in one 4000-byte buffer, and the hardware cursor.
+//
+// On Linux:
+//
+// 80 x 25 cells of (CP437 byte, attribute) and a cursor, in memory.
 #pragma once
 #include <array>
 #include <cstdint>

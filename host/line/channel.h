@@ -9,6 +9,48 @@
 // a line's own answers (telnet) count as output, and while either buffer is
 // full the descriptor is left unread, so a caller who floods the line and
 // never reads costs the program no more than the two buffers.
+//
+// On Linux:
+//
+// The far end of a UART: standard input/output (a terminal switched to raw for the visit and
+// restored), an inherited telnet socket (telnet.cpp: our own codec, the same on every system:
+// commands stripped, options answered, never started, subnegotiations skipped without being
+// stored), a serial device (termios, the real DCD/CTS/RTS), an in-memory line for tests. Output
+// collects and leaves in one write per burst; a descriptor and its modem lines are read once per
+// burst too (each wait reads them again, a paced step's wait that ran out with nothing to read
+// stands for that look, and after a wait that saw input alone a short read stands for the look that
+// would find the line empty), not once per byte the driver sends. A caller's descriptor that is not
+// a socket is non-blocking for the visit and given back in the mode the BBS gave it, as the
+// terminal settings are; sockets are read and written with MSG_DONTWAIT. Input and output hold 64
+// KB each; telnet's answers count as output, and while either is full the descriptor is left
+// unread, so a flood that is never read costs nothing more. line_style.cpp: the caller's charset
+// (UTF-8 or CP437, and the question that settles it; a charset the drop file states stands where
+// the default would) and the pace of animation steps. Which line a BBSDEV.DRP's communications type
+// names is `LineOfBbsDevComm`, per system: `serial` is an inherited descriptor reopened through
+// `/dev/fd/N` on POSIX, `winserial` an inherited COM handle on Windows.
+//
+// On Windows (host/win32/):
+//
+// Which line a DOOR32.SYS names is `LineOfDoor32Handle` (channel.h), per system: on POSIX the
+// handle alone (an open socket, else stdio, as Linux packages write line 1 loosely), on Windows
+// line 1 says what the inherited handle is (2 a socket, 1 a COM port; -1 or 0 stdio), checked when
+// the line is opened. The caller's socket from DOOR32.SYS line 2 (`socket:N`, N the handle's value;
+// a value that is not a socket is refused naming it) is waited on through an event
+// (`WSAEventSelect`, FD_READ and FD_CLOSE) that each read clears first, so it is set exactly while
+// there is something to read, and read and written without blocking; at the end it is blocking
+// again, as a BBS opens it. Standard input and output: a pipe or file is read and written by a
+// thread of its own each behind an event, bounded as the line's buffers are; a console behaves as
+// an ANSI terminal in CP437 for the visit (the charset question finds it so), and is never given an
+// escape sequence cut in two (`UncutLength`, channel.h: a console parses each write on its own and
+// wine's drops a cut sequence), the start of one waiting for its end. A COM port by name (`COM1`,
+// `\\.\COM10`) is opened for overlapped I/O with a `WaitCommEvent` kept pending (a byte, DCD, CTS,
+// DSR, RI; a driver that refuses it has its port looked at twice a second), its modem lines read
+// with `GetCommModemStatus` and driven with `EscapeCommFunction`; an inherited COM port handle
+// (`comhandle:N`, DOOR32.SYS comm type 1; a handle `GetCommState` refuses is refused naming it) is
+// the same line, left open at the end, and when the BBS opened it without overlapped I/O
+// (`NtQueryInformationFile`'s mode) looked at twice a second instead of through `WaitCommEvent`,
+// which would block. Room to write is `select()` for a socket, an event for the rest
+// (`WaitWritable`).
 #pragma once
 #include <cstdint>
 #include <memory>
