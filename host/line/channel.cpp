@@ -62,31 +62,33 @@ void Channel::ReadAvailable() {
 }
 
 void Channel::Receive(std::string_view raw) {
+  // Each stage the line has hands on what it makes, and the last one at work
+  // writes straight into the input, so no stage's result is copied again
+  // for nothing. Passed over: a stage the line lacks, the question's while
+  // none is under way, the charset's on a CP437 line.
+  const bool answer = question_.Watching();
+  const bool decode = charset_ == Charset::Utf8;
   std::string_view bytes = raw;
-  if (kind_.speaksTelnet) bytes = FromTelnet(bytes);
-  if (kind_.foldsEnter) bytes = FoldEnter(bytes);
-  if (question_.Watching()) bytes = TakeAnswer(bytes);
+  if (kind_.speaksTelnet) {
+    const bool more = kind_.foldsEnter || answer || decode;
+    std::string& out = more ? Cleared(from_telnet_) : input_;
+    telnet_.Receive(bytes, out, output_);  // its answers leave ahead of what the program sends next
+    if (!more) return;
+    bytes = out;
+  }
+  if (kind_.foldsEnter) {
+    const bool more = answer || decode;
+    std::string& out = more ? Cleared(folded_) : input_;
+    if (reached_caller_) enter_.CallerReached();
+    enter_.Fold(bytes, out);
+    if (!more) return;
+    bytes = out;
+  }
+  if (answer) {
+    question_.Take(bytes, Cleared(unanswered_));
+    bytes = unanswered_;
+  }
   ToInput(bytes);
-}
-
-std::string_view Channel::FromTelnet(std::string_view raw) {
-  from_telnet_.clear();
-  // Its answers join the output now, ahead of what the program sends next.
-  telnet_.Receive(raw, from_telnet_, output_);
-  return from_telnet_;
-}
-
-std::string_view Channel::FoldEnter(std::string_view bytes) {
-  if (reached_caller_) enter_.CallerReached();
-  folded_.clear();
-  enter_.Fold(bytes, folded_);
-  return folded_;
-}
-
-std::string_view Channel::TakeAnswer(std::string_view bytes) {
-  unanswered_.clear();
-  question_.Take(bytes, unanswered_);
-  return unanswered_;
 }
 
 void Channel::ToInput(std::string_view bytes) {
@@ -122,8 +124,10 @@ void Channel::SendByte(std::uint8_t byte) {
   ++step_bytes_;
   if (byte >= 0x80 && charset_ == Charset::Utf8)
     Encode(Cp437HighByteAsUtf8(byte));
-  else
+  else if (kind_.speaksTelnet)
     Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  else
+    output_ += static_cast<char>(byte);  // the common case: the byte as it is
   // A burst's worth leaves at once; but once a write found no room, the line
   // is looked at again only at the next wait or when the buffer is full, not
   // for every byte (a call per byte costs much on some systems).

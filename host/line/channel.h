@@ -176,10 +176,11 @@ class Channel : public WakeSource {
   // The way in: raw bytes off the line through each stage this line has,
   // each passed over while it has nothing to do, into the input.
   void Receive(std::string_view raw);
-  std::string_view FromTelnet(std::string_view raw);
-  std::string_view FoldEnter(std::string_view bytes);
-  std::string_view TakeAnswer(std::string_view bytes);
   void ToInput(std::string_view bytes);  // the charset's decoding
+  static std::string& Cleared(std::string& scratch) {
+    scratch.clear();
+    return scratch;
+  }
   // The program's bytes as the line carries them.
   void Encode(std::string_view bytes);
 
