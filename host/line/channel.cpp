@@ -1,4 +1,5 @@
-// host/line/channel.cpp: the buffering every far end shares and Enter folding.
+// host/line/channel.cpp: Channel, what every far end shares: the buffering both
+// ways, the one way in for the caller's bytes, the charset and its question.
 #include "host/line/channel.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace host {
 
-Channel::Channel() { AddWakeSource(this); }
+Channel::Channel(LineKind kind) : kind_(kind) { AddWakeSource(this); }
 
 Channel::~Channel() { RemoveWakeSource(this); }
 
@@ -55,16 +56,53 @@ void Channel::ReadAvailable() {
     }
     if (result == Io::Nothing || got == 0) return;
     budget -= got;
-    const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
-    if (charset_ != Charset::Utf8 && !probing_ && !late_report_) {
-      Decode(raw, input_);  // the common case: no copy
-    } else {
-      decoded_.clear();
-      Decode(raw, decoded_);
-      Receive(decoded_);
-    }
+    Receive(std::string_view(reinterpret_cast<const char*>(buffer), got));
     if (drained_if_short && got < room) return;
   }
+}
+
+void Channel::Receive(std::string_view raw) {
+  // Each stage the line has hands on what it makes, and the last one at work
+  // writes straight into the input, so no stage's result is copied again
+  // for nothing. Passed over: a stage the line lacks, the question's while
+  // none is under way, the charset's on a CP437 line.
+  const bool answer = question_.Watching();
+  const bool decode = charset_ == Charset::Utf8;
+  std::string_view bytes = raw;
+  if (kind_.speaksTelnet) {
+    const bool more = kind_.foldsEnter || answer || decode;
+    std::string& out = more ? Cleared(from_telnet_) : input_;
+    telnet_.Receive(bytes, out, output_);  // its answers leave ahead of what the program sends next
+    if (!more) return;
+    bytes = out;
+  }
+  if (kind_.foldsEnter) {
+    const bool more = answer || decode;
+    std::string& out = more ? Cleared(folded_) : input_;
+    if (reached_caller_) enter_.CallerReached();
+    enter_.Fold(bytes, out);
+    if (!more) return;
+    bytes = out;
+  }
+  if (answer) {
+    question_.Take(bytes, Cleared(unanswered_));
+    bytes = unanswered_;
+  }
+  ToInput(bytes);
+}
+
+void Channel::ToInput(std::string_view bytes) {
+  if (charset_ == Charset::Utf8)
+    utf8_in_.Decode(bytes, input_);
+  else
+    input_.append(bytes);
+}
+
+void Channel::Encode(std::string_view bytes) {
+  if (kind_.speaksTelnet)
+    telnet_.Send(bytes, output_);
+  else
+    output_.append(bytes);
 }
 
 bool Channel::TakeByte(std::uint8_t& byte) {
@@ -85,9 +123,11 @@ void Channel::SendByte(std::uint8_t byte) {
   if (dead()) return;
   ++step_bytes_;
   if (byte >= 0x80 && charset_ == Charset::Utf8)
-    Encode(Cp437HighByteAsUtf8(byte), output_);
+    Encode(Cp437HighByteAsUtf8(byte));
+  else if (kind_.speaksTelnet)
+    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1));
   else
-    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1), output_);
+    output_ += static_cast<char>(byte);  // the common case: the byte as it is
   // A burst's worth leaves at once; but once a write found no room, the line
   // is looked at again only at the next wait or when the buffer is full, not
   // for every byte (a call per byte costs much on some systems).
@@ -208,6 +248,34 @@ void Channel::SetControlLines(bool dtr, bool rts) {
   DriveLines(dtr, rts);
 }
 
+void Channel::SetStyle(const LineStyle& style) {
+  SetPace(style.paceBps);
+  charset_ = style.charset;
+}
+
+Charset Channel::SettleCharset(bool caller_has_ansi, int probe_ms) {
+  if (charset_ != Charset::Auto) return charset_;
+  charset_ = Charset::Cp437;
+  if (!caller_has_ansi || dead()) return charset_;
+
+  Encode(CharsetQuestion::kText);
+  question_.Asked();
+  const std::int64_t deadline = NowMs() + probe_ms;
+  for (;;) {
+    ReadAvailable();
+    if (!question_.waiting() || dead() || NowMs() >= deadline) break;
+    // What the caller typed fills the input: an answer behind it is never read.
+    if (ReadHeldBack()) break;
+    if (WaitForHandle(InputHandle(), deadline) == Woke::Hangup) break;
+  }
+  std::string typed;
+  // The answer's column counts from the carriage return's column 1.
+  if (question_.End(typed) == 2) charset_ = Charset::Utf8;
+  Encode(CharsetQuestion::kErase);
+  ToInput(typed);
+  return charset_;
+}
+
 WaitHandle Channel::Handle() const {
   if (!listening_ || lost_ || finished_ || ReadHeldBack()) return kNoHandle;
   return InputHandle();
@@ -229,21 +297,6 @@ std::size_t UncutLength(std::string_view bytes) {
   for (std::size_t i = csi ? 1 : 0; i < rest.size(); ++i)
     if (rest[i] < 0x20 || rest[i] > highest_before_final) return bytes.size();
   return at;
-}
-
-void EnterFolding::Fold(std::string_view in, std::string& out) {
-  for (char c : in) {
-    const After before = std::exchange(after_, After::Other);
-    // The second half of a two-byte Enter, or the tail of the one that started the door.
-    if ((before == After::Cr || before == After::Start) && (c == '\n' || c == '\0')) continue;
-    if (before == After::Lf && c == '\r') continue;
-    if (c == '\r' || c == '\n') {
-      after_ = c == '\r' ? After::Cr : After::Lf;
-      out += c == '\n' && before == After::Reached ? '\n' : '\r';
-    } else {
-      out += c;
-    }
-  }
 }
 
 std::string ChannelNameForPort(int port_number, const std::string& drop_file_line, bool stdin_is_caller) {

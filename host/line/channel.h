@@ -10,24 +10,38 @@
 // full the descriptor is left unread, so a caller who floods the line and
 // never reads costs the program no more than the two buffers.
 //
+// Every byte the line delivers takes one way in, the same for every kind of
+// line: telnet (on a line that speaks it), Enter folding (on a line that
+// folds it), the terminal's answer to the charset question, the charset,
+// then the input the driver reads. A platform's class only moves bytes and
+// says which of those stages its line has (LineKind).
+//
 // On Linux:
 //
 // The far end of a UART: standard input/output (a terminal switched to raw for the visit and
 // restored), an inherited telnet socket (telnet.cpp: our own codec, the same on every system:
 // commands stripped, options answered, never started, subnegotiations skipped without being
-// stored), a serial device (termios, the real DCD/CTS/RTS), an in-memory line for tests. Output
-// collects and leaves in one write per burst; a descriptor and its modem lines are read once per
-// burst too (each wait reads them again, a paced step's wait that ran out with nothing to read
-// stands for that look, and after a wait that saw input alone a short read stands for the look that
-// would find the line empty), not once per byte the driver sends. A caller's descriptor that is not
-// a socket is non-blocking for the visit and given back in the mode the BBS gave it, as the
-// terminal settings are; sockets are read and written with MSG_DONTWAIT. Input and output hold 64
-// KB each; telnet's answers count as output, and while either is full the descriptor is left
-// unread, so a flood that is never read costs nothing more. line_style.cpp: the caller's charset
-// (UTF-8 or CP437, and the question that settles it; a charset the drop file states stands where
-// the default would) and the pace of animation steps. Which line a BBSDEV.DRP's communications type
-// names is `LineOfBbsDevComm`, per system: `serial` is an inherited descriptor reopened through
-// `/dev/fd/N` on POSIX, `winserial` an inherited COM handle on Windows.
+// stored), a serial device (termios, the real DCD/CTS/RTS), an in-memory line for tests. A
+// platform's class only moves bytes, drives and reads the modem lines and names its kind of line
+// (`LineKind`: speaks telnet, folds Enter); every byte received then takes one way in, in shared
+// code (channel.cpp): telnet on a line that speaks it, Enter folding (enter_folding.cpp) on
+// standard input/output and the telnet socket, the terminal's answer to the charset question taken
+// out (charset_question.cpp; the keys typed until the question ends wait, then follow in order),
+// the charset (UTF-8 to CP437), then the input the UART takes. Output collects and leaves in one
+// write per burst; a descriptor and its modem lines are read once per burst too (each wait reads
+// them again, a paced step's wait that ran out with nothing to read stands for that look, and after
+// a wait that saw input alone a short read stands for the look that would find the line empty), not
+// once per byte the driver sends. A caller's descriptor that is not a socket is non-blocking for
+// the visit and given back in the mode the BBS gave it, as the terminal settings are; sockets are
+// read and written with MSG_DONTWAIT. Input and output hold 64 KB each; telnet's answers count as
+// output, and while either is full the descriptor is left unread, so a flood that is never read
+// costs nothing more. The caller's charset is UTF-8 or CP437 (on a UTF-8 line the game's bytes
+// above 127 leave as UTF-8 and the caller's UTF-8 arrives as CP437), settled by the question where
+// the style says auto; line_style.cpp reads the style from the sysop's settings: the charset (a
+// charset the drop file states stands where the default would) and the pace of animation steps.
+// Which line a BBSDEV.DRP's communications type names is `LineOfBbsDevComm`, per system: `serial`
+// is an inherited descriptor reopened through `/dev/fd/N` on POSIX, `winserial` an inherited COM
+// handle on Windows.
 //
 // On Windows (host/win32/):
 //
@@ -60,7 +74,10 @@
 #include <vector>
 
 #include "host/line/charset.h"
+#include "host/line/charset_question.h"
 #include "host/line/cp437.h"
+#include "host/line/enter_folding.h"
+#include "host/line/telnet.h"
 #include "host/wait.h"
 
 namespace host {
@@ -87,9 +104,17 @@ struct ModemLines {
   bool ring = false;
 };
 
+// What kind of line a platform's class is, as the way in needs to know it:
+// a telnet socket speaks telnet and folds Enter, standard input and output
+// folds Enter, a serial device does neither.
+struct LineKind {
+  bool speaksTelnet = false;  // commands stripped and answered; the game's 0xFF doubled
+  bool foldsEnter = false;    // each kind of Enter one CR (EnterFolding)
+};
+
 class Channel : public WakeSource {
  public:
-  Channel();
+  explicit Channel(LineKind kind = {});
   ~Channel() override;
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -177,20 +202,13 @@ class Channel : public WakeSource {
   virtual Io ReadRaw(std::uint8_t* into, std::size_t room, std::size_t& got) = 0;
   // Writes up to size bytes without blocking; sets put.
   virtual Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) = 0;
-  // Turns raw received bytes into the caller's bytes (telnet decoding, line
-  // ends); the default keeps them as they are.
-  virtual void Decode(std::string_view raw, std::string& into) { into.append(raw); }
-  // Turns the program's bytes into raw bytes for the line.
-  virtual void Encode(std::string_view bytes, std::string& into) { into.append(bytes); }
   virtual ModemLines ReadLines() { return {}; }
   virtual void DriveLines(bool /*dtr*/, bool /*rts*/) {}
   // What a wait watches for the caller's input, and for room to write.
   virtual WaitHandle InputHandle() const { return kNoHandle; }
   virtual WaitHandle OutputHandle() const { return kNoHandle; }
 
-  // For the subclasses: bytes to go out ahead of the program's (answers of a
-  // protocol), and marking the line dead.
-  void QueueRaw(std::string_view raw) { output_.append(raw); }
+  // For the subclasses: marking the line dead.
   void MarkLost();
   // Subclasses whose destructors restore their descriptors call this first,
   // so the last output leaves through them.
@@ -202,15 +220,21 @@ class Channel : public WakeSource {
   std::size_t OutputWaiting() const { return output_.size() - output_head_; }
   // The caller's bytes held here: for the game, and typed while the charset
   // question waits.
-  std::size_t InputWaiting() const { return input_.size() - input_head_ + typed_.size() + report_.size(); }
+  std::size_t InputWaiting() const { return input_.size() - input_head_ + question_.held(); }
   // No room for what the descriptor holds (or for the answers it may need).
   bool ReadHeldBack() const { return InputWaiting() >= kInputLimit || OutputWaiting() >= kOutputLimit; }
-  // The caller's bytes after the line's own decoding: cursor reports taken
-  // out, then the charset's decoding, into the input.
-  void Receive(std::string_view bytes);
-  void TakeCursorReports(std::string_view bytes, std::string& rest);
-  void DecodeCharset(std::string_view bytes);
+  // The way in: raw bytes off the line through each stage this line has,
+  // each passed over while it has nothing to do, into the input.
+  void Receive(std::string_view raw);
+  void ToInput(std::string_view bytes);  // the charset's decoding
+  static std::string& Cleared(std::string& scratch) {
+    scratch.clear();
+    return scratch;
+  }
+  // The program's bytes as the line carries them.
+  void Encode(std::string_view bytes);
 
+  const LineKind kind_;
   std::string input_;
   std::size_t input_head_ = 0;
   std::string output_;
@@ -227,36 +251,15 @@ class Channel : public WakeSource {
   std::optional<ModemLines> lines_seen_;   // the status lines since the last wait
   int pace_bps_ = 0;
   Charset charset_ = Charset::Cp437;
+  // The stages of the way in, and what each hands the next (kept between
+  // reads, so that a read costs no allocation).
+  TelnetCodec telnet_;
+  EnterFolding enter_;
+  CharsetQuestion question_;
   Utf8ToCp437 utf8_in_;
-  std::string decoded_;         // scratch for Receive
-  bool probing_ = false;        // the charset question waits for its answer
-  bool late_report_ = false;    // an answer that comes late is still dropped
-  std::string report_;          // a cursor report under way
-  std::string typed_;           // the caller's bytes while the question waits
-  int report_column_ = 0;       // the answer's column; 0 before one came
+  std::string from_telnet_, folded_, unanswered_;
   std::size_t step_bytes_ = 0;     // the game's bytes since the last flush
   std::int64_t held_until_ = 0;   // when a modem would have sent the last flush
-};
-
-// Enter arrives as CR, CR LF, LF CR, CR NUL or a lone LF, depending on the
-// BBS package and the caller's program: each becomes one CR for the game.
-// An LF or NUL that comes first, before the caller was sent anything, is the
-// rest of the Enter that started the door (the BBS took its CR): dropped.
-// An LF that comes first later may still be that rest, come late, or the
-// Enter of a program that sends a lone LF: it stays an LF, for the console
-// to judge by what it waits for.
-class EnterFolding {
- public:
-  void Fold(std::string_view in, std::string& out);
-  // The caller has been sent something: an LF from now on is no longer
-  // dropped unseen.
-  void CallerReached() {
-    if (after_ == After::Start) after_ = After::Reached;
-  }
-
- private:
-  enum class After { Start, Reached, Other, Cr, Lf };
-  After after_ = After::Start;
 };
 
 // How much of bytes can be written now without cutting an escape sequence

@@ -1,4 +1,4 @@
-// host/line/channel_memory.cpp
+// host/line/channel_memory.cpp: MemoryLine, reads and writes that stay in memory.
 #include "host/line/channel_memory.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // host/line/channel_memory.h: a line that lives in memory, for tests and benches:
 // bytes are put in as if the caller typed them, the modem lines are set by
-// hand, and what reached the line is kept with the number of writes.
+// hand, and what reached the line is kept with the number of writes. It is
+// a raw line unless told to be another kind.
 #pragma once
 #include <string>
 #include <utility>
@@ -12,7 +13,7 @@ namespace host {
 
 class MemoryLine final : public Channel {
  public:
-  MemoryLine() = default;
+  explicit MemoryLine(LineKind kind = {}) : Channel(kind) {}
   ~MemoryLine() override { FinishOutput(); }
 
   void Inject(std::string_view bytes) { incoming_.append(bytes); }

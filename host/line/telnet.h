@@ -6,8 +6,8 @@
 // ends can never bounce one back and forth. No IAC sequence reaches the game
 // (Erase Character becomes a backspace, Are You There is answered, the rest
 // is dropped); subnegotiations are skipped unread. CR NUL and CR LF pass as
-// data: EnterFolding (channel.h) makes each kind of Enter one CR. The game's
-// 0xFF bytes go out doubled.
+// data: EnterFolding (enter_folding.h), the next stage of the way in, makes
+// each kind of Enter one CR. The game's 0xFF bytes go out doubled.
 #pragma once
 #include <bitset>
 #include <cstddef>

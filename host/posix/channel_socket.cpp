@@ -4,14 +4,13 @@
 
 #include "host/line/channel.h"
 #include "host/posix/channel_fd.h"
-#include "host/line/telnet.h"
 
 namespace host {
 namespace {
 
 class TelnetChannel final : public Channel {
  public:
-  explicit TelnetChannel(int fd) : fd_(fd) {}
+  explicit TelnetChannel(int fd) : Channel({.speaksTelnet = true, .foldsEnter = true}), fd_(fd) {}
   ~TelnetChannel() override { FinishOutput(); }  // the socket stays the BBS's
 
  protected:
@@ -21,21 +20,11 @@ class TelnetChannel final : public Channel {
   Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
     return fdio::Write(fd_, true, from, size, put);
   }
-  void Decode(std::string_view raw, std::string& into) override {
-    std::string data, reply;
-    telnet_.Receive(raw, data, reply);
-    if (!reply.empty()) QueueRaw(reply);
-    if (reachedCaller()) enter_.CallerReached();
-    enter_.Fold(data, into);
-  }
-  void Encode(std::string_view bytes, std::string& into) override { telnet_.Send(bytes, into); }
   WaitHandle InputHandle() const override { return fd_; }
   WaitHandle OutputHandle() const override { return fd_; }
 
  private:
   int fd_;
-  TelnetCodec telnet_;
-  EnterFolding enter_;
 };
 
 }  // namespace

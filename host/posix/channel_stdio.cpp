@@ -47,7 +47,8 @@ bool SameTerminal(int a, int b) {
 class StdioChannel final : public Channel {
  public:
   StdioChannel(int in_fd, int out_fd)
-      : in_(in_fd), out_(out_fd), in_is_socket_(fdio::IsSocket(in_fd)), out_is_socket_(fdio::IsSocket(out_fd)) {
+      : Channel({.speaksTelnet = false, .foldsEnter = true}),
+        in_(in_fd), out_(out_fd), in_is_socket_(fdio::IsSocket(in_fd)), out_is_socket_(fdio::IsSocket(out_fd)) {
     // A caller who hangs up mid-write must read as carrier loss, not kill us.
     signal(SIGPIPE, SIG_IGN);
     if (isatty(in_fd)) terminals_.push_back(std::make_unique<RawTerminal>(in_fd));
@@ -71,17 +72,12 @@ class StdioChannel final : public Channel {
   Io WriteRaw(const std::uint8_t* from, std::size_t size, std::size_t& put) override {
     return fdio::Write(out_, out_is_socket_, from, size, put);
   }
-  void Decode(std::string_view raw, std::string& into) override {
-    if (reachedCaller()) enter_.CallerReached();
-    enter_.Fold(raw, into);
-  }
   WaitHandle InputHandle() const override { return in_; }
   WaitHandle OutputHandle() const override { return out_; }
 
  private:
   int in_, out_;
   bool in_is_socket_, out_is_socket_;
-  EnterFolding enter_;
   std::vector<std::unique_ptr<RawTerminal>> terminals_;
   std::vector<std::unique_ptr<fdio::NonBlocking>> modes_;
 };

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "host/line/channel.h"
-#include "host/line/telnet.h"
 #include "host/win32/handles.h"
 
 namespace host {
@@ -20,7 +19,8 @@ namespace {
 
 class TelnetChannel final : public Channel {
  public:
-  TelnetChannel(SOCKET socket, WSAEVENT event) : socket_(socket), event_(event) {}
+  TelnetChannel(SOCKET socket, WSAEVENT event)
+      : Channel({.speaksTelnet = true, .foldsEnter = true}), socket_(socket), event_(event) {}
   ~TelnetChannel() override {
     FinishOutput();  // the socket stays the BBS's
     WSAEventSelect(socket_, nullptr, 0);
@@ -51,14 +51,6 @@ class TelnetChannel final : public Channel {
     }
     return r == 0 || WSAGetLastError() == WSAEWOULDBLOCK ? Io::Nothing : Io::Lost;
   }
-  void Decode(std::string_view raw, std::string& into) override {
-    std::string data, reply;
-    telnet_.Receive(raw, data, reply);
-    if (!reply.empty()) QueueRaw(reply);
-    if (reachedCaller()) enter_.CallerReached();
-    enter_.Fold(data, into);
-  }
-  void Encode(std::string_view bytes, std::string& into) override { telnet_.Send(bytes, into); }
   WaitHandle InputHandle() const override { return reinterpret_cast<WaitHandle>(event_); }
   // Room to write is select()'s answer for the socket itself (host/win32/wait.cpp).
   WaitHandle OutputHandle() const override { return static_cast<WaitHandle>(socket_); }
@@ -66,8 +58,6 @@ class TelnetChannel final : public Channel {
  private:
   SOCKET socket_;
   WSAEVENT event_;
-  TelnetCodec telnet_;
-  EnterFolding enter_;
 };
 
 }  // namespace

@@ -101,7 +101,7 @@ Channel::Io ReadConsoleKeys(HANDLE in, std::uint8_t* into, std::size_t room, std
 
 class StdioChannel final : public Channel {
  public:
-  StdioChannel(HANDLE in, HANDLE out) : in_(in), out_(out) {
+  StdioChannel(HANDLE in, HANDLE out) : Channel({.speaksTelnet = false, .foldsEnter = true}), in_(in), out_(out) {
     in_console_ = IsConsole(in);
     out_console_ = IsConsole(out);
     in_socket_ = win32::IsSocket(reinterpret_cast<WaitHandle>(in));
@@ -165,10 +165,6 @@ class StdioChannel final : public Channel {
     put = written;
     return written > 0 ? Io::Some : Io::Nothing;
   }
-  void Decode(std::string_view raw, std::string& into) override {
-    if (reachedCaller()) enter_.CallerReached();
-    enter_.Fold(raw, into);
-  }
   WaitHandle InputHandle() const override {
     if (in_console_) return reinterpret_cast<WaitHandle>(in_);
     if (reader_) return reinterpret_cast<WaitHandle>(reader_->ready());
@@ -187,7 +183,6 @@ class StdioChannel final : public Channel {
   std::unique_ptr<win32::HandleReader> reader_;
   std::unique_ptr<win32::HandleWriter> writer_;
   WSAEVENT socket_event_ = WSA_INVALID_EVENT;
-  EnterFolding enter_;
 };
 
 }  // namespace

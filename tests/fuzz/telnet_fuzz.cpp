@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/line/channel.h"
+#include "host/line/enter_folding.h"
 #include "host/line/telnet.h"
 
 namespace {
