@@ -131,17 +131,31 @@ bool LeagueSettings::SendsChampionsTo(FtnAddress member) const {
   return championsToAll || std::find(championsTo.begin(), championsTo.end(), member) != championsTo.end();
 }
 
-LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command) {
-  Reader reader(file_name, command);
-  int line_number = 0;
-  std::istringstream lines{std::string(text)};
-  for (std::string line; std::getline(lines, line);) {
-    ++line_number;
-    const std::string content = Trim(line);
+std::vector<SettingsLine> SettingsLines(std::string_view text) {
+  std::vector<SettingsLine> lines;
+  int number = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string content = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++number;
     if (content.empty() || content[0] == '#') continue;
     const auto equals = content.find('=');
-    if (equals == std::string::npos) reader.Fail(line_number, "not of the form key = value");
-    reader.Take(line_number, Trim(content.substr(0, equals)), Trim(content.substr(equals + 1)));
+    if (equals == std::string::npos) {
+      lines.push_back({number, false, {}, {}});
+      continue;
+    }
+    lines.push_back({number, true, Trim(std::string_view(content).substr(0, equals)),
+                     Trim(std::string_view(content).substr(equals + 1))});
+  }
+  return lines;
+}
+
+LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command) {
+  Reader reader(file_name, command);
+  for (const SettingsLine& line : SettingsLines(text)) {
+    if (!line.keyValue) reader.Fail(line.number, "not of the form key = value");
+    reader.Take(line.number, line.key, line.value);
   }
   return reader.Finish();
 }
