@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 class Reader {
  public:
   Reader(std::string_view file_name, LeagueCommand command) : file_(file_name), command_(command) {}
@@ -113,7 +106,7 @@ class Reader {
     const auto blank = value.find_first_of(" \t");
     if (blank == std::string::npos) Fail(line, "'member' must be an address and a key: member = ADDRESS KEY");
     const FtnAddress address = Address(line, "member", value.substr(0, blank));
-    const std::string key = Secret(line, "member's key", Trim(value.substr(blank)));
+    const std::string key = Secret(line, "member's key", value.substr(value.find_first_not_of(" \t\r", blank)));
     for (const LeagueMember& m : s_.members)
       if (m.address == address) Fail(line, "member " + AddressText(address) + " is listed twice");
     s_.members.push_back({address, key});
@@ -129,26 +122,6 @@ class Reader {
 
 bool LeagueSettings::SendsChampionsTo(FtnAddress member) const {
   return championsToAll || std::find(championsTo.begin(), championsTo.end(), member) != championsTo.end();
-}
-
-std::vector<SettingsLine> SettingsLines(std::string_view text) {
-  std::vector<SettingsLine> lines;
-  int number = 0;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    const std::string content = Trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    ++number;
-    if (content.empty() || content[0] == '#') continue;
-    const auto equals = content.find('=');
-    if (equals == std::string::npos) {
-      lines.push_back({number, false, {}, {}});
-      continue;
-    }
-    lines.push_back({number, true, Trim(std::string_view(content).substr(0, equals)),
-                     Trim(std::string_view(content).substr(equals + 1))});
-  }
-  return lines;
 }
 
 LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command) {
