@@ -5,7 +5,7 @@
 //
 // Time and waiting, keys:
 //
-// Local time is the system clock plus the zone's offset, which POSIX looks up at most once a minute
+// Local time is the system clock plus the zone's offset, which the clock looks up at most once a minute
 // (a zone changes its offset only at the start of a minute): the console reads the clock at every
 // line.
 //

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,24 @@ std::int64_t MsSinceMidnight(std::int64_t ms) {
   return ((ms % day) + day) % day;
 }
 
+// The system zone's offset at a UTC moment. A zone changes its offset (summer
+// time, a new law) only at the start of a minute, so it is looked up once a
+// minute: the console reads the clock at every line it prints, and the time
+// zone's rules cost far more than the rest of that.
+std::int64_t SystemZoneOffsetAt(std::int64_t utc_ms) {
+  struct Offset {
+    std::int64_t minute = std::numeric_limits<std::int64_t>::min();  // the UTC minute it holds for
+    std::int64_t ms = 0;
+  };
+  thread_local Offset offset;
+  const std::int64_t minute = utc_ms / 60000 - (utc_ms % 60000 < 0 ? 1 : 0);
+  if (minute != offset.minute) offset = {minute, system_time::ZoneOffsetMsAt(minute * 60000)};
+  return offset.ms;
+}
+
 }  // namespace
+
+std::int64_t LocalMsAt(std::int64_t utc_ms) { return utc_ms + SystemZoneOffsetAt(utc_ms); }
 
 std::int64_t NowMs() {
   auto& s = state();
@@ -57,12 +75,18 @@ std::int64_t NowMs() {
     case Mode::Offset: return s.offset_ms + system_time::MonotonicMs();
     case Mode::Real: break;
   }
-  return system_time::LocalMs();
+  return LocalMsAt(system_time::UtcMs());
+}
+
+std::int64_t ZoneOffsetMs() {
+  const auto& zone = state().zone_offset_ms;
+  return zone ? *zone : SystemZoneOffsetAt(system_time::UtcMs());
 }
 
 std::int64_t UtcNowMs() {
-  const auto& zone = state().zone_offset_ms;
-  return NowMs() - (zone ? *zone : system_time::ZoneOffsetMs());
+  const auto& s = state();
+  if (s.mode == Mode::Real && !s.zone_offset_ms) return system_time::UtcMs();
+  return NowMs() - ZoneOffsetMs();
 }
 
 std::string DateText() {
@@ -172,7 +196,7 @@ void ConfigureFromEnvironment() {
   // program (no program interpreter) never sees it, so it reads the setting.
   const char* faked = std::getenv("FAKETIME");
   if (faked != nullptr && !system_time::FaketimeReachesUs()) {
-    const std::int64_t start = FaketimeStart(faked, system_time::LocalMs());
+    const std::int64_t start = FaketimeStart(faked, LocalMsAt(system_time::UtcMs()));
     if (start >= 0) UseOffset(start);
   }
 }

@@ -4,25 +4,35 @@
 // has nothing else to wait for; end-to-end tests start a clock at a set moment
 // that then runs at the real rate (JACKPOTR_CLOCK="YYYY-MM-DD HH:MM:SS").
 //
-// On Linux:
-//
-// Local date and time and the 18.2 Hz tick counter; real (faketime works), virtual for tests, or
-// started at a set moment (`JACKPOTR_CLOCK`). `UtcNowMs` is the same moment in UTC, the clock less
-// the zone's offset now (the system's rules, or one a test sets), for a logoff time a BBS writes in
-// UTC.
+// Each system gives only a monotonic clock, its UTC time and the zone's offset
+// at a moment (host/system_time.h); local time (NowMs, the scale everything
+// above counts in) is UTC plus that offset, worked out here alone, the offset
+// looked up at most once a minute (a zone changes its offset only at the start
+// of a minute). UtcNowMs is the same moment in UTC, for a logoff time a BBS
+// writes in UTC.
 #pragma once
 #include <cstdint>
 #include <string>
 
 namespace host {
 
-// Local wall time in milliseconds since the epoch, as this process sees it.
+// Local wall time in milliseconds since the epoch, as this process sees it:
+// the local date and time counted as if they were UTC, so that date
+// arithmetic needs no further time-zone work.
 std::int64_t NowMs();
 
 // The moment NowMs() stands for, in milliseconds since the epoch in UTC:
-// NowMs() less the local time zone's offset from UTC. What a BBS writes in
-// UTC (a logoff time) is measured against this.
+// NowMs() less ZoneOffsetMs(). What a BBS writes in UTC (a logoff time) is
+// measured against this.
 std::int64_t UtcNowMs();
+
+// How far local time is ahead of UTC now (negative west of Greenwich): the
+// system zone's offset at the present moment, or the one a test set.
+std::int64_t ZoneOffsetMs();
+
+// The local time (NowMs() scale) of a moment given in UTC, under the
+// system zone's rules for that moment.
+std::int64_t LocalMsAt(std::int64_t utc_ms);
 
 // "MM-DD-YYYY" and "HH:MM:SS" of NowMs().
 std::string DateText();
@@ -45,8 +55,8 @@ bool IsVirtual();
 void UseOffset(std::int64_t start_ms);
 // Back to the system clock.
 void UseReal();
-// The local time zone's offset from UTC that UtcNowMs uses, for tests; by
-// default (and after UseSystemZone) the system's own at the moment.
+// The local time zone's offset from UTC that ZoneOffsetMs gives, for tests;
+// by default (and after UseSystemZone) the system's own at the moment.
 void UseZoneOffset(std::int64_t offset_ms);
 void UseSystemZone();
 // Reads JACKPOTR_CLOCK once at start-up, or else a faketime setting

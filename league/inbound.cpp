@@ -39,7 +39,7 @@ std::vector<InboundFile> LeagueFilesIn(const std::string& inbound, FileKind kind
     if (IsLeagueFileName(name, kind) && StartsAsLeagueFile(entry.path().string()))
       files.push_back({name, entry.path().string()});
   }
-  if (error) throw std::runtime_error("cannot read the inbound " + inbound + ": " + error.message());
+  if (error) throw LeagueError("cannot read the inbound " + inbound + ": " + error.message());
   std::sort(files.begin(), files.end(), [](const InboundFile& a, const InboundFile& b) { return a.name < b.name; });
   return files;
 }

@@ -11,6 +11,7 @@
 #include "league/export.h"
 #include "league/hub.h"
 #include "league/import.h"
+#include "league/outbound.h"
 #include "league/settings.h"
 #include "scores/scores.h"
 
@@ -69,8 +70,8 @@ int main(int argc, char** argv) {
       run_lock = host::OpenLockFile(kRunLockFileName, kScoreFileName);
       run_lock.Lock(host::Sharing::DenyReadWrite, kLockWaitMs);
     } catch (const host::DosError& e) {
-      throw std::runtime_error(std::string("cannot take ") + kRunLockFileName +
-                               " (is another jpleague run at work in this directory?): " + e.what());
+      throw LeagueError(std::string("cannot take ") + kRunLockFileName +
+                        " (is another jpleague run at work in this directory?): " + e.what());
     }
     if (which == LeagueCommand::Export) {
       std::cout << RunExport(settings) << "\n";

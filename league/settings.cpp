@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 class Reader {
  public:
   Reader(std::string_view file_name, LeagueCommand command) : file_(file_name), command_(command) {}
@@ -113,7 +106,7 @@ class Reader {
     const auto blank = value.find_first_of(" \t");
     if (blank == std::string::npos) Fail(line, "'member' must be an address and a key: member = ADDRESS KEY");
     const FtnAddress address = Address(line, "member", value.substr(0, blank));
-    const std::string key = Secret(line, "member's key", Trim(value.substr(blank)));
+    const std::string key = Secret(line, "member's key", value.substr(value.find_first_not_of(" \t\r", blank)));
     for (const LeagueMember& m : s_.members)
       if (m.address == address) Fail(line, "member " + AddressText(address) + " is listed twice");
     s_.members.push_back({address, key});
@@ -133,15 +126,9 @@ bool LeagueSettings::SendsChampionsTo(FtnAddress member) const {
 
 LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command) {
   Reader reader(file_name, command);
-  int line_number = 0;
-  std::istringstream lines{std::string(text)};
-  for (std::string line; std::getline(lines, line);) {
-    ++line_number;
-    const std::string content = Trim(line);
-    if (content.empty() || content[0] == '#') continue;
-    const auto equals = content.find('=');
-    if (equals == std::string::npos) reader.Fail(line_number, "not of the form key = value");
-    reader.Take(line_number, Trim(content.substr(0, equals)), Trim(content.substr(equals + 1)));
+  for (const SettingsLine& line : SettingsLines(text)) {
+    if (!line.keyValue) reader.Fail(line.number, "not of the form key = value");
+    reader.Take(line.number, line.key, line.value);
   }
   return reader.Finish();
 }

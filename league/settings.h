@@ -42,6 +42,15 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One line of a settings text as every reader of the file takes it: blank
+// lines and "#" comment lines are left out, key and value are trimmed.
+struct SettingsLine {
+  int number = 0;           // from 1
+  bool keyValue = false;    // false: the line is not of the form key = value
+  std::string key, value;
+};
+std::vector<SettingsLine> SettingsLines(std::string_view text);
+
 // Reads the text of a settings file named file_name (for messages); throws
 // SettingsError naming the key and line of what is missing or wrong.
 LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, LeagueCommand command);

@@ -158,28 +158,26 @@ std::string BulletinFolderProblem(const std::string& bulletin, const fs::path& d
 }
 
 // Makes the bulletin's folder when missing, shared like the door folder (the
-// nodes' users replace the bulletins, the BBS reads them). The folder made,
-// "" when none was needed.
+// nodes' users replace the bulletins, the BBS reads them), and adds it to
+// made. The problem, "" when none.
 std::string MakeBulletinFolder(const std::string& bulletin, const fs::path& door, const InitRequest& request,
-                               const host::DoorFolderForm& form, std::string& problem) {
+                               const host::DoorFolderForm& form, std::vector<std::string>& made) {
   if (bulletin.empty()) return "";
   const fs::path folder = BulletinFolder(bulletin, door);
   std::error_code error;
   if (fs::is_directory(folder, error)) return "";
-  if (!fs::create_directory(folder, error) && error) {
-    problem = "cannot make the bulletin folder " + folder.string() + " (" + error.message() + ")";
-    return "";
-  }
+  if (!fs::create_directory(folder, error) && error)
+    return "cannot make the bulletin folder " + folder.string() + " (" + error.message() + ")";
   if (form.sharedByGroup) {
     try {
       if (!request.group.empty()) host::ChangeGroup(folder.string(), request.group);
     } catch (const host::DosError& e) {
-      problem = e.what();
-      return "";
+      return e.what();
     }
     fs::permissions(folder, kBulletinFolderMode, fs::perm_options::replace, error);
   }
-  return folder.string();
+  made.push_back(folder.string());
+  return "";
 }
 
 // The programs found beside this jpsetup, linked into the door directory
@@ -243,12 +241,10 @@ int RunInit(const std::vector<std::string>& args) {
     if (const std::string problem = BulletinFolderProblem(bulletin, dir); !problem.empty()) return Refuse(problem);
   if (const std::string problem = PrepareDirectory(*request, form); !problem.empty()) return Refuse(problem);
   std::vector<std::string> bulletin_folders;
-  for (const std::string& bulletin : {request->ansiPath, request->asciiPath}) {
-    std::string problem;
-    const std::string made = MakeBulletinFolder(bulletin, dir, *request, form, problem);
-    if (!problem.empty()) return Refuse(problem);
-    if (!made.empty()) bulletin_folders.push_back(made);
-  }
+  for (const std::string& bulletin : {request->ansiPath, request->asciiPath})
+    if (const std::string problem = MakeBulletinFolder(bulletin, dir, *request, form, bulletin_folders);
+        !problem.empty())
+      return Refuse(problem);
   std::error_code error;
   fs::current_path(dir, error);
   if (error) return Refuse("cannot enter " + dir.string() + " (" + error.message() + ")");

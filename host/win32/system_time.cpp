@@ -4,6 +4,20 @@
 #include <windows.h>
 
 namespace host::system_time {
+namespace {
+
+constexpr std::int64_t kMsFrom1601To1970 = 11644473600000;
+
+std::int64_t Ticks(const FILETIME& t) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+FILETIME FileTimeOfUtcMs(std::int64_t utc_ms) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(utc_ms + kMsFrom1601To1970) * 10000;
+  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+}  // namespace
 
 std::int64_t MonotonicMs() {
   // The performance counter: GetTickCount64 moves in steps of 10 to 16 ms.
@@ -18,42 +32,31 @@ std::int64_t MonotonicMs() {
   return count / frequency * 1000 + count % frequency * 1000 / frequency;
 }
 
-std::int64_t LocalMs() {
-  // The local date and time read as if they were UTC, then counted from 1970.
-  SYSTEMTIME local{};
-  GetLocalTime(&local);
-  FILETIME as_utc{};
-  SystemTimeToFileTime(&local, &as_utc);
-  const std::int64_t ticks = (static_cast<std::int64_t>(as_utc.dwHighDateTime) << 32) | as_utc.dwLowDateTime;
-  constexpr std::int64_t kMsFrom1601To1970 = 11644473600000;
-  return ticks / 10000 - kMsFrom1601To1970;
+std::int64_t UtcMs() {
+  // The precise reading where Windows has it (8 and later); before that the
+  // system time moves in steps of the timer's tick.
+  using Reader = void(WINAPI*)(LPFILETIME);
+  static const Reader read = [] {
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto precise = reinterpret_cast<Reader>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetSystemTimePreciseAsFileTime")));
+    return precise != nullptr ? precise : &GetSystemTimeAsFileTime;
+  }();
+  FILETIME now{};
+  read(&now);
+  return Ticks(now) / 10000 - kMsFrom1601To1970;
 }
 
-std::int64_t ZoneOffsetMs() {
-  // One UTC moment and its local time under the zone's rules of that moment.
+std::int64_t ZoneOffsetMsAt(std::int64_t utc_ms) {
+  // The moment's local date and time under the zone's rules for it, less
+  // the moment itself.
+  const FILETIME utc_file = FileTimeOfUtcMs(utc_ms);
   SYSTEMTIME utc{}, local{};
-  GetSystemTime(&utc);
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return 0;
-  FILETIME utc_file{}, local_file{};
-  SystemTimeToFileTime(&utc, &utc_file);
-  SystemTimeToFileTime(&local, &local_file);
-  auto ticks = [](const FILETIME& t) {
-    return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  return (ticks(local_file) - ticks(utc_file)) / 10000;
-}
-
-std::int64_t LocalMsAt(std::int64_t utc_ms) {
-  constexpr std::int64_t kMsFrom1601To1970 = 11644473600000;
-  const std::uint64_t ticks = static_cast<std::uint64_t>(utc_ms + kMsFrom1601To1970) * 10000;
-  const FILETIME utc_file{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME utc{}, local{};
-  FileTimeToSystemTime(&utc_file, &utc);
-  SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
-  FILETIME as_utc{};
-  SystemTimeToFileTime(&local, &as_utc);
-  const std::int64_t local_ticks = (static_cast<std::int64_t>(as_utc.dwHighDateTime) << 32) | as_utc.dwLowDateTime;
-  return local_ticks / 10000 - kMsFrom1601To1970;
+  if (!FileTimeToSystemTime(&utc_file, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
+    return 0;
+  FILETIME local_file{};
+  if (!SystemTimeToFileTime(&local, &local_file)) return 0;
+  return (Ticks(local_file) - Ticks(utc_file)) / 10000;
 }
 
 // No faketime library reaches a Windows program.

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "host/clock.h"
-#include "host/system_time.h"
 
 TEST(Clock, FaketimeSettings) {
   const std::int64_t now = host::clock::ParseLocal("2026-12-12 18:00:00");
@@ -73,8 +72,17 @@ TEST(Clock, LocalTimeAcrossSummerTime) {
       {"1969-12-31 23:59:59", 500, "1970-01-01 00:59:59"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::system_time::LocalMsAt(utc(c.utc) + c.ms), utc(c.local) + c.ms) << c.utc;
+    EXPECT_EQ(host::LocalMsAt(utc(c.utc) + c.ms), utc(c.local) + c.ms) << c.utc;
   }
+  // The real clock is UTC plus that zone's offset now, one hour or two.
+  host::clock::UseReal();
+  host::clock::UseSystemZone();
+  const std::int64_t offset = host::ZoneOffsetMs();
+  EXPECT_TRUE(offset == 3600000 || offset == 7200000) << offset;
+  const std::int64_t utc_now = host::UtcNowMs();
+  const std::int64_t local_now = host::NowMs();
+  EXPECT_GE(local_now - offset, utc_now);
+  EXPECT_LT(local_now - offset - utc_now, 60000);  // read a moment apart
   if (before != nullptr) {
     setenv("TZ", saved.c_str(), 1);
   } else {

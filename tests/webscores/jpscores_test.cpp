@@ -430,6 +430,10 @@ TEST(LeagueSettings, AnsiBulletinLine) {
       {"ansi_bulletin = /bbs/#1/league.ans", "/bbs/#1/league.ans"},
       {"ansi_bulletins = x\ntext_bulletin = y\n", ""},
       {"ansi_bulletin = first\nansi_bulletin = second\n", "second"},
+      // jpleague would refuse these files; the page still finds its line.
+      {"league FIDO\nansi_bulletin = a.ans\n", "a.ans"},
+      {"ansi_bulletin = a=b.ans\nhubb = 1:1/1\n", "a=b.ans"},
+      {"ansi_bulletin = \n", ""},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(AnsiBulletinSetting(text), value) << text;
 }
