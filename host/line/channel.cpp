@@ -124,10 +124,8 @@ void Channel::SendByte(std::uint8_t byte) {
   ++step_bytes_;
   if (byte >= 0x80 && charset_ == Charset::Utf8)
     Encode(Cp437HighByteAsUtf8(byte));
-  else if (kind_.speaksTelnet)
-    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1));
   else
-    output_ += static_cast<char>(byte);  // the common case: the byte as it is
+    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1));
   // A burst's worth leaves at once; but once a write found no room, the line
   // is looked at again only at the next wait or when the buffer is full, not
   // for every byte (a call per byte costs much on some systems).
