@@ -2,7 +2,6 @@
 #include "host/line/channel.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "host/clock.h"
@@ -244,14 +243,6 @@ void EnterFolding::Fold(std::string_view in, std::string& out) {
       out += c;
     }
   }
-}
-
-std::string ChannelNameForPort(int port_number, const std::string& drop_file_line, bool stdin_is_caller) {
-  const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
-  if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
-  if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
-  if (!drop_file_line.empty()) return drop_file_line;
-  return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
 }
 
 }  // namespace host

@@ -232,45 +232,4 @@ std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& probl
 // and format stay, DTR is not dropped at the end.
 std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);
 
-// The line a text names: "stdio" is the caller on standard input and output,
-// "socket:N" a connected telnet socket on descriptor N, on Windows
-// "comhandle:N" an inherited COM port handle, anything else the path of a
-// serial device. nullptr, with problem set, when it cannot be had.
-std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem);
-// The line a visit on COM port port_number (1 to 4) uses. The sysop's
-// setting wins: JACKPOTR_COMn, else JACKPOTR_CHANNEL. Then the line the drop
-// file names itself (drop_file_line: a DOOR32.SYS's socket, or stdio); then,
-// when standard input is a socket or a pseudo-terminal (stdin_is_caller),
-// "stdio", as BBS packages of today run a door whose drop file says COM1;
-// else the serial device /dev/ttyS(n-1).
-std::string ChannelNameForPort(int port_number, const std::string& drop_file_line = "",
-                               bool stdin_is_caller = false);
-// The line a DOOR32.SYS names, from its line 1 (comm_type: 0 local, 1
-// serial, 2 telnet) and line 2 (the handle), each read as a number. On POSIX
-// the handle alone decides, as BBS packages there disagree on line 1 (0 or 2,
-// with -1 or a number of their own): an open socket is "socket:N", anything
-// else "stdio". On Windows the door inherits the handle and line 1 says what
-// it is: telnet "socket:N", serial "comhandle:N" (left open at the end); a
-// handle of -1 or 0, or any other type, is read as on POSIX. A handle that is
-// not what line 1 says fails when the line is opened, naming the handle.
-std::string LineOfDoor32Handle(double comm_type, double handle);
-// The line a BBSDEV.DRP names by its communications type and its number
-// (checked to be a plain decimal). "stdio" is standard input and output;
-// "socket" an inherited connected socket ("socket:N"); on POSIX "serial" an
-// inherited descriptor of a serial device (opened again through /dev/fd/N,
-// so the BBS's own stays as it is); on Windows "winserial" an inherited COM
-// port handle ("comhandle:N"). A type this system cannot take, or a number
-// no such line can have (numberWrong), leaves line empty and says why.
-struct BbsDevLineChoice {
-  std::string line;
-  std::string problem;
-  bool numberWrong = false;
-};
-BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number);
-// The serial device of COM port port_number: /dev/ttyS(n-1).
-std::string SerialDeviceOfPort(int port_number);
-// Whether standard input is a socket or a pseudo-terminal (not a serial
-// device, a console or a file).
-bool StandardInputIsSocketOrPty();
-
 }  // namespace host

@@ -279,7 +279,7 @@ TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
                                               "\nJane\nk\n80\n24\nY\nN\n\n\nIBM437\nen\nX\nB\nS\n1\n1\nN\n",
                                           "/BBSDEV.DRP", 0, visit);
   ASSERT_EQ(result.drop.errorText, "");
-  EXPECT_EQ(result.drop.channel, "/dev/fd/" + number);
+  EXPECT_EQ(result.drop.channel, host::LineChoice::SerialDevice("/dev/fd/" + number));
   {
     SerialCaller caller;
     caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
