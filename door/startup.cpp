@@ -94,7 +94,7 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& dr
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
   auto& facts = door.facts;
-  facts.line = line.kind == host::LineChoice::Kind::Socket ? "socket" : visit.portLine;
+  facts.line = host::LineText(line, host::LineDetail::Brief);
   facts.charset = charset;
 }
 

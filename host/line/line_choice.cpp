@@ -6,7 +6,8 @@
 
 namespace host {
 
-std::string LineText(const LineChoice& line) {
+std::string LineText(const LineChoice& line, LineDetail detail) {
+  if (detail == LineDetail::Brief && line.kind == LineChoice::Kind::Socket) return "socket";
   if (!line.written.empty()) return line.written;
   switch (line.kind) {
     case LineChoice::Kind::None: return "";

@@ -50,7 +50,10 @@ struct LineChoice {
 
 // The text people are shown of a line: as written where a person wrote it,
 // else "stdio", "socket:N", "comhandle:N" or the device's name ("" for none).
-std::string LineText(const LineChoice& line);
+// Brief, for jpwatch's narrow Line column, a socket is "socket" alone: its
+// number tells the sysop nothing.
+enum class LineDetail { Full, Brief };
+std::string LineText(const LineChoice& line, LineDetail detail = LineDetail::Full);
 
 // A line as a person writes it: "stdio" is the caller on standard input and
 // output, "socket:N" a connected telnet socket on descriptor N (on Windows

@@ -81,12 +81,16 @@ TEST(LineChoice, TheSysopsTextIsReadOnceAndShownAsWritten) {
     const LineChoice line = host::LineOfSetting(c.text);
     EXPECT_EQ(line, c.line) << c.text;
     EXPECT_EQ(host::LineText(line), c.text);
+    // jpwatch's list names a socket's kind alone.
+    EXPECT_EQ(host::LineText(line, host::LineDetail::Brief), c.text.starts_with("socket:") ? "socket" : c.text);
   }
 }
 
 TEST(LineChoice, TheTextOfALineTheDoorChose) {
   EXPECT_EQ(host::LineText(LineChoice::Stdio()), "stdio");
   EXPECT_EQ(host::LineText(LineChoice::Socket(12)), "socket:12");
+  EXPECT_EQ(host::LineText(LineChoice::Socket(12), host::LineDetail::Brief), "socket");
+  EXPECT_EQ(host::LineText(LineChoice::SerialDevice("/dev/ttyS0"), host::LineDetail::Brief), "/dev/ttyS0");
   EXPECT_EQ(host::LineText(LineChoice::ComHandle(4294967295)), "comhandle:4294967295");
   EXPECT_EQ(host::LineText(LineChoice::SerialDevice("/dev/fd/5")), "/dev/fd/5");
   EXPECT_EQ(host::LineText(LineChoice{}), "");
