@@ -225,14 +225,15 @@ void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& repo
   host::LineChoice line;
   if (const std::optional<host::SysopsLine> sysops = host::SysopsLineForPort(number)) {
     line = sysops->line;
+    const bool for_all_ports = sysops->variable == "JACKPOTR_CHANNEL";
     report.Value("line", host::LineText(line),
-                 sysops->variable == "JACKPOTR_CHANNEL" ? sysops->variable : sysops->variable + ", for " + visit.comPortName);
+                 for_all_ports ? sysops->variable : sysops->variable + ", for " + visit.comPortName);
   } else if (reading.format == "BBSDEV.DRP") {
     line = reading.drop.channel;
-    report.Value("line", host::LineText(line), From(reading, "lines 2-3: " + visit.dropFileLines[kBbsDevCommType] +
-                                                 (visit.dropFileLines[kBbsDevCommNumber].empty()
-                                                      ? ""
-                                                      : " " + visit.dropFileLines[kBbsDevCommNumber])));
+    const std::string& comm_number = visit.dropFileLines[kBbsDevCommNumber];
+    report.Value("line", host::LineText(line),
+                 From(reading, "lines 2-3: " + visit.dropFileLines[kBbsDevCommType] +
+                                   (comm_number.empty() ? "" : " " + comm_number)));
   } else if (reading.format == "DOOR32.SYS") {
     line = reading.drop.channel;
     const double handle = NumericPrefix(visit.dropFileLines[2]);
