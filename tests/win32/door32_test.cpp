@@ -99,7 +99,7 @@ TEST(Win32Door32, AHandleThatIsNotWhatLineOneSaysIsAClearError) {
     std::string problem;
     EXPECT_EQ(host::LineText(LineOf("2", handle)), text);
     EXPECT_EQ(host::OpenChannel(LineOf("2", handle), problem), nullptr);
-    EXPECT_EQ(problem, "'" + std::string(text) + "' names no handle");
+    EXPECT_EQ(problem, std::string("'") + text + "' names no handle");
   }
   // Neither handle was the door's to close.
   DWORD flags = 0;
