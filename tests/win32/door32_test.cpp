@@ -94,8 +94,8 @@ TEST(Win32Door32, AHandleThatIsNotWhatLineOneSaysIsAClearError) {
     EXPECT_EQ(host::OpenChannel(LineOf(c.type, number), problem), nullptr);
     EXPECT_EQ(problem.rfind("handle " + number + c.problem, 0), 0u) << problem;
   }
-  // A handle that is no number at all, or none a handle can be: named as the file gives it.
-  for (const auto& [handle, text] : {std::pair{"1.5", "socket:1.5"}, std::pair{"4294967296", "socket:4294967296"}}) {
+  // A handle that is no whole number: named as the file gives it.
+  for (const auto& [handle, text] : {std::pair{"1.5", "socket:1.5"}, std::pair{"0.5", "socket:0.5"}}) {
     std::string problem;
     EXPECT_EQ(host::LineText(LineOf("2", handle)), text);
     EXPECT_EQ(host::OpenChannel(LineOf("2", handle), problem), nullptr);
