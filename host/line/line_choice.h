@@ -24,8 +24,9 @@ struct LineChoice {
   Kind kind = Kind::None;
   std::intptr_t handle = -1;  // Socket, ComHandle
   std::string path;           // SerialDevice
-  // A line a person wrote (JACKPOTR_COMn, JACKPOTR_CHANNEL) is shown to
-  // people as written; empty for a line the door chose itself.
+  // The text it was written as, where a person wrote it (JACKPOTR_COMn,
+  // JACKPOTR_CHANNEL) or its number could not be read: people are shown
+  // that. Empty for a line the door chose itself.
   std::string written;
   // Why no line can be had from it: a number no descriptor or handle can
   // be. The open refuses it with this.
