@@ -12,10 +12,10 @@
 #include "common/format.h"
 #include "console/console.h"
 #include "door/dropfiles.h"
-#include "host/line/channel.h"
 #include "host/clock.h"
-#include "host/line/cp437.h"
 #include "host/files.h"
+#include "host/line/cp437.h"
+#include "host/line/line_choice.h"
 #include "pc/pc.h"
 
 namespace {
@@ -239,13 +239,13 @@ std::optional<Fault> CheckAccessAndNode(const Lines& line) {
   return std::nullopt;
 }
 
-// The caller's line, from lines 2 and 3; "" for a local visit.
-std::optional<Fault> ChooseLine(const Lines& line, std::string& channel) {
+// The caller's line, from lines 2 and 3; none for a local visit.
+std::optional<Fault> ChooseLine(const Lines& line, host::LineChoice& channel) {
   const std::string& type = line[kBbsDevCommType - 1];
   const std::string& number = line[kBbsDevCommNumber - 1];
   if (type == "local" || type == "stdio") {
     if (!number.empty()) return Fault{kBbsDevCommNumber, "must be empty for " + type + ", not '" + number + "'"};
-    channel = type == "stdio" ? "stdio" : "";
+    if (type == "stdio") channel = host::LineChoice::Stdio();
     return std::nullopt;
   }
   if (type == "uart" || type == "fossil")
@@ -258,7 +258,7 @@ std::optional<Fault> ChooseLine(const Lines& line, std::string& channel) {
     return Fault{kBbsDevCommNumber, "'" + number + "' is not a " + (type == "socket" ? "socket" : "descriptor or handle") +
                                         " number"};
   const host::BbsDevLineChoice choice = host::LineOfBbsDevComm(type, number);
-  if (choice.line.empty()) return Fault{choice.numberWrong ? kBbsDevCommNumber : kBbsDevCommType, choice.problem};
+  if (!choice.problem.empty()) return Fault{choice.numberWrong ? kBbsDevCommNumber : kBbsDevCommType, choice.problem};
   channel = choice.line;
   return std::nullopt;
 }
@@ -289,7 +289,7 @@ std::string MinutesText(std::int64_t seconds) {
   return text;
 }
 
-void FillVisit(const Lines& line, const std::string& channel, std::int64_t utc_now_ms, DoorVisit& visit,
+void FillVisit(const Lines& line, const host::LineChoice& channel, std::int64_t utc_now_ms, DoorVisit& visit,
                BbsDevResult& result) {
   if (line[kBbsDevCommType - 1] == "local") {
     visit.callMode = "LOCAL";
@@ -332,7 +332,7 @@ BbsDevResult ParseBbsDev(std::string_view bytes, const std::string& path, std::i
   std::fill(visit.dropFileLines.begin(), visit.dropFileLines.end(), std::string());
   for (std::size_t i = 0; i < lines.size() && i < kDropFileLines; ++i) visit.dropFileLines[i + 1] = lines[i];
   if (!fault) fault = CheckFields(lines);
-  std::string channel;
+  host::LineChoice channel;
   if (!fault) fault = ChooseLine(lines, channel);
   if (fault) {
     result.drop.errorText = ErrorTextOf(path, *fault);

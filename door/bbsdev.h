@@ -41,7 +41,7 @@ constexpr int kBbsDevLines = 19;
 
 // What the file gives beyond the fields every drop file fills.
 struct BbsDevResult {
-  // recognised, channel (the line of lines 2 and 3; empty for local), and
+  // recognised, channel (the line of lines 2 and 3; none for local), and
   // errorText, which names the line and what is wrong.
   DropFileResult drop;
   std::optional<host::Charset> charset;  // from line 12

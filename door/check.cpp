@@ -16,9 +16,10 @@
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
 #include "door/startup.h"
+#include "host/files.h"
 #include "host/line/channel.h"
 #include "host/line/cp437.h"
-#include "host/files.h"
+#include "host/line/line_choice.h"
 #include "pc/pc.h"
 
 namespace {
@@ -174,11 +175,13 @@ void ReportVisitValues(const DoorVisit& visit, const DropReading& reading, const
   report.Value("local screen", screen ? "on" : "off", From(reading, sources.screen));
 }
 
-bool IsSerialDevice(const std::string& line) { return line != "stdio" && !line.starts_with("socket:"); }
+bool IsSerialLine(const host::LineChoice& line) {
+  return line.kind == host::LineChoice::Kind::SerialDevice || line.kind == host::LineChoice::Kind::ComHandle;
+}
 
 // The charset and pacing a line would have, with where each comes from.
-void ReportStyle(const std::string& line, const DoorVisit& visit, const DropReading& reading, Report& report) {
-  const bool modem = IsSerialDevice(line);
+void ReportStyle(const host::LineChoice& line, const DoorVisit& visit, const DropReading& reading, Report& report) {
+  const bool modem = IsSerialLine(line);
   std::vector<std::string> notes;
   const std::optional<host::Charset> stated = reading.charset;
   const host::LineStyle style = host::LineStyleFromEnvironment(modem, notes, stated);
@@ -219,36 +222,32 @@ void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& repo
     return;
   }
   const int number = visit.comPortName.back() - '0';
-  const std::string own = "JACKPOTR_COM" + std::to_string(number);
-  const char* by_port = std::getenv(own.c_str());
-  const char* by_all = std::getenv("JACKPOTR_CHANNEL");
-  std::string line;
-  if (by_port != nullptr && *by_port != '\0') {
-    line = by_port;
-    report.Value("line", line, own + ", for " + visit.comPortName);
-  } else if (by_all != nullptr && *by_all != '\0') {
-    line = by_all;
-    report.Value("line", line, "JACKPOTR_CHANNEL");
+  host::LineChoice line;
+  if (const std::optional<host::SysopsLine> sysops = host::SysopsLineForPort(number)) {
+    line = sysops->line;
+    const bool for_all_ports = sysops->variable == "JACKPOTR_CHANNEL";
+    report.Value("line", host::LineText(line),
+                 for_all_ports ? sysops->variable : sysops->variable + ", for " + visit.comPortName);
   } else if (reading.format == "BBSDEV.DRP") {
     line = reading.drop.channel;
-    report.Value("line", line, From(reading, "lines 2-3: " + visit.dropFileLines[kBbsDevCommType] +
-                                                 (visit.dropFileLines[kBbsDevCommNumber].empty()
-                                                      ? ""
-                                                      : " " + visit.dropFileLines[kBbsDevCommNumber])));
+    const std::string& comm_number = visit.dropFileLines[kBbsDevCommNumber];
+    report.Value("line", host::LineText(line),
+                 From(reading, "lines 2-3: " + visit.dropFileLines[kBbsDevCommType] +
+                                   (comm_number.empty() ? "" : " " + comm_number)));
   } else if (reading.format == "DOOR32.SYS") {
     line = reading.drop.channel;
     const double handle = NumericPrefix(visit.dropFileLines[2]);
-    if (line == "stdio" && handle >= 3)
+    if (line.kind == host::LineChoice::Kind::Stdio && handle >= 3)
       report.Value("line", "socket:" + NumberText(handle) + " when the BBS hands the door that socket, else stdio",
                    From(reading, "lines 1-2"));
     else
-      report.Value("line", line, From(reading, "lines 1-2"));
+      report.Value("line", host::LineText(line), From(reading, "lines 1-2"));
   } else {
-    line = host::SerialDeviceOfPort(number);
-    report.Value("line", "stdio when the BBS runs the door on a socket, pipe or pseudo-terminal, else " + line,
+    const std::string device = host::LineText(host::SerialDeviceOfPort(number));
+    report.Value("line", "stdio when the BBS runs the door on a socket, pipe or pseudo-terminal, else " + device,
                  "the default for " + visit.comPortName + " (" + From(reading, SourcesOf(reading.format).port) + ")");
-    line = "stdio";
-    report.Note("on " + host::SerialDeviceOfPort(number) + " a serial line's charset is CP437 unless set, unpaced");
+    line = host::LineChoice::Stdio();
+    report.Note("on " + device + " a serial line's charset is CP437 unless set, unpaced");
   }
   ReportStyle(line, visit, reading, report);
 }

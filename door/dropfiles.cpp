@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "common/format.h"
-#include "host/line/channel.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "host/line/line_choice.h"
 #include "pc/pc.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/door.h"
+#include "host/line/line_choice.h"
 
 // What reading the drop file tells start-up.
 struct DropFileResult {
@@ -14,8 +15,8 @@ struct DropFileResult {
   std::string errorText;    // empty on success, else the error exit's message
   // The caller's line a DOOR32.SYS names (host::LineOfDoor32Handle): a
   // socket or, on Windows, a COM port handle the BBS handed over, else
-  // "stdio". Empty for the other formats, whose serial port name decides.
-  std::string channel;
+  // stdio. None for the other formats, whose serial port name decides.
+  host::LineChoice channel;
 };
 
 // The longest caller name kept: what every screen and bulletin shows whole

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "host/line/channel.h"
 #include "host/hardware/uart.h"
+#include "host/line/channel.h"
 
 PortAddress PortAddressFor(std::string_view portName, std::uint16_t com3Base, std::uint16_t com3Irq,
                            std::uint16_t com4Base, std::uint16_t com4Irq) {
@@ -22,7 +22,7 @@ SerialCaller::~SerialCaller() {
 }
 
 void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-                        std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel,
+                        std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine,
                         std::optional<host::Charset> charset) {
   ownError_ = 0;
   problem_.clear();
@@ -31,16 +31,16 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
   if (port.base != 0 && installedBase_ == 0) {
     const int number = portName.back() - '0';  // COM1 to COM4 here
     // Standard input is asked about only when the drop file names no line.
-    const std::string name =
-        host::ChannelNameForPort(number, channel, channel.empty() && host::StandardInputIsSocketOrPty());
-    lineUsed_ = name;
-    auto line = host::OpenChannel(name, problem_);
+    const bool drop_file_names_none = dropFileLine.kind == host::LineChoice::Kind::None;
+    lineUsed_ = host::LineForPort(number, dropFileLine, drop_file_names_none && host::StandardInputIsSocketOrPty());
+    auto line = host::OpenChannel(lineUsed_, problem_);
     if (!line) {
       ownError_ = serial::kBadArgument;
-      problem_ = portName + " (line '" + name + "'): " + problem_;
+      problem_ = portName + " (line '" + host::LineText(lineUsed_) + "'): " + problem_;
       return;
     }
     line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_, charset));
+    line_ = line.get();
     host::InstallUart(port.base, port.irq, std::move(line));
     installedBase_ = port.base;
   }
@@ -55,8 +55,7 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
 }
 
 host::Charset SerialCaller::SettleCharset(bool callerHasAnsi) {
-  host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
-  return line == nullptr ? host::Charset::Cp437 : line->SettleCharset(callerHasAnsi);
+  return line_ == nullptr ? host::Charset::Cp437 : line_->SettleCharset(callerHasAnsi);
 }
 
 void SerialCaller::SetFlowControl(std::string_view mode) {
@@ -84,25 +83,15 @@ bool SerialCaller::CarrierDetect() {
   return driver_.CarrierDetect() != serial::kFalse;
 }
 
-bool SerialCaller::SendTimedOut() {
-  const host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
-  return line != nullptr && line->SendTimedOut();
-}
+bool SerialCaller::SendTimedOut() { return line_ != nullptr && line_->SendTimedOut(); }
 
-bool SerialCaller::ReachedCaller() const {
-  const host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
-  return line == nullptr || line->reachedCaller();
-}
+bool SerialCaller::ReachedCaller() const { return line_ == nullptr || line_->reachedCaller(); }
 
-bool SerialCaller::HasModem() const {
-  const host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr;
-  return line != nullptr && line->HasModem();
-}
+bool SerialCaller::HasModem() const { return line_ != nullptr && line_->HasModem(); }
 
 void SerialCaller::Close() {
   ownError_ = 0;
   driver_.SerialClose();
   // The last words (goodbye, the reason) leave before the BBS takes over.
-  if (host::Channel* line = installedBase_ != 0 ? host::UartChannel(installedBase_) : nullptr)
-    line->Flush();
+  if (line_ != nullptr) line_->Flush();
 }

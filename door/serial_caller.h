@@ -10,7 +10,12 @@
 
 #include "console/port.h"
 #include "host/line/charset.h"
+#include "host/line/line_choice.h"
 #include "serial/serial.h"
+
+namespace host {
+class Channel;
+}
 
 // UART base address and IRQ of a port name: COM1 3F8/4, COM2 2F8/3, COM3 and
 // COM4 as configured, anything else 0/0 (which the open refuses).
@@ -28,16 +33,17 @@ class SerialCaller final : public CallerPort {
 
   // Puts the UART of portName on its line and opens it (SerialOpen); error()
   // tells how that went. The line is the sysop's (JACKPOTR_COMn,
-  // JACKPOTR_CHANNEL), else the one channel names (a DOOR32.SYS's "stdio" or
-  // "socket:N"), else stdio when standard input is a socket or a
-  // pseudo-terminal, else /dev/ttyS(n-1) (host::ChannelNameForPort). A line
-  // that cannot be had fails the open with code 5, as a missing port would.
+  // JACKPOTR_CHANNEL), else the one the drop file names (a DOOR32.SYS's
+  // stdio or socket, a BBSDEV.DRP's line), else stdio when standard input is
+  // a socket or a pseudo-terminal, else /dev/ttyS(n-1) (host::LineForPort).
+  // It is chosen once, here, and kept. A line that cannot be had fails the
+  // open with code 5, as a missing port would.
   // After any failed open problem() says why: the port, the line and the
   // system's reason. The line's charset and pace follow the environment
   // (JACKPOTR_CHARSET, JACKPOTR_PACE); a charset the drop file states
   // stands where the line's default would.
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-            std::uint16_t com4Base, std::uint16_t com4Irq, const std::string& channel = "",
+            std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine = {},
             std::optional<host::Charset> charset = std::nullopt);
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
   // Settles the caller's charset (the line may ask an ANSI caller's
@@ -45,7 +51,7 @@ class SerialCaller final : public CallerPort {
   host::Charset SettleCharset(bool callerHasAnsi);
   const std::string& problem() const { return problem_; }
   // The line the visit uses.
-  const std::string& lineUsed() const { return lineUsed_; }
+  const host::LineChoice& lineUsed() const { return lineUsed_; }
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
@@ -66,5 +72,7 @@ class SerialCaller final : public CallerPort {
   int ownError_ = 0;
   std::string problem_;
   std::vector<std::string> notes_;
-  std::string lineUsed_;
+  host::LineChoice lineUsed_;
+  // The line behind our UART, which holds it until the destructor removes it.
+  host::Channel* line_ = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "host/display.h"
 #include "host/files.h"
 #include "host/hardware/keyboard.h"
+#include "host/line/line_choice.h"
 #include "host/report.h"
 #include "host/wait.h"
 #include "host/watch/watch.h"
@@ -69,12 +70,13 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& c
 namespace {
 
 // Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel,
+void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& drop_file_line,
                     std::optional<host::Charset> stated_charset) {
   auto& visit = door.visit;
   visit.portNameAtStart = visit.comPortName;
   ChooseDisplayModeFromGraphics(door);
-  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, channel, stated_charset);
+  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, drop_file_line,
+              stated_charset);
   if (caller.error() != 0) {
     visit.errorText = "Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime();
     ErrorExit(door, "Error: " + caller.problem() + OnDateAtTime());
@@ -82,7 +84,8 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   caller.SetFlowControl("CTS");
   door.port = &caller;
   visit.portOpen = true;
-  visit.portLine = caller.lineUsed();
+  const host::LineChoice& line = caller.lineUsed();
+  visit.portLine = host::LineText(line);
   // A line already at its end (a closed socket, /dev/null) has no caller on it.
   if (!caller.CarrierDetect()) NoCallerOnLine(door);
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
@@ -91,7 +94,7 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const std::string& channel
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
   auto& facts = door.facts;
-  facts.line = caller.lineUsed().starts_with("socket:") ? "socket" : caller.lineUsed();
+  facts.line = host::LineText(line, host::LineDetail::Brief);
   facts.charset = charset;
 }
 

@@ -3,7 +3,6 @@
 #include "host/line/channel.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "host/clock.h"
@@ -295,14 +294,6 @@ std::size_t UncutLength(std::string_view bytes) {
   for (std::size_t i = csi ? 1 : 0; i < rest.size(); ++i)
     if (rest[i] < 0x20 || rest[i] > highest_before_final) return bytes.size();
   return at;
-}
-
-std::string ChannelNameForPort(int port_number, const std::string& drop_file_line, bool stdin_is_caller) {
-  const std::string own = "JACKPOTR_COM" + std::to_string(port_number);
-  if (const char* text = std::getenv(own.c_str()); text != nullptr && *text != '\0') return text;
-  if (const char* all = std::getenv("JACKPOTR_CHANNEL"); all != nullptr && *all != '\0') return all;
-  if (!drop_file_line.empty()) return drop_file_line;
-  return stdin_is_caller ? "stdio" : SerialDeviceOfPort(port_number);
 }
 
 }  // namespace host

@@ -39,13 +39,19 @@
 // above 127 leave as UTF-8 and the caller's UTF-8 arrives as CP437), settled by the question where
 // the style says auto; line_style.cpp reads the style from the sysop's settings: the charset (a
 // charset the drop file states stands where the default would) and the pace of animation steps.
-// Which line a BBSDEV.DRP's communications type names is `LineOfBbsDevComm`, per system: `serial`
-// is an inherited descriptor reopened through `/dev/fd/N` on POSIX, `winserial` an inherited COM
-// handle on Windows.
+// Which line the caller is on is a `LineChoice` (line_choice.h): its kind (stdio, a socket, a
+// serial device, on Windows an inherited COM handle) with the handle or the device's name, chosen
+// once at start-up and opened once (`LineForPort`: the sysop's `JACKPOTR_COMn` or
+// `JACKPOTR_CHANNEL`, read from its text in one place, `LineOfSetting`; then the drop file's line;
+// then stdio when standard input is a socket or a pseudo-terminal; else the port's device); only
+// people see its text (`LineText`: the log, `--check`, jpwatch's list), a setting as the sysop
+// wrote it. Which line a BBSDEV.DRP's communications type names is `LineOfBbsDevComm`, per system:
+// `serial` is an inherited descriptor reopened through `/dev/fd/N` on POSIX, `winserial` an
+// inherited COM handle on Windows.
 //
 // On Windows (host/win32/):
 //
-// Which line a DOOR32.SYS names is `LineOfDoor32Handle` (channel.h), per system: on POSIX the
+// Which line a DOOR32.SYS names is `LineOfDoor32Handle` (line_choice.h), per system: on POSIX the
 // handle alone (an open socket, else stdio, as Linux packages write line 1 loosely), on Windows
 // line 1 says what the inherited handle is (2 a socket, 1 a COM port; -1 or 0 stdio), checked when
 // the line is opened. The caller's socket from DOOR32.SYS line 2 (`socket:N`, N the handle's value;
@@ -276,46 +282,5 @@ std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& probl
 // A serial device, opened here; its line discipline becomes raw, its speed
 // and format stay, DTR is not dropped at the end.
 std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);
-
-// The line a text names: "stdio" is the caller on standard input and output,
-// "socket:N" a connected telnet socket on descriptor N, on Windows
-// "comhandle:N" an inherited COM port handle, anything else the path of a
-// serial device. nullptr, with problem set, when it cannot be had.
-std::unique_ptr<Channel> OpenChannel(const std::string& choice, std::string& problem);
-// The line a visit on COM port port_number (1 to 4) uses. The sysop's
-// setting wins: JACKPOTR_COMn, else JACKPOTR_CHANNEL. Then the line the drop
-// file names itself (drop_file_line: a DOOR32.SYS's socket, or stdio); then,
-// when standard input is a socket or a pseudo-terminal (stdin_is_caller),
-// "stdio", as BBS packages of today run a door whose drop file says COM1;
-// else the serial device /dev/ttyS(n-1).
-std::string ChannelNameForPort(int port_number, const std::string& drop_file_line = "",
-                               bool stdin_is_caller = false);
-// The line a DOOR32.SYS names, from its line 1 (comm_type: 0 local, 1
-// serial, 2 telnet) and line 2 (the handle), each read as a number. On POSIX
-// the handle alone decides, as BBS packages there disagree on line 1 (0 or 2,
-// with -1 or a number of their own): an open socket is "socket:N", anything
-// else "stdio". On Windows the door inherits the handle and line 1 says what
-// it is: telnet "socket:N", serial "comhandle:N" (left open at the end); a
-// handle of -1 or 0, or any other type, is read as on POSIX. A handle that is
-// not what line 1 says fails when the line is opened, naming the handle.
-std::string LineOfDoor32Handle(double comm_type, double handle);
-// The line a BBSDEV.DRP names by its communications type and its number
-// (checked to be a plain decimal). "stdio" is standard input and output;
-// "socket" an inherited connected socket ("socket:N"); on POSIX "serial" an
-// inherited descriptor of a serial device (opened again through /dev/fd/N,
-// so the BBS's own stays as it is); on Windows "winserial" an inherited COM
-// port handle ("comhandle:N"). A type this system cannot take, or a number
-// no such line can have (numberWrong), leaves line empty and says why.
-struct BbsDevLineChoice {
-  std::string line;
-  std::string problem;
-  bool numberWrong = false;
-};
-BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number);
-// The serial device of COM port port_number: /dev/ttyS(n-1).
-std::string SerialDeviceOfPort(int port_number);
-// Whether standard input is a socket or a pseudo-terminal (not a serial
-// device, a console or a file).
-bool StandardInputIsSocketOrPty();
 
 }  // namespace host

@@ -61,7 +61,7 @@ TEST(BbsDev, AGoodFileFillsTheVisit) {
     const Parsed p = Parse(FileOf(GoodLines(), end));
     ASSERT_EQ(p.result.drop.errorText, "");
     EXPECT_TRUE(p.result.drop.recognised);
-    EXPECT_EQ(p.result.drop.channel, "socket:3");
+    EXPECT_EQ(p.result.drop.channel, host::LineChoice::Socket(3));
     EXPECT_EQ(p.visit.callMode, "REMOTE");
     EXPECT_EQ(p.visit.comPortName, "COM1");
     EXPECT_EQ(p.visit.callerName, "Jane Doe");
@@ -140,13 +140,15 @@ TEST(BbsDev, TheLineOfLinesTwoAndThree) {
   struct Case {
     const char* type;
     const char* number;
-    const char* channel;  // "" with mode LOCAL
+    host::LineChoice channel;  // none with mode LOCAL
   };
-  for (const Case& c : {Case{"local", "", ""}, Case{"stdio", "", "stdio"}, Case{"socket", "0", "socket:0"},
+  using host::LineChoice;
+  for (const Case& c : {Case{"local", "", {}}, Case{"stdio", "", LineChoice::Stdio()}, Case{"socket", "0", LineChoice::Socket(0)},
 #ifdef _WIN32
-                        Case{"winserial", "1234", "comhandle:1234"}, Case{"socket", "4294967295", "socket:4294967295"}
+                        Case{"winserial", "1234", LineChoice::ComHandle(1234)},
+                        Case{"socket", "4294967295", LineChoice::Socket(4294967295)}
 #else
-                        Case{"serial", "5", "/dev/fd/5"}, Case{"socket", "65535", "socket:65535"}
+                        Case{"serial", "5", LineChoice::SerialDevice("/dev/fd/5")}, Case{"socket", "65535", LineChoice::Socket(65535)}
 #endif
        }) {
     SCOPED_TRACE(std::string(c.type) + " " + c.number);

@@ -51,19 +51,22 @@ TEST_F(Door32OnPosix, ChannelComesFromTheHandle) {
   const int closed = dup(pipe_ends[0]);
   close(closed);
   const std::string socket_handle = std::to_string(pair[0]);
+  const host::LineChoice socket = host::LineChoice::Socket(pair[0]);
+  const host::LineChoice stdio = host::LineChoice::Stdio();
 
   struct Case {
-    std::string line1, line2, channel;
+    std::string line1, line2;
+    host::LineChoice channel;
   };
   const Case cases[] = {
-      {"0", socket_handle, "socket:" + socket_handle},  // local type, socket handed over
-      {"2", socket_handle, "socket:" + socket_handle},
-      {"0", "-1", "stdio"},
-      {"2", "-1", "stdio"},
-      {"2", std::to_string(pipe_ends[0]), "stdio"},  // open, but no socket
-      {"2", std::to_string(closed), "stdio"},
-      {"2", socket_handle + ".5", "stdio"},
-      {"2", "99999999999999999999", "stdio"},
+      {"0", socket_handle, socket},  // local type, socket handed over
+      {"2", socket_handle, socket},
+      {"0", "-1", stdio},
+      {"2", "-1", stdio},
+      {"2", std::to_string(pipe_ends[0]), stdio},  // open, but no socket
+      {"2", std::to_string(closed), stdio},
+      {"2", socket_handle + ".5", stdio},
+      {"2", "99999999999999999999", stdio},
   };
   for (const auto& c : cases) {
     visit = DoorVisit{};
@@ -77,10 +80,10 @@ TEST_F(Door32OnPosix, ChannelComesFromTheHandle) {
   const int saved_stdin = dup(0);
   dup2(pair[1], 0);
   visit = DoorVisit{};
-  const std::string stdin_channel = Read("door32.sys", NumberedLines(11, {{1, "2"}, {2, "0"}})).channel;
+  const host::LineChoice stdin_channel = Read("door32.sys", NumberedLines(11, {{1, "2"}, {2, "0"}})).channel;
   dup2(saved_stdin, 0);
   close(saved_stdin);
-  EXPECT_EQ(stdin_channel, "stdio");
+  EXPECT_EQ(stdin_channel, stdio);
   for (int fd : {pair[0], pair[1], pipe_ends[0], pipe_ends[1]}) close(fd);
 }
 

@@ -155,14 +155,14 @@ TEST_F(DropFiles, FilesWrittenByACurrentBbs) {
   struct Case {
     const char* name;
     Fields expected;
-    const char* channel;
+    host::LineChoice channel;
   };
   const Case cases[] = {
-      {"DOOR.SYS", {"Test Caller", "57600", "REMOTE", "COM1", "COLOR", "25", "256", 1, 1}, ""},
+      {"DOOR.SYS", {"Test Caller", "57600", "REMOTE", "COM1", "COLOR", "25", "256", 1, 1}, {}},
       // City on line 9, minutes on line 12, line 5 a bare speed.
-      {"DORINFO1.DEF", {"Tester Tester", "57600", "REMOTE", "COM1", "COLOR", "23", "546", 1, 1}, ""},
+      {"DORINFO1.DEF", {"Tester Tester", "57600", "REMOTE", "COM1", "COLOR", "23", "546", 1, 1}, {}},
       // Lower-case name on disk, comm type 2 with handle -1.
-      {"door32.sys", {"Tester", "115200", "REMOTE", "COM1", "COLOR", "23", "546", 1, 1}, "stdio"},
+      {"door32.sys", {"Tester", "115200", "REMOTE", "COM1", "COLOR", "23", "546", 1, 1}, host::LineChoice::Stdio()},
   };
   for (const auto& c : cases) {
     visit = DoorVisit{};

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "host/line/channel.h"
+#include "host/line/line_choice.h"
 #include "host/clock.h"
 #include "host/hardware/uart.h"
 #include "host/wait.h"
@@ -32,7 +33,8 @@ struct SocketPair {
     if (door >= 0) close(door);
     if (caller >= 0) close(caller);
   }
-  std::string name() const { return "socket:" + std::to_string(door); }
+  host::LineChoice line() const { return host::LineChoice::Socket(door); }
+  std::string name() const { return "socket:" + std::to_string(door); }  // as the log names it
   std::string Take() {
     std::string got;
     char buffer[256];
@@ -92,17 +94,17 @@ TEST_F(SerialCallerTest, PortsThatCannotBeOpened) {
   SocketPair pair;
   {
     SerialCaller caller;
-    caller.Open("COM0", 0x3E8, 4, 0x2E8, 3, pair.name());
+    caller.Open("COM0", 0x3E8, 4, 0x2E8, 3, pair.line());
     EXPECT_EQ(caller.error(), 5);
   }
   {
     SerialCaller caller;  // a configured COM4 without an IRQ
-    caller.Open("COM4", 0x3E8, 4, 0x2E8, 0, pair.name());
+    caller.Open("COM4", 0x3E8, 4, 0x2E8, 0, pair.line());
     EXPECT_EQ(caller.error(), 5);
   }
   {
     SerialCaller caller;
-    caller.Open("COM1", 0, 0, 0, 0, "/nonexistent/ttyS0");
+    caller.Open("COM1", 0, 0, 0, 0, host::LineChoice::SerialDevice("/nonexistent/ttyS0"));
     EXPECT_EQ(caller.error(), 5);
     EXPECT_NE(caller.problem().find("/nonexistent/ttyS0"), std::string::npos);
     EXPECT_EQ(host::UartChannel(0x3F8), nullptr);
@@ -134,7 +136,7 @@ TEST_F(SerialCallerTest, ATelnetCallerThroughTheWholeStack) {
   const std::uint8_t mask = host::PortIn(0x21);
   {
     SerialCaller caller;
-    caller.Open("COM1", 0, 0, 0, 0, pair.name());
+    caller.Open("COM1", 0, 0, 0, 0, pair.line());
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     caller.SetFlowControl("CTS");
     ASSERT_EQ(caller.error(), 0);
@@ -181,7 +183,7 @@ TEST_F(SerialCallerTest, ACallerWhoFloodsAndNeverReadsEndsAsAFailedWrite) {
   const int small = 4096;
   setsockopt(pair.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   SerialCaller caller;
-  caller.Open("COM1", 0, 0, 0, 0, pair.name());
+  caller.Open("COM1", 0, 0, 0, 0, pair.line());
   ASSERT_EQ(caller.error(), 0) << caller.problem();
   caller.SetFlowControl("CTS");
 
@@ -225,7 +227,7 @@ TEST_F(SerialCallerTest, AHangUpBeforeAnythingWasSentIsNoVisit) {
     testing_support::ScratchDirectory dir;
     SocketPair pair;
     SerialCaller caller;
-    caller.Open("COM1", 0, 0, 0, 0, pair.name());
+    caller.Open("COM1", 0, 0, 0, 0, pair.line());
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     Door door;
     door.visit.portOpen = true;

@@ -1,6 +1,7 @@
 // Start-up: the command line, local defaults, and the errors before a visit.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,7 +280,7 @@ TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
                                               "\nJane\nk\n80\n24\nY\nN\n\n\nIBM437\nen\nX\nB\nS\n1\n1\nN\n",
                                           "/BBSDEV.DRP", 0, visit);
   ASSERT_EQ(result.drop.errorText, "");
-  EXPECT_EQ(result.drop.channel, "/dev/fd/" + number);
+  EXPECT_EQ(result.drop.channel, host::LineChoice::SerialDevice("/dev/fd/" + number));
   {
     SerialCaller caller;
     caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
@@ -293,4 +294,55 @@ TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
   EXPECT_NE(fcntl(device, F_GETFD), -1);        // the BBS's descriptor is still open
   close(device);
   close(master);
+}
+
+// What the log and jpwatch's list are told of the line: the log names it
+// whole, a sysop's setting as written; the list a socket's kind alone. A
+// setting that names no line ends the visit naming the port, the setting
+// as written and why.
+TEST(StartUp, TheLineAsTheLogAndTheListNameIt) {
+  ResetHost();
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "Test BBS");
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const std::string number = std::to_string(pair[0]);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  const std::string bbsdev = dir.path() + "/BBSDEV.DRP";
+  WriteFile(bbsdev, "1.0\nsocket\n" + number + "\nJane\nk\n80\n24\nY\nN\n\n\nIBM437\nen\nX\nB\nS\n1\n1\nN\n");
+  setenv("BBSDEV_DRP", bbsdev.c_str(), 1);
+  struct Case {
+    std::string setting;  // JACKPOTR_CHANNEL; empty: unset
+    std::string logged, listed;
+  };
+  for (const Case& c : {Case{"", "socket:" + number, "socket"},          // the drop file's
+                        Case{"socket:0" + number, "socket:0" + number, "socket"},  // the sysop's, as written
+                        Case{device, device, device}}) {
+    SCOPED_TRACE(c.setting);
+    setenv("JACKPOTR_CHANNEL", c.setting.c_str(), 1);
+    Door door;
+    SerialCaller caller;
+    ASSERT_EQ(StartUp(door, "JACKPOTR.CFG", caller), "");
+    EXPECT_EQ(door.visit.portLine, c.logged);
+    EXPECT_EQ(door.facts.line, c.listed);
+  }
+  setenv("JACKPOTR_CHANNEL", "socket:0x7", 1);
+  {
+    Door door;
+    SerialCaller caller;
+    const std::string log = StartUp(door, "JACKPOTR.CFG", caller);
+    EXPECT_NE(log.find("Error: COM1 (line 'socket:0x7'): 'socket:0x7' names no descriptor on 03-20-1995 at 14:05:09"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(door.visit.portOpen);
+  }
+  unsetenv("JACKPOTR_CHANNEL");
+  unsetenv("BBSDEV_DRP");
+  close(master);
+  close(pair[0]);
+  close(pair[1]);
 }

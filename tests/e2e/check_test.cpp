@@ -129,6 +129,11 @@ TEST(Check, BbsDevThroughTheEnvironment) {
   ExpectLine(channel.out, "pacing:       off  (JACKPOTR_PACE)");
   ExpectLine(channel.out, "note:         JACKPOTR_CHARSET='latin1' is not cp437, utf8 or auto; using utf8 "
                           "(logged at every visit)");
+  // The sysop's socket as written, and paced as a socket is: no modem on it.
+  const Outcome written = Check(node.dir, "BBSDEV_DRP=" + drop + " JACKPOTR_CHANNEL=socket:03", "--check JACKPOTR.CFG");
+  EXPECT_EQ(written.status, 0) << written.out;
+  ExpectLine(written.out, "line:         socket:03  (JACKPOTR_CHANNEL)");
+  ExpectLine(written.out, "pacing:       9600 bps  (the default)");
 }
 
 // Every problem, each with the line the visit would have logged; exit 1.

@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(visit.graphics == "COLOR" || visit.graphics == "MONO");
     Require(visit.callMode != "LOCAL" || visit.connectSpeed == "Local");
   }
+  using Kind = host::LineChoice::Kind;
   if (path.ends_with("DOOR32.SYS"))
-    Require(result.channel == "stdio" || result.channel.starts_with("socket:"));
+    Require(result.channel.kind == Kind::Stdio || (result.channel.kind == Kind::Socket && result.channel.handle >= 3));
   else
-    Require(result.channel.empty());
+    Require(result.channel.kind == Kind::None);
   return 0;
 }

@@ -17,6 +17,17 @@
 #include "host/hardware/registers.h"
 #include "host/hardware/video.h"
 
+namespace host {
+
+void PrintTo(const LineChoice& line, std::ostream* out) {
+  static constexpr const char* kKinds[] = {"None", "Stdio", "Socket", "SerialDevice", "ComHandle"};
+  *out << kKinds[static_cast<int>(line.kind)] << " handle " << line.handle << " path '" << line.path << "' ('"
+       << LineText(line) << "')";
+  if (!line.problem.empty()) *out << ", cannot be had: " << line.problem;
+}
+
+}  // namespace host
+
 namespace testing_support {
 
 void ResetHost(const std::string& local_time) {

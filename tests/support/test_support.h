@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/door.h"
+#include "host/line/line_choice.h"
+
+namespace host {
+// A line in a failed expectation: its kind, handle and path, and its text.
+void PrintTo(const LineChoice& line, std::ostream* out);
+}  // namespace host
 
 namespace testing_support {
 

@@ -32,17 +32,18 @@ TEST(Win32BbsDev, TheLinesTwoAndThreeOfWindows) {
   struct Case {
     const char* type;
     const char* number;
-    std::string channel, error;
+    host::LineChoice channel;
+    std::string error;
   };
   const std::string path = "Error: BBS Info file 'C:\\BBS\\NODE1\\BBSDEV.DRP' line ";
   const std::string when = " on 03-20-1995 at 14:05:09";
   for (const Case& c : {
-           Case{"socket", "1234", "socket:1234", ""},
-           Case{"winserial", "1234", "comhandle:1234", ""},
-           Case{"stdio", "", "stdio", ""},
-           Case{"serial", "5", "",
+           Case{"socket", "1234", host::LineChoice::Socket(1234), ""},
+           Case{"winserial", "1234", host::LineChoice::ComHandle(1234), ""},
+           Case{"stdio", "", host::LineChoice::Stdio(), ""},
+           Case{"serial", "5", {},
                 path + "2: serial is a POSIX descriptor; on Windows a COM port is handed over as winserial, a handle" + when},
-           Case{"socket", "4294967296", "", path + "3: handle 4294967296 is out of range" + when},
+           Case{"socket", "4294967296", {}, path + "3: handle 4294967296 is out of range" + when},
        }) {
     SCOPED_TRACE(std::string(c.type) + " " + c.number);
     DoorVisit visit;
@@ -66,7 +67,7 @@ TEST(Win32BbsDev, TheSocketItHandsOverCarriesTheCharsetItNames) {
     SerialCaller caller;
     caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
     ASSERT_EQ(caller.error(), 0) << caller.problem();
-    EXPECT_EQ(caller.lineUsed(), "socket:" + std::to_string(connection.door));
+    EXPECT_EQ(caller.lineUsed(), host::LineChoice::Socket(static_cast<std::intptr_t>(connection.door)));
     EXPECT_EQ(caller.SettleCharset(true), host::Charset::Utf8);
     caller.Write("\xB0 Jane \xB1");
     caller.Close();

@@ -5,6 +5,7 @@
 // The game's headers first: windows.h defines names such as CopyMemory as macros.
 #include "door/dropfiles.h"
 #include "host/line/channel.h"
+#include "host/line/line_choice.h"
 #include "support/test_support.h"
 #include "win32/socket_pair.h"
 
@@ -22,7 +23,7 @@ namespace {
 std::string Number(std::uintptr_t handle) { return std::to_string(handle); }
 
 // The line a DOOR32.SYS with these first two lines names.
-std::string LineOf(const std::string& type, const std::string& handle) {
+host::LineChoice LineOf(const std::string& type, const std::string& handle) {
   DoorVisit visit;
   visit.dropFilePath = "C:\\BBS\\DOOR32.SYS";
   const DropFileResult result = ParseDropFile(
@@ -37,21 +38,25 @@ TEST(Win32Door32, TheHandleIsTheLineLineOneNames) {
   const std::string socket = Number(connection.door);
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const std::string not_a_socket = Number(reinterpret_cast<std::uintptr_t>(event));
+  using host::LineChoice;
+  const auto socket_line = LineChoice::Socket(static_cast<std::intptr_t>(connection.door));
+  const auto event_value = reinterpret_cast<std::intptr_t>(event);
   struct Case {
-    std::string type, handle, line;
+    std::string type, handle;
+    LineChoice line;
   };
   for (const Case& c : {
-           Case{"2", socket, "socket:" + socket},
-           Case{"2", not_a_socket, "socket:" + not_a_socket},  // refused when opened, below
-           Case{"1", not_a_socket, "comhandle:" + not_a_socket},
+           Case{"2", socket, socket_line},
+           Case{"2", not_a_socket, LineChoice::Socket(event_value)},  // refused when opened, below
+           Case{"1", not_a_socket, LineChoice::ComHandle(event_value)},
            // No handle: standard input and output, whatever the type.
-           Case{"2", "-1", "stdio"},
-           Case{"2", "0", "stdio"},
-           Case{"1", "0", "stdio"},
+           Case{"2", "-1", LineChoice::Stdio()},
+           Case{"2", "0", LineChoice::Stdio()},
+           Case{"1", "0", LineChoice::Stdio()},
            // Local, or a type no BBS writes: only an open socket is the caller's line.
-           Case{"0", socket, "socket:" + socket},
-           Case{"0", not_a_socket, "stdio"},
-           Case{"3", not_a_socket, "stdio"},
+           Case{"0", socket, socket_line},
+           Case{"0", not_a_socket, LineChoice::Stdio()},
+           Case{"3", not_a_socket, LineChoice::Stdio()},
        }) {
     EXPECT_EQ(LineOf(c.type, c.handle), c.line) << "type " << c.type << ", handle " << c.handle;
   }
@@ -89,10 +94,13 @@ TEST(Win32Door32, AHandleThatIsNotWhatLineOneSaysIsAClearError) {
     EXPECT_EQ(host::OpenChannel(LineOf(c.type, number), problem), nullptr);
     EXPECT_EQ(problem.rfind("handle " + number + c.problem, 0), 0u) << problem;
   }
-  // A handle that is no number at all.
-  std::string problem;
-  EXPECT_EQ(host::OpenChannel(LineOf("2", "1.5"), problem), nullptr);
-  EXPECT_EQ(problem, "'socket:1.5' names no handle");
+  // A handle that is no whole number: named as the file gives it.
+  for (const auto& [handle, text] : {std::pair{"1.5", "socket:1.5"}, std::pair{"0.5", "socket:0.5"}}) {
+    std::string problem;
+    EXPECT_EQ(host::LineText(LineOf("2", handle)), text);
+    EXPECT_EQ(host::OpenChannel(LineOf("2", handle), problem), nullptr);
+    EXPECT_EQ(problem, std::string("'") + text + "' names no handle");
+  }
   // Neither handle was the door's to close.
   DWORD flags = 0;
   EXPECT_TRUE(GetHandleInformation(event, &flags));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/line/channel.h"
+#include "host/line/line_choice.h"
 #include "host/clock.h"
 #include "host/wait.h"
 #include "win32/socket_pair.h"
@@ -42,7 +43,7 @@ void Sent(host::Channel& line, const std::string& bytes) {
 
 std::unique_ptr<host::Channel> SocketLine(const SocketPair& pair) {
   std::string problem;
-  auto line = host::OpenChannel("socket:" + std::to_string(pair.door), problem);
+  auto line = host::OpenChannel(host::LineChoice::Socket(static_cast<std::intptr_t>(pair.door)), problem);
   EXPECT_NE(line, nullptr) << problem;
   return line;
 }
@@ -120,11 +121,11 @@ TEST(Win32SocketLine, AHandleThatIsNoSocketIsAClearError) {
   const auto value = std::to_string(reinterpret_cast<std::intptr_t>(event));
   for (const std::string& number : {std::string("999999"), value}) {
     std::string problem;
-    EXPECT_EQ(host::OpenChannel("socket:" + number, problem), nullptr);
+    EXPECT_EQ(host::OpenChannel(host::LineOfSetting("socket:" + number), problem), nullptr);
     EXPECT_NE(problem.find("handle " + number + " is not a socket"), std::string::npos) << problem;
   }
   std::string problem;
-  EXPECT_EQ(host::OpenChannel("socket:twelve", problem), nullptr);
+  EXPECT_EQ(host::OpenChannel(host::LineOfSetting("socket:twelve"), problem), nullptr);
   EXPECT_NE(problem.find("'socket:twelve' names no handle"), std::string::npos) << problem;
   CloseHandle(event);
 }
@@ -238,7 +239,7 @@ TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
   const char* port = std::getenv("JP_TEST_COM_PORT");
   if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
   std::string problem;
-  auto line = host::OpenChannel(port, problem);
+  auto line = host::OpenChannel(host::LineOfSetting(port), problem);
   ASSERT_NE(line, nullptr) << problem;
   EXPECT_TRUE(line->HasModem());
   ExpectTheFarEndAnswers(*line);
@@ -258,7 +259,7 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     {
       std::string problem;
-      auto line = host::OpenChannel("comhandle:" + std::to_string(reinterpret_cast<std::uintptr_t>(handle)), problem);
+      auto line = host::OpenChannel(host::LineChoice::ComHandle(reinterpret_cast<std::intptr_t>(handle)), problem);
       ASSERT_NE(line, nullptr) << problem;
       EXPECT_TRUE(line->HasModem());
       ExpectTheFarEndAnswers(*line);
@@ -277,7 +278,7 @@ TEST(Win32SerialLine, JackpotrPaceSetPacesAComPortToo) {
   const char* port = std::getenv("JP_TEST_COM_PORT");
   if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
   std::string problem;
-  auto line = host::OpenChannel(port, problem);
+  auto line = host::OpenChannel(host::LineOfSetting(port), problem);
   ASSERT_NE(line, nullptr) << problem;
   struct Case {
     const char* pace;  // nullptr: unset
@@ -321,7 +322,7 @@ TEST(Win32SerialLine, WhatIsNoSerialPortIsAClearError) {
   };
   for (const auto& c : cases) {
     std::string problem;
-    EXPECT_EQ(host::OpenChannel(c.choice, problem), nullptr) << c.choice;
+    EXPECT_EQ(host::OpenChannel(host::LineOfSetting(c.choice), problem), nullptr) << c.choice;
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
   }
 }

@@ -1,0 +1,103 @@
+// host/posix/line_choice.cpp: the lines of a POSIX system: standard input
+// and output, a telnet socket's descriptor, a serial device by its path.
+#include "host/line/line_choice.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "host/line/channel.h"
+#include "host/system.h"
+
+namespace host {
+
+namespace {
+
+// The line takes descriptors below 65536.
+constexpr long kHighestDescriptor = 65535;
+
+}  // namespace
+
+LineChoice LineOfSetting(const std::string& text) {
+  LineChoice line;
+  if (text == "stdio") {
+    line = LineChoice::Stdio();
+  } else if (text.starts_with("socket:")) {
+    const std::string number = text.substr(7);
+    char* end = nullptr;
+    const long fd = std::strtol(number.c_str(), &end, 10);
+    line.kind = LineChoice::Kind::Socket;
+    if (number.empty() || *end != '\0' || fd < 0 || fd > kHighestDescriptor)
+      line.problem = "'" + text + "' names no descriptor";
+    else
+      line.handle = fd;
+  } else if (!text.empty()) {
+    line = LineChoice::SerialDevice(text);
+  }
+  line.written = text;
+  return line;
+}
+
+LineChoice LineOfDoor32Handle(double /*comm_type*/, double handle) {
+  if (handle >= 3 && handle <= std::numeric_limits<int>::max() && handle == std::trunc(handle) &&
+      IsOpenSocket(static_cast<int>(handle)))
+    return LineChoice::Socket(static_cast<int>(handle));
+  return LineChoice::Stdio();
+}
+
+BbsDevLineChoice LineOfBbsDevComm(const std::string& comm_type, const std::string& number) {
+  BbsDevLineChoice choice;
+  if (comm_type == "stdio") {
+    choice.line = LineChoice::Stdio();
+  } else if (comm_type == "socket" || comm_type == "serial") {
+    if (number.empty() || number.size() > 5 || std::stol(number) > kHighestDescriptor) {
+      choice.problem = "descriptor " + number + " is out of range";
+      choice.numberWrong = true;
+    } else if (comm_type == "socket") {
+      choice.line = LineChoice::Socket(std::stol(number));
+    } else {
+      choice.line = LineChoice::SerialDevice("/dev/fd/" + number);
+    }
+  } else if (comm_type == "winserial") {
+    choice.problem = "winserial is a Windows COM port handle; here a serial line is handed over as serial, a descriptor";
+  } else {
+    choice.problem = comm_type + " is not a line this system can take (stdio, socket or serial)";
+  }
+  return choice;
+}
+
+LineChoice SerialDeviceOfPort(int port_number) {
+  return LineChoice::SerialDevice("/dev/ttyS" + std::to_string(port_number - 1));
+}
+
+bool StandardInputIsSocketOrPty() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) != 0) return false;
+  if (S_ISSOCK(st.st_mode)) return true;
+  if (!S_ISCHR(st.st_mode) || !isatty(STDIN_FILENO)) return false;
+  // Pseudo-terminal slaves: the Unix 98 majors 136 to 143, and the old BSD 3.
+  const unsigned int kind = major(st.st_rdev);
+  return (kind >= 136 && kind <= 143) || kind == 3;
+}
+
+std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& problem) {
+  if (!line.problem.empty()) {
+    problem = line.problem;
+    return nullptr;
+  }
+  switch (line.kind) {
+    case LineChoice::Kind::Stdio: return MakeStdioChannel(STDIN_FILENO, STDOUT_FILENO);
+    case LineChoice::Kind::Socket: return MakeTelnetChannel(line.handle, problem);
+    case LineChoice::Kind::SerialDevice: return MakeSerialDeviceChannel(line.path, problem);
+    case LineChoice::Kind::ComHandle: problem = "a COM port handle is a Windows line"; return nullptr;
+    case LineChoice::Kind::None: break;
+  }
+  problem = "no line named";
+  return nullptr;
+}
+
+}  // namespace host
