@@ -205,35 +205,43 @@ void RequireScoreFile(Door& door) {
 
 namespace {
 
-// Before the caller plays: a visit that cannot be saved must not start.
-void RequireSavableScoreFile(Door& door) {
+// Before the caller plays: a visit that cannot be saved must not start. The
+// lock file opened for the check is the one the load then locks.
+host::File RequireSavableScoreFile(Door& door) {
   std::string problem = host::ReplaceProblem(kScoreFileName);
-  if (problem.empty()) problem = ScoreLockProblem();
-  if (problem.empty()) return;
+  host::File lock;
+  if (problem.empty()) lock = OpenScoreLock(problem);
+  if (problem.empty()) return lock;
   door.visit.errorText = std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime();
   ErrorExit(door);
+}
+
+// The score file read under the lock its step takes: shared for the load,
+// exclusive for the save's re-read.
+host::File ReadScoreFile(Door& door, int step, host::File opened_lock) {
+  const bool load = step == kStepLoadScores;
+  host::File file;
+  Guarded(door, step, kScoreFileName, [&] {
+    const host::Sharing sharing = load ? host::Sharing::DenyWrite : host::Sharing::DenyReadWrite;
+    const int wait_ms = load ? kLoadWaitMs : kSaveWaitMs;
+    LockedScoreFile locked = opened_lock.is_open() ? ReadLockedScoreFile(std::move(opened_lock), sharing, wait_ms)
+                                                   : ReadLockedScoreFile(sharing, wait_ms);
+    file = std::move(locked.lock);
+    TakeContents(door, ParseScoreFile(locked.bytes));
+  });
+  return file;
 }
 
 }  // namespace
 
 void LoadPlayerTable(Door& door) {
   RequireScoreFile(door);
-  RequireSavableScoreFile(door);
-  ReadScoreFile(door, kStepLoadScores).Close();
+  host::File lock = RequireSavableScoreFile(door);
+  ReadScoreFile(door, kStepLoadScores, std::move(lock)).Close();
   if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);
 }
 
-host::File ReadScoreFile(Door& door, int step) {
-  const bool load = step == kStepLoadScores;
-  host::File file;
-  Guarded(door, step, kScoreFileName, [&] {
-    LockedScoreFile locked = load ? ReadLockedScoreFile(host::Sharing::DenyWrite, kLoadWaitMs)
-                                  : ReadLockedScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
-    file = std::move(locked.lock);
-    TakeContents(door, ParseScoreFile(locked.bytes));
-  });
-  return file;
-}
+host::File ReadScoreFile(Door& door, int step) { return ReadScoreFile(door, step, host::File()); }
 
 void TakeContents(Door& door, const ScoreFileContents& contents) {
   auto& table = door.table;
