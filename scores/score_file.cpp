@@ -196,22 +196,29 @@ ScoreFileContents ParseScoreFile(std::string_view bytes) {
   return contents;
 }
 
+namespace {
+
+[[noreturn]] void ScoreFileNotFound(Door& door) {
+  door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
+  ErrorExit(door);
+}
+
+}  // namespace
+
 void RequireScoreFile(Door& door) {
-  if (!pc::FileExists(kScoreFileName)) {
-    door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
-    ErrorExit(door);
-  }
+  if (!pc::FileExists(kScoreFileName)) ScoreFileNotFound(door);
 }
 
 namespace {
 
-// Before the caller plays: a visit that cannot be saved must not start. The
-// lock file opened for the check is the one the load then locks.
+// Before the caller plays: the score file is there, and a visit that cannot
+// be saved must not start. The lock file opened for the check is the one the
+// load then locks.
 host::File RequireSavableScoreFile(Door& door) {
-  std::string problem = host::ReplaceProblem(kScoreFileName);
-  host::File lock;
-  if (problem.empty()) lock = OpenScoreLock(problem);
-  if (problem.empty()) return lock;
+  host::SharedFileCheck check = host::CheckSharedFile(kScoreFileName, kScoreLockFileName);
+  if (!check.found) ScoreFileNotFound(door);
+  std::string problem = check.replaceProblem.empty() ? check.lockProblem : check.replaceProblem;
+  if (problem.empty()) return std::move(check.lock);
   door.visit.errorText = std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime();
   ErrorExit(door);
 }
@@ -235,7 +242,6 @@ host::File ReadScoreFile(Door& door, int step, host::File opened_lock) {
 }  // namespace
 
 void LoadPlayerTable(Door& door) {
-  RequireScoreFile(door);
   host::File lock = RequireSavableScoreFile(door);
   ReadScoreFile(door, kStepLoadScores, std::move(lock)).Close();
   if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);

@@ -24,15 +24,6 @@ LockedScoreFile ReadLockedScoreFile(host::File lock, host::Sharing sharing, int 
   return locked;
 }
 
-host::File OpenScoreLock(std::string& problem) {
-  try {
-    return host::OpenLockFile(kScoreLockFileName, kScoreFileName);
-  } catch (const host::DosError& e) {
-    problem = e.what();
-  }
-  return {};
-}
-
 ScoreFileContents ReadScoreFileShared() {
   // A program beside the door that may not use the lock file (jpscores as a
   // web server's user, where the score file is readable to it) reads without

@@ -57,22 +57,41 @@ DIR* OpenFolder(const std::string& dir) {
   return d;
 }
 
-// The entry of the open folder d (closed here) whose name equals name
+// A folder to read, as a descriptor: what OpenFolder is for readdir(), for
+// a look that reads the entries straight from the kernel (opendir() would
+// look at the folder first). -1 where OpenFolder gives nothing.
+int OpenFolderFd(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+    const int err = errno;
+    throw DosError(DosNumberOfErrno(err), "cannot read the folder " + dir + ": " + std::strerror(err));
+  }
+  return fd;
+}
+
+// The entry of the open folder fd (closed here) whose name equals name
 // without regard to case; the first in sorted order when several do, so the
 // choice never depends on the disk.
-std::string FindEntryIn(DIR* d, std::string_view name) {
+std::string FindEntryIn(int fd, std::string_view name) {
   std::vector<std::string> matches;
-  while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
   }
-  closedir(d);
+  ::close(fd);
   if (matches.empty()) return {};
   return *std::min_element(matches.begin(), matches.end());
 }
 // The same in the folder at dir.
 std::string FindEntry(const std::string& dir, std::string_view name) {
-  DIR* d = OpenFolder(dir);
-  return d == nullptr ? std::string() : FindEntryIn(d, name);
+  const int fd = OpenFolderFd(dir);
+  return fd < 0 ? std::string() : FindEntryIn(fd, name);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -95,6 +114,10 @@ struct ResolvedPath {
   std::string dosPath, resolved;
   std::vector<std::string> folders;
   timespec started{};
+  // The working directory a relative look-up began in: another one (a
+  // chdir) changes no folder's times.
+  dev_t cwdDev = 0;
+  ino_t cwdIno = 0;
 };
 ResolvedPath& lastResolved() {
   static ResolvedPath last;
@@ -105,14 +128,23 @@ bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-bool UnchangedSince(const std::string& folder, const timespec& started) {
+bool UnchangedSince(const ResolvedPath& last, const std::string& folder) {
   struct stat st {};
-  return stat(folder.c_str(), &st) == 0 && Before(st.st_mtim, started) && Before(st.st_ctim, started);
+  return stat(folder.c_str(), &st) == 0 && Before(st.st_mtim, last.started) && Before(st.st_ctim, last.started) &&
+         (folder != "." || (st.st_dev == last.cwdDev && st.st_ino == last.cwdIno));
 }
 
 void Remember(std::string_view dos_path, const std::string& resolved, std::vector<std::string> folders,
               const timespec& started) {
-  lastResolved() = ResolvedPath{std::string(dos_path), resolved, std::move(folders), started};
+  ResolvedPath last{std::string(dos_path), resolved, std::move(folders), started};
+  if (!resolved.starts_with('/')) {
+    if (std::find(last.folders.begin(), last.folders.end(), ".") == last.folders.end()) last.folders.insert(last.folders.begin(), ".");
+    struct stat cwd {};
+    if (stat(".", &cwd) != 0) return;
+    last.cwdDev = cwd.st_dev;
+    last.cwdIno = cwd.st_ino;
+  }
+  lastResolved() = std::move(last);
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
@@ -396,7 +428,7 @@ Resolution Resolve(std::string_view dos_path) {
   if (const ResolvedPath& last = lastResolved();
       !last.dosPath.empty() && last.dosPath == dos_path &&
       std::all_of(last.folders.begin(), last.folders.end(),
-                  [&](const std::string& folder) { return UnchangedSince(folder, last.started); }))
+                  [&](const std::string& folder) { return UnchangedSince(last, folder); }))
     return {last.resolved};
   timespec started{};
   clock_gettime(CLOCK_REALTIME_COARSE, &started);
@@ -418,8 +450,8 @@ Resolution Resolve(std::string_view dos_path) {
       return resolution;
     }
     const std::string& folder = spelling.folders.back();
-    if (DIR* d = OpenFolder(folder); d != nullptr) {  // the folder is there as written
-      const std::string found = FindEntryIn(d, spelling.parts.back());
+    if (const int fd = OpenFolderFd(folder); fd >= 0) {  // the folder is there as written
+      const std::string found = FindEntryIn(fd, spelling.parts.back());
       resolution.path = Join(folder, found.empty() ? spelling.parts.back() : found);
       Remember(dos_path, resolution.path, folders(), started);
       return resolution;
@@ -456,7 +488,7 @@ Resolution Resolve(std::string_view dos_path) {
 
 std::string ResolvePath(std::string_view dos_path) { return Resolve(dos_path).path; }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), regular_(other.regular_) {
   other.fd_ = -1;
 }
 
@@ -465,6 +497,7 @@ File& File::operator=(File&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    regular_ = other.regular_;
     other.fd_ = -1;
   }
   return *this;
@@ -526,6 +559,7 @@ std::string File::ReadAll() {
     if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot read " + path_ + ": " + std::strerror(errno));
     if (n == 0) break;
     data.append(buf, static_cast<std::size_t>(n));
+    if (regular_ && static_cast<std::size_t>(n) < sizeof buf) break;  // short only at its end
   }
   return data;
 }
@@ -538,6 +572,7 @@ std::size_t File::Read(void* buffer, std::size_t bytes) {
     if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot read " + path_ + ": " + std::strerror(errno));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (regular_) break;  // a regular file gives less than asked only at its end
   }
   return got;
 }
@@ -625,13 +660,11 @@ std::string ReplacementTarget(std::string_view dos_path) {
   return ec ? at : target.string();
 }
 
-std::string ReplaceProblem(std::string_view dos_path) {
-  Resolution target;
-  try {
-    target = TargetOfReplacement(dos_path);
-  } catch (const LinkRefused& e) {
-    return e.what();
-  }
+namespace {
+
+// ReplaceProblem of a target already looked up (TargetOfReplacement). Its
+// folder's stat, where the caller has it, spares a look for the sticky rule.
+std::string ReplaceProblemOf(Resolution target, const struct stat* dir_seen = nullptr) {
   // The calls take the names as they are; the texts name them from the root.
   const std::filesystem::path relative(target.path);
   const std::string dir = relative.has_parent_path() ? relative.parent_path().string() : std::string(".");
@@ -656,11 +689,21 @@ std::string ReplaceProblem(std::string_view dos_path) {
   // over the file, however writable both are (root may always).
   struct stat dir_st {};
   const uid_t me = EffectiveUser();
-  if (me != 0 && st.st_uid != me && stat(dir.c_str(), &dir_st) == 0 && (dir_st.st_mode & S_ISVTX) != 0 &&
-      dir_st.st_uid != me)
+  if (me != 0 && st.st_uid != me && (dir_seen != nullptr ? (dir_st = *dir_seen, true) : stat(dir.c_str(), &dir_st) == 0) &&
+      (dir_st.st_mode & S_ISVTX) != 0 && dir_st.st_uid != me)
     return "'" + shown().string() + "' belongs to another user, and the directory '" +
            shown().parent_path().string() + "' (sticky) lets only its owner replace it";
   return {};
+}
+
+}  // namespace
+
+std::string ReplaceProblem(std::string_view dos_path) {
+  try {
+    return ReplaceProblemOf(TargetOfReplacement(dos_path));
+  } catch (const LinkRefused& e) {
+    return e.what();
+  }
 }
 
 namespace {
@@ -803,9 +846,15 @@ File OpenRegularFile(std::string_view path_view) {
   if (fstat(fd, &st) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot look at " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, path + " is not a regular file");
-  fcntl(fd, F_SETFL, 0);  // opened for reading alone: no status flag but O_NONBLOCK was set
+  file.regular_ = true;  // O_NONBLOCK, there for a FIFO's sake, does nothing to a regular file
   return file;
 }
+
+// Opened files made by the helpers below.
+struct FileOpening {
+  static File Made(int fd, std::string path) { return File(fd, std::move(path)); }
+  static void KnownRegular(File& file) { file.regular_ = true; }
+};
 
 namespace {
 
@@ -833,13 +882,14 @@ std::string KindOf(mode_t mode) {
                  "cannot open " + path + ": " + std::strerror(err));
 }
 
-// Refuses an open descriptor that is no regular file; makes it blocking again.
-void RequireRegular(int fd, const std::string& path, const std::string& how) {
+// Refuses an open file that is no regular file. O_NONBLOCK, there for a
+// FIFO's sake, does nothing to a regular file.
+void RequireRegular(File& file, const std::string& how) {
   struct stat st {};
-  if (fstat(fd, &st) != 0)
-    throw DosError(DosNumberOfErrno(errno), "cannot look at " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw NotARegularFile(path, how + KindOf(st.st_mode));
-  fcntl(fd, F_SETFL, 0);  // opened for reading alone: no status flag but O_NONBLOCK was set
+  if (fstat(file.fd(), &st) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot look at " + file.path() + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw NotARegularFile(file.path(), how + KindOf(st.st_mode));
+  FileOpening::KnownRegular(file);
 }
 
 }  // namespace
@@ -854,7 +904,7 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
   const int fd = ::open(path.c_str(), kReading | O_NOFOLLOW);
   if (fd >= 0) {
     File file(fd, path);
-    RequireRegular(fd, path, "");
+    RequireRegular(file, "");
     return file;
   }
   if (errno != ELOOP) FailToOpen(path, errno);
@@ -876,7 +926,7 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
   const int target_fd = ::openat(dir.fd, target.c_str(), kReading);
   if (target_fd < 0) FailToOpen(path, errno);
   File file(target_fd, path);
-  RequireRegular(target_fd, path, "a link to ");
+  RequireRegular(file, "a link to ");
   return file;
 }
 
@@ -889,27 +939,22 @@ std::string OpenToOthersProblem(const std::string& path, const struct stat& st) 
          ") may be opened by other users: chmod o-rw it";
 }
 
-File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
+namespace {
+
+// OpenLockFile, whose group rule group_may_lock answers for the lock file's
+// path (its folder and the shared file, as OpenLockFile says).
+File OpenLockFileWith(std::string_view dos_path, const std::function<bool(const std::string&)>& group_may_lock) {
   constexpr int kOpening = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // reading is enough to lock
   // One that is there as written is the one the look-up would find.
   std::string path = SpellingOf(dos_path).path;
   int fd = path.empty() ? -1 : ::open(path.c_str(), kOpening);
   if (fd < 0) path = ResolvePath(dos_path);
-  // The group may lock where it may replace the shared file: a set-group-ID
-  // folder, or a shared file the group may write (an older group install).
-  auto group_writes_shared = [&] {
-    Resolution shared = Resolve(shared_file);
-    struct stat& st = shared.last;  // what the look-up saw, unless a link to follow
-    return ((shared.statted && !S_ISLNK(st.st_mode)) || stat(shared.path.c_str(), &st) == 0) &&
-           (st.st_mode & S_IWGRP) != 0;
-  };
-  const bool group = IsGroupSharedFolder(FolderOf(path)) || group_writes_shared();
-  const mode_t mode = group ? 0660 : 0600;
+  const mode_t mode = group_may_lock(path) ? 0660 : 0600;
   if (fd < 0) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
       fchmod(fd, mode);  // whatever the umask
-      return File(fd, path);
+      return FileOpening::Made(fd, path);
     }
     if (errno != EEXIST) {
       const int err = errno;
@@ -923,7 +968,7 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
     if (err == ELOOP) throw DosError(kPathFileAccessError, "the lock file " + path + " is a symbolic link");
     throw DosError(DosNumberOfErrno(err), "cannot open the lock file " + path + ": " + std::strerror(err));
   }
-  File file(fd, path);
+  File file = FileOpening::Made(fd, path);
   struct stat st {};
   if (fstat(fd, &st) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot look at the lock file " + path + ": " + std::strerror(errno));
@@ -936,8 +981,52 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
     if (st.st_uid != me || fchmod(fd, mode) != 0)
       throw DosError(kPathFileAccessError, OpenToOthersProblem(path, st));
   }
-  fcntl(fd, F_SETFL, 0);  // opened for reading alone: no status flag but O_NONBLOCK was set
-  return file;
+  return file;  // only ever locked, which O_NONBLOCK does not touch
+}
+
+// Whether a group may write the file the look-up found (a link followed).
+bool GroupWrites(Resolution file) {
+  struct stat& st = file.last;  // what the look-up saw, unless a link to follow
+  return ((file.statted && !S_ISLNK(st.st_mode)) || stat(file.path.c_str(), &st) == 0) && (st.st_mode & S_IWGRP) != 0;
+}
+
+}  // namespace
+
+File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
+  // The group may lock where it may replace the shared file: a set-group-ID
+  // folder, or a shared file the group may write (an older group install).
+  return OpenLockFileWith(dos_path, [&](const std::string& path) {
+    return IsGroupSharedFolder(FolderOf(path)) || GroupWrites(Resolve(shared_file));
+  });
+}
+
+SharedFileCheck CheckSharedFile(std::string_view dos_path, std::string_view lock_path) {
+  SharedFileCheck check;
+  // One look at the file serves all three where it is a file there as named.
+  const Resolution shared = Resolve(dos_path);
+  const bool regular = shared.statted && S_ISREG(shared.last.st_mode);
+  check.found = regular || FindFirst(dos_path);
+  if (!check.found) return check;
+  const std::filesystem::path relative(shared.path);
+  const std::string folder = relative.has_parent_path() ? relative.parent_path().string() : std::string(".");
+  struct stat dir_st {};
+  const bool dir_seen = regular && stat(folder.c_str(), &dir_st) == 0;
+  if (!regular) {
+    check.replaceProblem = ReplaceProblem(dos_path);
+  } else {
+    check.replaceProblem = ReplaceProblemOf(shared, dir_seen ? &dir_st : nullptr);
+  }
+  if (!check.replaceProblem.empty()) return check;
+  try {
+    check.lock = OpenLockFileWith(lock_path, [&](const std::string& path) {
+      if (!dir_seen || FolderOf(path) != FolderOf(shared.path))
+        return IsGroupSharedFolder(FolderOf(path)) || GroupWrites(Resolve(dos_path));
+      return (S_ISDIR(dir_st.st_mode) && (dir_st.st_mode & S_ISGID) != 0) || GroupWrites(shared);
+    });
+  } catch (const DosError& e) {
+    check.lockProblem = e.what();
+  }
+  return check;
 }
 
 std::string LockFileProblem(std::string_view dos_path) {

@@ -317,7 +317,14 @@ enum class Bound { Yes, HeldByAnother, Failed };
 // Binds s to address, its file 0600 whatever the umask; a socket file that
 // nothing answers on (a killed visit's) is replaced. Failed leaves errno set.
 Bound BindPrivately(int s, const sockaddr_un& address) {
-  const mode_t old = umask(0177);  // once for both tries: the probe between makes no file
+  // Linux makes the file with the socket's own mode less the umask: set, it
+  // is no wider than 0600 from the start. Elsewhere the umask says so.
+#if defined(__linux__)
+  const bool moded = fchmod(s, 0600) == 0;
+#else
+  const bool moded = false;
+#endif
+  const mode_t old = moded ? 0 : umask(0177);  // once for both tries: the probe between makes no file
   auto bind_once = [&] { return bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
   Bound bound = bind_once() ? Bound::Yes : Bound::Failed;
   if (bound == Bound::Failed && errno == EADDRINUSE) {
@@ -328,6 +335,7 @@ Bound BindPrivately(int s, const sockaddr_un& address) {
       bound = bind_once() ? Bound::Yes : Bound::Failed;
     }
   }
+  if (moded) return bound;
   const int saved = errno;
   umask(old);
   errno = saved;
