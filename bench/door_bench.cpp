@@ -286,8 +286,8 @@ void ReportInstructions() {
   const long long next = VisitInstructions(dir, JACKPOTR_BIN);
   const long long floor = VisitInstructions(dir, FLOOR_FIRST_BYTE_BIN);
   std::printf("instructions per visit (opening screen, menu, Exit; callgrind): %lld, the first on a new node %lld "
-              "(with the weekly reset); floor (static, writes one byte) %lld\n",
-              next, first, floor);
+              "(with the weekly reset); floor (static, writes one byte) %lld: %s the floor\n",
+              next, first, floor, bench::Ratio(static_cast<double>(next), static_cast<double>(floor)).c_str());
   if (const char* baseline = std::getenv("JACKPOTR_BASELINE"); baseline != nullptr && *baseline != '\0') {
     VisitInstructions(dir, baseline);  // its own weekly reset, if its clock makes one due
     std::printf("  baseline: %lld\n", VisitInstructions(dir, baseline));

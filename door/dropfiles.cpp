@@ -311,6 +311,7 @@ std::string ReadTextLines(host::File& file) {
       line.clear();
       if (++lines == kDropFileLines) return kept;
     }
+    if (got < sizeof chunk) break;  // Read stops short only at the end
   }
   return kept + line;
 }

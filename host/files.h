@@ -6,15 +6,19 @@
 //
 // On Linux:
 //
-// Case-blind names (a look-up that had to read folders is remembered until one of them changes; the
-// door looks its drop file up by the path as the BBS spelt it, not by the command line's capitals,
-// which on a POSIX disk would read through every folder on the way), sharing modes as flock() locks
-// (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61, 70, 75, 76; the one
-// way to replace a file whole (`ReplaceWhole`); regular files only, never through a link, where
-// others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file of a shared file,
-// which only the owner and group may open (`OpenLockFile`); what is made in a set-group-ID folder
-// is the group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as
-// a regular file, through a link only when the link is our user's or root's
+// Case-blind names (a name that is there as written costs one look, and a file to be read is opened
+// as written before any look-up; a look-up that had to read folders is remembered until one of them
+// changes; the door looks its drop file up by the path as the BBS spelt it, not by the command
+// line's capitals, which on a POSIX disk would read through every folder on the way), sharing modes
+// as flock() locks (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61,
+// 70, 75, 76; the one way to replace a file whole (`ReplaceWhole`); regular files only, never
+// through a link, where others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file
+// of a shared file, which only the owner and group may open (`OpenLockFile`); what a program must
+// know of a shared file before it reads it for a later replacement, whether it is there, could be
+// replaced and its lock file opened, from one look at the file and its folder (`CheckSharedFile`:
+// the door's load locks the lock file it opened); what is made in a set-group-ID folder is the
+// group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as a
+// regular file, through a link only when the link is our user's or root's
 // (`OpenRegularFileOrOwnLink`: the link's owner and target are read from the link itself, never
 // from the name again).
 //
@@ -151,7 +155,7 @@ class File {
   static File Open(std::string_view path, Access access, Sharing sharing, int lock_wait_ms = 0);
 
   std::string ReadAll();                       // from the current position
-  std::size_t Read(void* buffer, std::size_t bytes);
+  std::size_t Read(void* buffer, std::size_t bytes);  // all asked for, less only at the end
   void Write(std::string_view bytes);
   void Sync();                                 // flush to the disk
   // Takes the lock sharing asks for (DenyWrite shared, DenyReadWrite
@@ -171,6 +175,7 @@ class File {
   friend File OpenRegularFile(std::string_view path);
   friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
   friend File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
+  friend struct FileOpening;  // a system's own ways of opening, inside host/
 // Why OpenLockFile would refuse the lock file at dos_path, told without
 // creating, changing or locking anything (a sysop's dry run); empty when it
 // would serve or is not there yet.
@@ -178,6 +183,7 @@ std::string LockFileProblem(std::string_view dos_path);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
+  bool regular_ = false;  // seen to be a regular file when it was opened
 };
 
 // A symbolic link at the name of a file to be replaced whole that belongs to
@@ -281,6 +287,19 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
 // creating, changing or locking anything (a sysop's dry run); empty when it
 // would serve or is not there yet.
 std::string LockFileProblem(std::string_view dos_path);
+
+// What a program must know of a shared file it will replace before it reads
+// it, in this order, stopping at the first that fails: whether it is there
+// (FindFirst), why replacing it would fail (ReplaceProblem), and its lock
+// file opened but not locked (OpenLockFile), or why that cannot serve (the
+// DosError's text). One look at the file and its folder serves all three.
+struct SharedFileCheck {
+  bool found = false;
+  std::string replaceProblem;
+  std::string lockProblem;
+  File lock;
+};
+SharedFileCheck CheckSharedFile(std::string_view dos_path, std::string_view lock_path);
 
 // True when the folder that holds path is shared by a group: set-group-ID on
 // a POSIX system, where every file the programs create there is made usable

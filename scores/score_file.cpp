@@ -196,44 +196,58 @@ ScoreFileContents ParseScoreFile(std::string_view bytes) {
   return contents;
 }
 
-void RequireScoreFile(Door& door) {
-  if (!pc::FileExists(kScoreFileName)) {
-    door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
-    ErrorExit(door);
-  }
-}
-
 namespace {
 
-// Before the caller plays: a visit that cannot be saved must not start.
-void RequireSavableScoreFile(Door& door) {
-  std::string problem = host::ReplaceProblem(kScoreFileName);
-  if (problem.empty()) problem = ScoreLockProblem();
-  if (problem.empty()) return;
-  door.visit.errorText = std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime();
+[[noreturn]] void ScoreFileNotFound(Door& door) {
+  door.visit.errorText = std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime();
   ErrorExit(door);
 }
 
 }  // namespace
 
-void LoadPlayerTable(Door& door) {
-  RequireScoreFile(door);
-  RequireSavableScoreFile(door);
-  ReadScoreFile(door, kStepLoadScores).Close();
-  if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);
+void RequireScoreFile(Door& door) {
+  if (!pc::FileExists(kScoreFileName)) ScoreFileNotFound(door);
 }
 
-host::File ReadScoreFile(Door& door, int step) {
+namespace {
+
+// Before the caller plays: the score file is there, and a visit that cannot
+// be saved must not start. The lock file opened for the check is the one the
+// load then locks.
+host::File RequireSavableScoreFile(Door& door) {
+  host::SharedFileCheck check = host::CheckSharedFile(kScoreFileName, kScoreLockFileName);
+  if (!check.found) ScoreFileNotFound(door);
+  std::string problem = check.replaceProblem.empty() ? check.lockProblem : check.replaceProblem;
+  if (problem.empty()) return std::move(check.lock);
+  door.visit.errorText = std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime();
+  ErrorExit(door);
+}
+
+// The score file read under the lock its step takes: shared for the load,
+// exclusive for the save's re-read.
+host::File ReadScoreFile(Door& door, int step, host::File opened_lock) {
   const bool load = step == kStepLoadScores;
   host::File file;
   Guarded(door, step, kScoreFileName, [&] {
-    LockedScoreFile locked = load ? ReadLockedScoreFile(host::Sharing::DenyWrite, kLoadWaitMs)
-                                  : ReadLockedScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
+    const host::Sharing sharing = load ? host::Sharing::DenyWrite : host::Sharing::DenyReadWrite;
+    const int wait_ms = load ? kLoadWaitMs : kSaveWaitMs;
+    LockedScoreFile locked = opened_lock.is_open() ? ReadLockedScoreFile(std::move(opened_lock), sharing, wait_ms)
+                                                   : ReadLockedScoreFile(sharing, wait_ms);
     file = std::move(locked.lock);
     TakeContents(door, ParseScoreFile(locked.bytes));
   });
   return file;
 }
+
+}  // namespace
+
+void LoadPlayerTable(Door& door) {
+  host::File lock = RequireSavableScoreFile(door);
+  ReadScoreFile(door, kStepLoadScores, std::move(lock)).Close();
+  if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);
+}
+
+host::File ReadScoreFile(Door& door, int step) { return ReadScoreFile(door, step, host::File()); }
 
 void TakeContents(Door& door, const ScoreFileContents& contents) {
   auto& table = door.table;

@@ -12,20 +12,16 @@ host::File LockScoreFile(host::Sharing sharing, int wait_ms) {
 }
 
 LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms) {
-  LockedScoreFile locked{LockScoreFile(sharing, wait_ms), {}};
+  return ReadLockedScoreFile(host::OpenLockFile(kScoreLockFileName, kScoreFileName), sharing, wait_ms);
+}
+
+LockedScoreFile ReadLockedScoreFile(host::File lock, host::Sharing sharing, int wait_ms) {
+  lock.Lock(sharing, wait_ms);
+  LockedScoreFile locked{std::move(lock), {}};
   // The lock file is never replaced, so the score file opened under its lock
   // is the latest one.
   locked.bytes = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
   return locked;
-}
-
-std::string ScoreLockProblem() {
-  try {
-    host::OpenLockFile(kScoreLockFileName, kScoreFileName);
-  } catch (const host::DosError& e) {
-    return e.what();
-  }
-  return {};
 }
 
 ScoreFileContents ReadScoreFileShared() {

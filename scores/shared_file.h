@@ -59,10 +59,9 @@ struct LockedScoreFile {
   std::string bytes;
 };
 LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms);
+// The same on a lock file already open (host::CheckSharedFile opens it).
+LockedScoreFile ReadLockedScoreFile(host::File lock, host::Sharing sharing, int wait_ms);
 
 // Takes the lock alone, for a writer that makes the score file itself.
 host::File LockScoreFile(host::Sharing sharing, int wait_ms);
 
-// Why the lock file cannot serve this program (it cannot be made, opened, or
-// others may open it); empty when it can.
-std::string ScoreLockProblem();

@@ -67,6 +67,8 @@ void UpdateIrqLine(Uart& u) {
 // service of the same or a higher priority, while interrupts are on.
 void Dispatch() {
   auto& m = bus();
+  // Asked for at every register access and every wait: most often nothing is.
+  if ((m.requested & ~m.mask) == 0) return;
   while (m.interrupts_on) {
     int chosen = -1;
     for (int n = 0; n < 8; ++n) {

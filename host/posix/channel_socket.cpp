@@ -1,7 +1,5 @@
 // host/posix/channel_socket.cpp: a caller on a connected socket that the BBS hands
 // over, speaking telnet.
-#include <signal.h>
-
 #include "host/line/channel.h"
 #include "host/posix/channel_fd.h"
 
@@ -35,7 +33,7 @@ std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& probl
     problem = "descriptor " + std::to_string(socket_fd) + " is not a connected socket";
     return nullptr;
   }
-  signal(SIGPIPE, SIG_IGN);
+  // Its sends carry MSG_NOSIGNAL: a closed line is an error, never SIGPIPE.
   return std::make_unique<TelnetChannel>(socket_fd);
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/posix/effective_user.h"
 #include "host/wait.h"
 
 namespace host {
@@ -56,18 +57,41 @@ DIR* OpenFolder(const std::string& dir) {
   return d;
 }
 
-// The entry of dir whose name equals name without regard to case; the first
-// in sorted order when several do, so the choice never depends on the disk.
-std::string FindEntry(const std::string& dir, std::string_view name) {
-  DIR* d = OpenFolder(dir);
-  if (d == nullptr) return {};
-  std::vector<std::string> matches;
-  while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+// A folder to read, as a descriptor: what OpenFolder is for readdir(), for
+// a look that reads the entries straight from the kernel (opendir() would
+// look at the folder first). -1 where OpenFolder gives nothing.
+int OpenFolderFd(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+    const int err = errno;
+    throw DosError(DosNumberOfErrno(err), "cannot read the folder " + dir + ": " + std::strerror(err));
   }
-  closedir(d);
+  return fd;
+}
+
+// The entry of the open folder fd (closed here) whose name equals name
+// without regard to case; the first in sorted order when several do, so the
+// choice never depends on the disk.
+std::string FindEntryIn(int fd, std::string_view name) {
+  std::vector<std::string> matches;
+  alignas(dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+      at += e->d_reclen;
+    }
+  }
+  ::close(fd);
   if (matches.empty()) return {};
   return *std::min_element(matches.begin(), matches.end());
+}
+// The same in the folder at dir.
+std::string FindEntry(const std::string& dir, std::string_view name) {
+  const int fd = OpenFolderFd(dir);
+  return fd < 0 ? std::string() : FindEntryIn(fd, name);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -76,22 +100,24 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The last path whose look-up had to read a directory, and the folders it
-// looked in as they were: a drop file's upper-cased path is looked up when
-// its existence is tested and again when it is opened, and reading /, /tmp
-// and the rest once is enough. A folder that changed since (an entry added,
-// removed or renamed changes its times) makes the look-up run again; one
-// that changed in the same clock tick as the look-up is never remembered, so
-// a change just after it cannot hide behind an equal time.
-struct FolderState {
-  std::string path;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  timespec mtime{}, ctime{};
-};
+// The last path whose look-up had to read a directory, the folders it
+// looked in and when it began: a drop file's upper-cased path is looked up
+// when its existence is tested and again when it is opened, and reading /,
+// /tmp and the rest once is enough. A folder that changed since the look-up
+// began (an entry added, removed or renamed changes its times; a folder put
+// in its place was made since) makes the look-up run again. The folders are
+// looked at only when the memory is asked, so a path looked up once costs
+// nothing more; one that changed in the same clock tick as the look-up never
+// counts as unchanged, so a change just after it cannot hide behind an
+// equal time.
 struct ResolvedPath {
   std::string dosPath, resolved;
-  std::vector<FolderState> folders;
+  std::vector<std::string> folders;
+  timespec started{};
+  // The working directory a relative look-up began in: another one (a
+  // chdir) changes no folder's times.
+  dev_t cwdDev = 0;
+  ino_t cwdIno = 0;
 };
 ResolvedPath& lastResolved() {
   static ResolvedPath last;
@@ -101,27 +127,24 @@ ResolvedPath& lastResolved() {
 bool Before(const timespec& a, const timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
-bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-bool StillAsSeen(const FolderState& folder) {
+bool UnchangedSince(const ResolvedPath& last, const std::string& folder) {
   struct stat st {};
-  return stat(folder.path.c_str(), &st) == 0 && st.st_dev == folder.dev && st.st_ino == folder.ino &&
-         Same(st.st_mtim, folder.mtime) && Same(st.st_ctim, folder.ctime);
+  return stat(folder.c_str(), &st) == 0 && Before(st.st_mtim, last.started) && Before(st.st_ctim, last.started) &&
+         (folder != "." || (st.st_dev == last.cwdDev && st.st_ino == last.cwdIno));
 }
 
-// Remembers a look-up that read a directory, if every folder it looked in
-// last changed before started (the coarse clock when the look-up began).
-void Remember(std::string_view dos_path, const std::string& resolved, const std::vector<std::string>& folders,
+void Remember(std::string_view dos_path, const std::string& resolved, std::vector<std::string> folders,
               const timespec& started) {
-  ResolvedPath& last = lastResolved();
-  last = ResolvedPath{};
-  std::vector<FolderState> seen;
-  for (const std::string& folder : folders) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !Before(st.st_mtim, started) || !Before(st.st_ctim, started)) return;
-    seen.push_back({folder, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim});
+  ResolvedPath last{std::string(dos_path), resolved, std::move(folders), started};
+  if (!resolved.starts_with('/')) {
+    if (std::find(last.folders.begin(), last.folders.end(), ".") == last.folders.end()) last.folders.insert(last.folders.begin(), ".");
+    struct stat cwd {};
+    if (stat(".", &cwd) != 0) return;
+    last.cwdDev = cwd.st_dev;
+    last.cwdIno = cwd.st_ino;
   }
-  last = ResolvedPath{std::string(dos_path), resolved, std::move(seen)};
+  lastResolved() = std::move(last);
 }
 
 bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
@@ -365,23 +388,26 @@ struct Resolution {
   struct stat last {};
 };
 
-Resolution Resolve(std::string_view dos_path) {
-  if (const ResolvedPath& last = lastResolved(); !last.dosPath.empty() && last.dosPath == dos_path &&
-                                                  std::all_of(last.folders.begin(), last.folders.end(), StillAsSeen))
-    return {last.resolved};
-  timespec started{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &started);
-  std::vector<std::string> folders;  // each folder a component was looked up in
-  bool read_a_folder = false;
+// The path as written, in this system's spelling: backslashes are slashes, a
+// drive prefix is dropped, empty and "." components are left out. Each
+// folder a component is looked up in is listed ("" for the current one);
+// simple when the last component is a name (not "..").
+struct Spelling {
+  std::string path;
+  std::vector<std::string> folders;
+  std::vector<std::string> parts;  // the names looked up, ".." included
+  bool simple = false;
+};
+
+Spelling SpellingOf(std::string_view dos_path) {
   std::string path(dos_path);
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
     path.erase(0, 2);
-  if (path.empty()) return {path};
-
-  Resolution resolution;
-  std::string resolved = path[0] == '/' ? "/" : "";
+  Spelling spelling;
+  if (path.empty()) return spelling;
+  std::string joined = path[0] == '/' ? "/" : "";
   std::size_t pos = 0;
   while (pos <= path.size()) {
     std::size_t slash = path.find('/', pos);
@@ -389,12 +415,59 @@ Resolution Resolve(std::string_view dos_path) {
     std::string part = path.substr(pos, slash - pos);
     pos = slash + 1;
     if (part.empty() || part == ".") continue;
+    spelling.simple = part != "..";
+    if (spelling.simple) spelling.folders.push_back(joined);
+    joined = Join(joined, part);
+    spelling.parts.push_back(std::move(part));
+  }
+  spelling.path = joined.empty() ? "." : joined;
+  return spelling;
+}
+
+Resolution Resolve(std::string_view dos_path) {
+  if (const ResolvedPath& last = lastResolved();
+      !last.dosPath.empty() && last.dosPath == dos_path &&
+      std::all_of(last.folders.begin(), last.folders.end(),
+                  [&](const std::string& folder) { return UnchangedSince(last, folder); }))
+    return {last.resolved};
+  timespec started{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &started);
+  Spelling spelling = SpellingOf(dos_path);
+  if (spelling.parts.empty()) return {spelling.path};
+  auto folders = [&] {
+    std::vector<std::string> looked_in;
+    for (const std::string& folder : spelling.folders) looked_in.push_back(folder.empty() ? "." : folder);
+    return looked_in;
+  };
+  Resolution resolution;
+  if (spelling.simple) {
+    // Where every component is there as written, the walk below would find
+    // just that: one look settles it. Where only the last is missing, its
+    // folder is read for another spelling of it.
+    if (lstat(spelling.path.c_str(), &resolution.last) == 0) {
+      resolution.statted = true;
+      resolution.path = std::move(spelling.path);
+      return resolution;
+    }
+    const std::string& folder = spelling.folders.back();
+    if (const int fd = OpenFolderFd(folder); fd >= 0) {  // the folder is there as written
+      const std::string found = FindEntryIn(fd, spelling.parts.back());
+      resolution.path = Join(folder, found.empty() ? spelling.parts.back() : found);
+      Remember(dos_path, resolution.path, folders(), started);
+      return resolution;
+    }
+  }
+  // Component by component, an exact match winning.
+  std::vector<std::string> looked_in;
+  bool read_a_folder = false;
+  std::string resolved = spelling.path[0] == '/' ? "/" : "";
+  for (const std::string& part : spelling.parts) {
     resolution.statted = false;
     if (part == "..") {
       resolved = Join(resolved, part);
       continue;
     }
-    folders.push_back(resolved.empty() ? "." : resolved);
+    looked_in.push_back(resolved.empty() ? "." : resolved);
     std::string exact = Join(resolved, part);
     if (lstat(exact.c_str(), &resolution.last) == 0) {
       resolution.statted = true;
@@ -406,7 +479,7 @@ Resolution Resolve(std::string_view dos_path) {
     resolved = Join(resolved, found.empty() ? part : found);
   }
   if (resolved.empty()) resolved = ".";
-  if (read_a_folder) Remember(dos_path, resolved, folders, started);
+  if (read_a_folder) Remember(dos_path, resolved, std::move(looked_in), started);
   resolution.path = std::move(resolved);
   return resolution;
 }
@@ -415,7 +488,7 @@ Resolution Resolve(std::string_view dos_path) {
 
 std::string ResolvePath(std::string_view dos_path) { return Resolve(dos_path).path; }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), regular_(other.regular_) {
   other.fd_ = -1;
 }
 
@@ -424,6 +497,7 @@ File& File::operator=(File&& other) noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    regular_ = other.regular_;
     other.fd_ = -1;
   }
   return *this;
@@ -434,7 +508,6 @@ File::~File() {
 }
 
 File File::Open(std::string_view dos_path, Access access, Sharing sharing, int lock_wait_ms) {
-  const std::string path = ResolvePath(dos_path);
   int flags = O_CLOEXEC;
   switch (access) {
     case Access::Read: flags |= O_RDONLY; break;
@@ -442,7 +515,20 @@ File File::Open(std::string_view dos_path, Access access, Sharing sharing, int l
     case Access::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case Access::ReadWrite: flags |= O_RDWR | O_CREAT; break;
   }
-  const int fd = ::open(path.c_str(), flags, 0666);
+  // A file there as written is what the case-blind look-up would find, so
+  // reading opens it straight away; only a name that is not there as
+  // written needs the look-up (and a file that may be created, always: it
+  // must not be made beside another spelling of its name).
+  std::string path;
+  int fd = -1;
+  if (access == Access::Read) {
+    path = SpellingOf(dos_path).path;
+    fd = path.empty() ? -1 : ::open(path.c_str(), flags);
+  }
+  if (fd < 0) {
+    path = ResolvePath(dos_path);
+    fd = ::open(path.c_str(), flags, 0666);
+  }
   if (fd < 0) {
     const int err = errno;
     int number = DosNumberOfErrno(err);
@@ -473,6 +559,7 @@ std::string File::ReadAll() {
     if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot read " + path_ + ": " + std::strerror(errno));
     if (n == 0) break;
     data.append(buf, static_cast<std::size_t>(n));
+    if (regular_ && static_cast<std::size_t>(n) < sizeof buf) break;  // short only at its end
   }
   return data;
 }
@@ -485,6 +572,7 @@ std::size_t File::Read(void* buffer, std::size_t bytes) {
     if (n < 0) throw DosError(DosNumberOfErrno(errno), "cannot read " + path_ + ": " + std::strerror(errno));
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    if (regular_) break;  // a regular file gives less than asked only at its end
   }
   return got;
 }
@@ -525,6 +613,18 @@ bool File::IsNamedBy(std::string_view dos_path) const {
   return open_file.st_dev == named.last.st_dev && open_file.st_ino == named.last.st_ino;
 }
 
+namespace {
+
+// ReplacementTarget, and what lstat said of it when that is known (the name
+// was no link): the checks of a replacement need not look again.
+Resolution TargetOfReplacement(std::string_view dos_path) {
+  Resolution resolution = Resolve(dos_path);
+  if (resolution.statted && !S_ISLNK(resolution.last.st_mode)) return resolution;
+  return {ReplacementTarget(resolution.path)};
+}
+
+}  // namespace
+
 std::string ReplacementTarget(std::string_view dos_path) {
   const std::string path = ResolvePath(dos_path);
   // Link by link, each looked at through one descriptor, so that its owner
@@ -548,7 +648,7 @@ std::string ReplacementTarget(std::string_view dos_path) {
     }
     ::close(fd);
     if (!S_ISLNK(st.st_mode)) break;
-    if (st.st_uid != geteuid() && st.st_uid != 0) throw LinkRefused(at, OwnerText(st.st_uid));
+    if (st.st_uid != EffectiveUser() && st.st_uid != 0) throw LinkRefused(at, OwnerText(st.st_uid));
     if (length < 0 || links == 40)
       throw DosError(kPathFileAccessError, "cannot follow the link " + at + ": " + std::strerror(err));
     const std::filesystem::path next(std::string(to, static_cast<std::size_t>(length)));
@@ -560,37 +660,50 @@ std::string ReplacementTarget(std::string_view dos_path) {
   return ec ? at : target.string();
 }
 
-std::string ReplaceProblem(std::string_view dos_path) {
-  std::filesystem::path target;
-  try {
-    target = std::filesystem::absolute(ReplacementTarget(dos_path));
-  } catch (const LinkRefused& e) {
-    return e.what();
-  }
-  const std::string dir = target.parent_path().string();
+namespace {
+
+// ReplaceProblem of a target already looked up (TargetOfReplacement). Its
+// folder's stat, where the caller has it, spares a look for the sticky rule.
+std::string ReplaceProblemOf(Resolution target, const struct stat* dir_seen = nullptr) {
+  // The calls take the names as they are; the texts name them from the root.
+  const std::filesystem::path relative(target.path);
+  const std::string dir = relative.has_parent_path() ? relative.parent_path().string() : std::string(".");
+  auto shown = [&] { return std::filesystem::absolute(relative); };
   // The kernel's own access check, as this process's effective user: modes,
   // ACLs, a read-only mount, an immutable folder. A full inode table shows in
   // the file system's counts.
   auto cannot_take = [&](int err) {
-    return "the directory '" + dir + "' cannot take a new file (" + std::strerror(err) + ")";
+    return "the directory '" + shown().parent_path().string() + "' cannot take a new file (" + std::strerror(err) + ")";
   };
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return cannot_take(errno);
   if (struct statvfs fs {}; statvfs(dir.c_str(), &fs) == 0 && fs.f_files > 0 && fs.f_favail == 0)
     return cannot_take(ENOSPC);
-  struct stat st {};
-  if (stat(target.c_str(), &st) != 0) return {};
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "'" + target.string() + "' is read-only";
-  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    return "'" + target.string() + "' is read-only (" + std::strerror(errno) + ")";
+  struct stat& st = target.last;
+  if (!target.statted && stat(target.path.c_str(), &st) != 0) return {};
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "'" + shown().string() + "' is read-only";
+  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int err = errno;
+    return "'" + shown().string() + "' is read-only (" + std::strerror(err) + ")";
+  }
   // A sticky directory lets only the file's or the directory's owner rename
   // over the file, however writable both are (root may always).
   struct stat dir_st {};
-  const uid_t me = geteuid();
-  if (stat(dir.c_str(), &dir_st) == 0 && (dir_st.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me &&
-      dir_st.st_uid != me)
-    return "'" + target.string() + "' belongs to another user, and the directory '" + dir +
-           "' (sticky) lets only its owner replace it";
+  const uid_t me = EffectiveUser();
+  if (me != 0 && st.st_uid != me && (dir_seen != nullptr ? (dir_st = *dir_seen, true) : stat(dir.c_str(), &dir_st) == 0) &&
+      (dir_st.st_mode & S_ISVTX) != 0 && dir_st.st_uid != me)
+    return "'" + shown().string() + "' belongs to another user, and the directory '" +
+           shown().parent_path().string() + "' (sticky) lets only its owner replace it";
   return {};
+}
+
+}  // namespace
+
+std::string ReplaceProblem(std::string_view dos_path) {
+  try {
+    return ReplaceProblemOf(TargetOfReplacement(dos_path));
+  } catch (const LinkRefused& e) {
+    return e.what();
+  }
 }
 
 namespace {
@@ -629,7 +742,7 @@ void RemoveStaleNewFiles(const std::string& folder, const std::string& base) {
   if (d == nullptr) return;
   const std::string prefix = "." + base + ".";
   const time_t now = time(nullptr);
-  const uid_t me = geteuid();
+  const uid_t me = EffectiveUser();
   while (dirent* e = readdir(d)) {
     if (!IsNewFileName(e->d_name, prefix)) continue;
     struct stat st {};
@@ -733,9 +846,15 @@ File OpenRegularFile(std::string_view path_view) {
   if (fstat(fd, &st) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot look at " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, path + " is not a regular file");
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.regular_ = true;  // O_NONBLOCK, there for a FIFO's sake, does nothing to a regular file
   return file;
 }
+
+// Opened files made by the helpers below.
+struct FileOpening {
+  static File Made(int fd, std::string path) { return File(fd, std::move(path)); }
+  static void KnownRegular(File& file) { file.regular_ = true; }
+};
 
 namespace {
 
@@ -763,13 +882,14 @@ std::string KindOf(mode_t mode) {
                  "cannot open " + path + ": " + std::strerror(err));
 }
 
-// Refuses an open descriptor that is no regular file; makes it blocking again.
-void RequireRegular(int fd, const std::string& path, const std::string& how) {
+// Refuses an open file that is no regular file. O_NONBLOCK, there for a
+// FIFO's sake, does nothing to a regular file.
+void RequireRegular(File& file, const std::string& how) {
   struct stat st {};
-  if (fstat(fd, &st) != 0)
-    throw DosError(DosNumberOfErrno(errno), "cannot look at " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw NotARegularFile(path, how + KindOf(st.st_mode));
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fstat(file.fd(), &st) != 0)
+    throw DosError(DosNumberOfErrno(errno), "cannot look at " + file.path() + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw NotARegularFile(file.path(), how + KindOf(st.st_mode));
+  FileOpening::KnownRegular(file);
 }
 
 }  // namespace
@@ -781,21 +901,23 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
   const std::string folder = full.has_parent_path() ? full.parent_path().string() : std::string(".");
   // Non-blocking, so that a FIFO with no writer is refused, not waited on.
   constexpr int kReading = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const OwnedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0) FailToOpen(path, errno);
-  const int fd = ::openat(dir.fd, name.c_str(), kReading | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), kReading | O_NOFOLLOW);
   if (fd >= 0) {
     File file(fd, path);
-    RequireRegular(fd, path, "");
+    RequireRegular(file, "");
     return file;
   }
   if (errno != ELOOP) FailToOpen(path, errno);
+  // The folder held in hand from here on, so that the link and its target
+  // are looked up where the link was found.
+  const OwnedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) FailToOpen(path, errno);
   // A link: its owner is judged on the link itself, and its target is read
   // from that very link, so nothing swapped in at the name meanwhile counts.
   const OwnedFd link(::openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
   if (link.fd < 0 || fstatat(link.fd, "", &st, AT_EMPTY_PATH) != 0) FailToOpen(path, errno);
-  if (st.st_uid != geteuid() && st.st_uid != 0)
+  if (st.st_uid != EffectiveUser() && st.st_uid != 0)
     throw NotARegularFile(path, "a symbolic link of user " + std::to_string(st.st_uid));
   std::string target(4096, '\0');
   const ssize_t length = readlinkat(link.fd, "", target.data(), target.size());
@@ -804,7 +926,7 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
   const int target_fd = ::openat(dir.fd, target.c_str(), kReading);
   if (target_fd < 0) FailToOpen(path, errno);
   File file(target_fd, path);
-  RequireRegular(target_fd, path, "a link to ");
+  RequireRegular(file, "a link to ");
   return file;
 }
 
@@ -817,44 +939,94 @@ std::string OpenToOthersProblem(const std::string& path, const struct stat& st) 
          ") may be opened by other users: chmod o-rw it";
 }
 
-File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
-  const std::string path = ResolvePath(dos_path);
-  // The group may lock where it may replace the shared file: a set-group-ID
-  // folder, or a shared file the group may write (an older group install).
-  struct stat shared {};
-  const bool group = IsGroupSharedFolder(FolderOf(path)) ||
-                     (stat(ResolvePath(shared_file).c_str(), &shared) == 0 && (shared.st_mode & S_IWGRP) != 0);
-  const mode_t mode = group ? 0660 : 0600;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    fchmod(fd, mode);  // whatever the umask
-    return File(fd, path);
+namespace {
+
+// OpenLockFile, whose group rule group_may_lock answers for the lock file's
+// path (its folder and the shared file, as OpenLockFile says).
+File OpenLockFileWith(std::string_view dos_path, const std::function<bool(const std::string&)>& group_may_lock) {
+  constexpr int kOpening = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // reading is enough to lock
+  // One that is there as written is the one the look-up would find.
+  std::string path = SpellingOf(dos_path).path;
+  int fd = path.empty() ? -1 : ::open(path.c_str(), kOpening);
+  if (fd < 0) path = ResolvePath(dos_path);
+  const mode_t mode = group_may_lock(path) ? 0660 : 0600;
+  if (fd < 0) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      fchmod(fd, mode);  // whatever the umask
+      return FileOpening::Made(fd, path);
+    }
+    if (errno != EEXIST) {
+      const int err = errno;
+      throw DosError(err == ENOENT ? kPathNotFound : DosNumberOfErrno(err),
+                     "cannot create the lock file " + path + ": " + std::strerror(err));
+    }
+    fd = ::open(path.c_str(), kOpening);
   }
-  if (errno != EEXIST) {
-    const int err = errno;
-    throw DosError(err == ENOENT ? kPathNotFound : DosNumberOfErrno(err),
-                   "cannot create the lock file " + path + ": " + std::strerror(err));
-  }
-  fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);  // reading is enough to lock
   if (fd < 0) {
     const int err = errno;
     if (err == ELOOP) throw DosError(kPathFileAccessError, "the lock file " + path + " is a symbolic link");
     throw DosError(DosNumberOfErrno(err), "cannot open the lock file " + path + ": " + std::strerror(err));
   }
-  File file(fd, path);
+  File file = FileOpening::Made(fd, path);
   struct stat st {};
   if (fstat(fd, &st) != 0)
     throw DosError(DosNumberOfErrno(errno), "cannot look at the lock file " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, "the lock file " + path + " is not a regular file");
   // Ours follows the rule above (the group may have come to share the file
   // since); anyone else who may open it could hold every node up.
-  if (st.st_uid == geteuid() && (st.st_mode & 07777) != mode) fchmod(fd, mode);
+  const uid_t me = EffectiveUser();
+  if (st.st_uid == me && (st.st_mode & 07777) != mode) fchmod(fd, mode);
   if ((st.st_mode & 007) != 0) {
-    if (st.st_uid != geteuid() || fchmod(fd, mode) != 0)
+    if (st.st_uid != me || fchmod(fd, mode) != 0)
       throw DosError(kPathFileAccessError, OpenToOthersProblem(path, st));
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return file;
+  return file;  // only ever locked, which O_NONBLOCK does not touch
+}
+
+// Whether a group may write the file the look-up found (a link followed).
+bool GroupWrites(Resolution file) {
+  struct stat& st = file.last;  // what the look-up saw, unless a link to follow
+  return ((file.statted && !S_ISLNK(st.st_mode)) || stat(file.path.c_str(), &st) == 0) && (st.st_mode & S_IWGRP) != 0;
+}
+
+}  // namespace
+
+File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
+  // The group may lock where it may replace the shared file: a set-group-ID
+  // folder, or a shared file the group may write (an older group install).
+  return OpenLockFileWith(dos_path, [&](const std::string& path) {
+    return IsGroupSharedFolder(FolderOf(path)) || GroupWrites(Resolve(shared_file));
+  });
+}
+
+SharedFileCheck CheckSharedFile(std::string_view dos_path, std::string_view lock_path) {
+  SharedFileCheck check;
+  // One look at the file serves all three where it is a file there as named.
+  const Resolution shared = Resolve(dos_path);
+  const bool regular = shared.statted && S_ISREG(shared.last.st_mode);
+  check.found = regular || FindFirst(dos_path);
+  if (!check.found) return check;
+  const std::filesystem::path relative(shared.path);
+  const std::string folder = relative.has_parent_path() ? relative.parent_path().string() : std::string(".");
+  struct stat dir_st {};
+  const bool dir_seen = regular && stat(folder.c_str(), &dir_st) == 0;
+  if (!regular) {
+    check.replaceProblem = ReplaceProblem(dos_path);
+  } else {
+    check.replaceProblem = ReplaceProblemOf(shared, dir_seen ? &dir_st : nullptr);
+  }
+  if (!check.replaceProblem.empty()) return check;
+  try {
+    check.lock = OpenLockFileWith(lock_path, [&](const std::string& path) {
+      if (!dir_seen || FolderOf(path) != FolderOf(shared.path))
+        return IsGroupSharedFolder(FolderOf(path)) || GroupWrites(Resolve(dos_path));
+      return (S_ISDIR(dir_st.st_mode) && (dir_st.st_mode & S_ISGID) != 0) || GroupWrites(shared);
+    });
+  } catch (const DosError& e) {
+    check.lockProblem = e.what();
+  }
+  return check;
 }
 
 std::string LockFileProblem(std::string_view dos_path) {
@@ -863,7 +1035,7 @@ std::string LockFileProblem(std::string_view dos_path) {
   if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : "cannot look at the lock file " + path + ": " + std::strerror(errno);
   if (S_ISLNK(st.st_mode)) return "the lock file " + path + " is a symbolic link";
   if (!S_ISREG(st.st_mode)) return "the lock file " + path + " is not a regular file";
-  if ((st.st_mode & 007) != 0 && st.st_uid != geteuid()) return OpenToOthersProblem(path, st);
+  if ((st.st_mode & 007) != 0 && st.st_uid != EffectiveUser()) return OpenToOthersProblem(path, st);
   if (access(path.c_str(), R_OK) != 0) return "cannot open the lock file " + path + ": " + std::strerror(errno);
   return {};
 }
@@ -873,7 +1045,7 @@ bool InGroupSharedFolder(std::string_view path) { return IsGroupSharedFolder(Fol
 void ShareWithGroup(std::string_view path_view, bool close_to_others) {
   const std::string path = ResolvePath(path_view);
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != geteuid() ||
+  if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != EffectiveUser() ||
       !IsGroupSharedFolder(FolderOf(path)))
     return;
   if (const mode_t mode = SharedMode(st, close_to_others); mode != (st.st_mode & 07777)) chmod(path.c_str(), mode);
@@ -881,7 +1053,7 @@ void ShareWithGroup(std::string_view path_view, bool close_to_others) {
 
 void ShareWithGroup(const File& file, bool close_to_others) {
   struct stat st {};
-  if (!file.is_open() || fstat(file.fd(), &st) != 0 || st.st_uid != geteuid() ||
+  if (!file.is_open() || fstat(file.fd(), &st) != 0 || st.st_uid != EffectiveUser() ||
       !IsGroupSharedFolder(FolderOf(file.path())))
     return;
   if (const mode_t mode = SharedMode(st, close_to_others); mode != (st.st_mode & 07777)) fchmod(file.fd(), mode);

@@ -18,6 +18,7 @@
 #include "host/files.h"
 #include "host/hardware/keyboard.h"
 #include "host/hardware/video.h"
+#include "host/posix/effective_user.h"
 #include "host/wait.h"
 
 namespace host::watch {
@@ -106,7 +107,7 @@ class Server final : public WakeSource {
       ucred peer{};
       socklen_t length = sizeof peer;
       if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-          (peer.uid != geteuid() && peer.uid != 0)) {
+          (peer.uid != EffectiveUser() && peer.uid != 0)) {
         // Once per user: someone who keeps trying must not fill the error log.
         if (std::find(refusedUsers.begin(), refusedUsers.end(), peer.uid) == refusedUsers.end()) {
           refusedUsers.push_back(peer.uid);
@@ -243,9 +244,10 @@ bool Watcher::Drop(const std::string& reason) {
   return false;
 }
 
-// Makes dir (0700) unless something is there, and looks at what is there.
+// Looks at what is at dir, making it (0700) first when nothing is.
 bool MadeAndSeen(const std::string& dir, struct stat& st, std::string& problem) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (lstat(dir.c_str(), &st) == 0) return true;
+  if (errno == ENOENT && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     problem = SystemError("cannot create " + dir);
     return false;
   }
@@ -256,6 +258,15 @@ bool MadeAndSeen(const std::string& dir, struct stat& st, std::string& problem) 
   return true;
 }
 
+// Whether the folder that holds dir (a path as it is, not looked up
+// case-blind) is set-group-ID: its group shares what is made in it.
+bool InGroupSharedParent(const std::string& dir) {
+  const auto slash = dir.find_last_of('/', dir.find_last_not_of('/'));
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  struct stat st {};
+  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) != 0;
+}
+
 // The watch folder, shared by the users of a door folder's group: others
 // may not write it, and a group that may must have the sticky bit, so that
 // no member can move another's folder away. Made by the first visit; in a
@@ -263,10 +274,9 @@ bool MadeAndSeen(const std::string& dir, struct stat& st, std::string& problem) 
 // group's rwx), whatever the umask, and one this user made before that (an
 // older install's 0700) is opened to the group the same way.
 bool WatchFolder(const std::string& dir, std::string& problem) {
-  const bool shared = InGroupSharedFolder(dir);
   struct stat st {};
   if (!MadeAndSeen(dir, st, problem)) return false;
-  if (shared && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 03770) != 03770) {
+  if (S_ISDIR(st.st_mode) && (st.st_mode & 03770) != 03770 && st.st_uid == EffectiveUser() && InGroupSharedParent(dir)) {
     chmod(dir.c_str(), (st.st_mode & 07777 & ~mode_t{007}) | 03770);
     lstat(dir.c_str(), &st);
   }
@@ -282,7 +292,7 @@ bool WatchFolder(const std::string& dir, std::string& problem) {
 bool PrivateDirectory(const std::string& dir, std::string& problem) {
   struct stat st {};
   if (!MadeAndSeen(dir, st, problem)) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+  if (!S_ISDIR(st.st_mode) || st.st_uid != EffectiveUser() || (st.st_mode & 077) != 0) {
     problem = dir + " is not a directory of this user closed to others";
     return false;
   }
@@ -295,22 +305,41 @@ std::string& noteFolder() {
   return folder;
 }
 
-int BindPrivately(int s, const sockaddr_un& address) {
-  const mode_t old = umask(0177);
-  const int r = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+// True when something answers on the socket file: another live visit. The
+// unbound socket s asks (a refused connect leaves it as it was, to be bound);
+// it does not wait, and a listener whose backlog is full is there all the same.
+bool Answers(int s, const sockaddr_un& address) {
+  return connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN || errno == EINPROGRESS;
+}
+
+enum class Bound { Yes, HeldByAnother, Failed };
+
+// Binds s to address, its file 0600 whatever the umask; a socket file that
+// nothing answers on (a killed visit's) is replaced. Failed leaves errno set.
+Bound BindPrivately(int s, const sockaddr_un& address) {
+  // Linux makes the file with the socket's own mode less the umask: set, it
+  // is no wider than 0600 from the start. Elsewhere the umask says so.
+#if defined(__linux__)
+  const bool moded = fchmod(s, 0600) == 0;
+#else
+  const bool moded = false;
+#endif
+  const mode_t old = moded ? 0 : umask(0177);  // once for both tries: the probe between makes no file
+  auto bind_once = [&] { return bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
+  Bound bound = bind_once() ? Bound::Yes : Bound::Failed;
+  if (bound == Bound::Failed && errno == EADDRINUSE) {
+    if (Answers(s, address)) {
+      bound = Bound::HeldByAnother;
+    } else {
+      unlink(address.sun_path);  // left by a visit that was killed
+      bound = bind_once() ? Bound::Yes : Bound::Failed;
+    }
+  }
+  if (moded) return bound;
   const int saved = errno;
   umask(old);
   errno = saved;
-  return r;
-}
-
-// True when something answers on the socket file: another live visit.
-bool Answers(const sockaddr_un& address) {
-  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) return false;
-  const bool live = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  close(probe);
-  return live;
+  return bound;
 }
 
 }  // namespace
@@ -322,7 +351,7 @@ bool Start(int node, const VisitFacts& facts, Log log) {
   s.node = node;
   s.facts = &facts;
   const std::string base = WatchDirectory();
-  const std::string dir = UserSocketFolder(base, static_cast<long>(geteuid()));
+  const std::string dir = UserSocketFolder(base, static_cast<long>(EffectiveUser()));
   std::string problem;
   if (!WatchFolder(base, problem) || !PrivateDirectory(dir, problem)) {
     s.Say(problem + "; this visit runs unwatched");
@@ -343,18 +372,14 @@ bool Start(int node, const VisitFacts& facts, Log log) {
     s.Say(SystemError("no socket") + "; this visit runs unwatched");
     return false;
   }
-  int r = BindPrivately(sock, address);
-  if (r != 0 && errno == EADDRINUSE) {
-    if (Answers(address)) {
-      close(sock);
-      s.Say("another visit holds " + path + "; this visit runs unwatched");
-      return false;
-    }
-    unlink(path.c_str());  // left by a visit that was killed
-    r = BindPrivately(sock, address);
+  const Bound bound = BindPrivately(sock, address);
+  if (bound == Bound::HeldByAnother) {
+    close(sock);
+    s.Say("another visit holds " + path + "; this visit runs unwatched");
+    return false;
   }
   struct stat st {};
-  if (r != 0 || listen(sock, 8) != 0 || stat(path.c_str(), &st) != 0) {
+  if (bound != Bound::Yes || listen(sock, 8) != 0 || stat(path.c_str(), &st) != 0) {
     s.Say(SystemError("cannot listen on " + path) + "; this visit runs unwatched");
     close(sock);
     return false;

@@ -322,13 +322,14 @@ std::string ResolvePath(std::string_view dos_path) {
   return std::string(dos_path);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), regular_(other.regular_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) CloseHandle(HandleOf(fd_));
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    regular_ = other.regular_;
     other.fd_ = -1;
   }
   return *this;
@@ -706,6 +707,20 @@ std::string LockFileProblem(std::string_view dos_path) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "the lock file " + path + " is a symbolic link";
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "the lock file " + path + " is not a regular file";
   return {};
+}
+
+SharedFileCheck CheckSharedFile(std::string_view dos_path, std::string_view lock_path) {
+  SharedFileCheck check;
+  check.found = FindFirst(dos_path);
+  if (!check.found) return check;
+  check.replaceProblem = ReplaceProblem(dos_path);
+  if (!check.replaceProblem.empty()) return check;
+  try {
+    check.lock = OpenLockFile(lock_path, dos_path);
+  } catch (const DosError& e) {
+    check.lockProblem = e.what();
+  }
+  return check;
 }
 
 // Files have no group here: a folder is shared through its access list.

@@ -103,6 +103,11 @@ TEST(ResolvePath, ARememberedLookUpSeesEveryChangeSinceIt) {
   std::filesystem::create_directories("other/Node1");
   WriteFile("Node1/Door32.sys", "a");
   WriteFile("other/Node1/door32.SYS", "b");
+  // What the look-up found in the first working directory is there in the
+  // other one too, unchanged since long before: only which folder "." is
+  // tells them apart.
+  std::filesystem::create_directories("other/nODE1");
+  WriteFile("other/nODE1/dOOR32.sys", "d");
   // Past the clock tick the folders changed in, so that the look-up is remembered.
   poll(nullptr, 0, 30);
   const std::string upper = "NODE1/DOOR32.SYS";
@@ -414,4 +419,106 @@ TEST(FindFirst, PlainNamesThroughLinks) {
   EXPECT_TRUE(real.IsNamedBy("file.lnk"));  // the file the link names
   EXPECT_FALSE(real.IsNamedBy("folder"));
   EXPECT_FALSE(real.IsNamedBy("none.sco"));
+}
+
+// The load's one look at the score file and its folder answers as the three
+// separate looks would, in their order, and leaves the lock file as opening
+// it would: each case is set up twice, once for each way.
+TEST(CheckSharedFile, AnswersAsTheSeparateLooksWould) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    const char* shows;  // in what the separate looks found, so that each case tests what it says
+  };
+  auto score = [](const char* name, mode_t mode) {
+    WriteFile(name, "0 \r\n");
+    ASSERT_EQ(chmod(name, mode), 0);
+  };
+  const std::vector<Case> cases = {
+      {"no score file", [] {}, "not found, lock none"},
+      {"a plain score file", [&] { score("JACKPOTR.SCO", 0644); }, "lock file 600"},
+      {"the score file spelt otherwise", [&] { score("jackpotr.sco", 0644); }, "lock file 600"},
+      {"a folder at the score file's name", [] { std::filesystem::create_directory("JACKPOTR.SCO"); }, "not found"},
+      {"a read-only score file", [&] { score("JACKPOTR.SCO", 0444); }, "JACKPOTR.SCO' is read-only, lock none"},
+      {"a score file the group may write", [&] { score("JACKPOTR.SCO", 0664); }, "lock file 660"},
+      {"the score file a link of ours",
+       [&] {
+         score("season.sco", 0664);
+         std::filesystem::create_symlink("season.sco", "JACKPOTR.SCO");
+       },
+       "lock file 660"},
+      {"a set-group-ID folder",
+       [&] {
+         score("JACKPOTR.SCO", 0644);
+         ASSERT_EQ(chmod(".", 02770), 0);
+       },
+       "lock file 660"},
+      {"a lock file open to others",
+       [&] {
+         score("JACKPOTR.SCO", 0644);
+         WriteFile("JACKPOTR.LCK", "");
+         ASSERT_EQ(chmod("JACKPOTR.LCK", 0666), 0);
+       },
+       "lock file 600"},
+      {"a link at the lock file's name",
+       [&] {
+         score("JACKPOTR.SCO", 0644);
+         std::filesystem::create_symlink("JACKPOTR.SCO", "JACKPOTR.LCK");
+       },
+       "JACKPOTR.LCK is a symbolic link, lock link"},
+      {"a folder at the lock file's name",
+       [&] {
+         score("JACKPOTR.SCO", 0644);
+         std::filesystem::create_directory("JACKPOTR.LCK");
+       },
+       "JACKPOTR.LCK is not a regular file, lock folder"},
+  };
+  // What is at the lock file's name afterwards: nothing, or its kind and mode.
+  auto lock_state = [] {
+    struct stat st {};
+    if (lstat("JACKPOTR.LCK", &st) != 0) return std::string("none");
+    if (S_ISLNK(st.st_mode)) return std::string("link");
+    if (S_ISDIR(st.st_mode)) return std::string("folder");
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("file ") + mode;
+  };
+  // Texts name files from the root, and each way has a scratch folder of its own.
+  auto in = [](std::string text, const std::string& folder) {
+    for (std::size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "~");
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool found = false;
+    std::string replace_problem, lock_problem, lock_after;
+    {
+      ScratchDirectory dir;
+      c.setUp();
+      found = host::FindFirst("JACKPOTR.SCO");
+      if (found) replace_problem = in(host::ReplaceProblem("JACKPOTR.SCO"), dir.path());
+      if (found && replace_problem.empty()) {
+        try {
+          host::OpenLockFile("JACKPOTR.LCK", "JACKPOTR.SCO");
+        } catch (const host::DosError& e) {
+          lock_problem = in(e.what(), dir.path());
+        }
+      }
+      lock_after = lock_state();
+    }
+    std::string seen = found ? "" : "not found, ";
+    for (const std::string& problem : {replace_problem, lock_problem})
+      if (!problem.empty()) seen += problem + ", ";
+    seen += "lock " + lock_after;
+    EXPECT_NE(seen.find(c.shows), std::string::npos) << seen;
+    ScratchDirectory dir;
+    c.setUp();
+    host::SharedFileCheck check = host::CheckSharedFile("JACKPOTR.SCO", "JACKPOTR.LCK");
+    EXPECT_EQ(check.found, found);
+    EXPECT_EQ(in(check.replaceProblem, dir.path()), replace_problem);
+    EXPECT_EQ(in(check.lockProblem, dir.path()), lock_problem);
+    EXPECT_EQ(check.lock.is_open(), found && replace_problem.empty() && lock_problem.empty());
+    if (check.lock.is_open()) check.lock.Lock(host::Sharing::DenyReadWrite, 0);
+    EXPECT_EQ(lock_state(), lock_after);
+  }
 }
