@@ -1,8 +1,15 @@
 // tests/support/tmux_pane.cpp: the tmux pane the terminal tests drive.
 #include "support/tmux_pane.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +50,30 @@ std::string LineDrawing(char c) {
   }
 }
 
+// The processes of a session, from /proc.
+std::vector<pid_t> ProcessesOfSession(pid_t session) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid pgrp session: comm may hold blanks and parentheses.
+    const std::size_t end_of_comm = line.rfind(')');
+    if (end_of_comm == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0, pgrp = 0, sid = 0;
+    if (std::sscanf(line.c_str() + end_of_comm + 1, " %c %d %d %d", &state, &ppid, &pgrp, &sid) == 4 &&
+        sid == session && state != 'Z')
+      found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
 }  // namespace
 
 std::string ShellQuote(const std::string& text) {
@@ -56,7 +87,19 @@ TmuxPane::TmuxPane(const std::string& dir, const std::string& name)
       dir_(dir),
       exit_code_file_(dir + "/" + name + "-exit-code"),
       output_file_(dir + "/" + name + "-output") {}
-TmuxPane::~TmuxPane() { Tmux("kill-server"); }
+TmuxPane::~TmuxPane() {
+  Tmux("kill-server");
+  if (session_ <= 0) return;
+  // A program that outlives its terminal's hang-up (a sanitizer's exit check
+  // that never ends, a program that ignores it) would run on after the test
+  // and slow every test after it.
+  for (int waited_ms = 0; waited_ms < 2000 && !ProcessesOfSession(session_).empty(); waited_ms += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const pid_t pid : ProcessesOfSession(session_)) {
+    std::fprintf(stderr, "tmux pane: process %d outlived its terminal's hang-up; killed\n", static_cast<int>(pid));
+    kill(pid, SIGKILL);
+  }
+}
 
 bool TmuxPane::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
@@ -73,6 +116,7 @@ void TmuxPane::Start(const std::string& command, int columns, int rows) {
        ShellQuote(dir_) + " " + ShellQuote(inner) +
        " \\; set-option -s escape-time 0 \\; pipe-pane -o " +
        ShellQuote("cat >> " + ShellQuote(output_file_)));
+  session_ = static_cast<pid_t>(std::atoi(Tmux("display-message -p -t 0 '#{pane_pid}'").c_str()));
 }
 
 void TmuxPane::Resize(int columns, int rows) {

@@ -2,6 +2,8 @@
 // 25 pane of a tmux server of the test's own, keys sent by name, the screen
 // read back, the bytes the program wrote counted.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ class TmuxPane {
   // name of their own: a new session on the socket of a server that is still
   // shutting down would go down with it.
   explicit TmuxPane(const std::string& dir, const std::string& name = "pane");
+  // Ends the server; whatever the pane started and is still there a moment
+  // after its terminal hung up is killed, so no test leaves a process behind.
   ~TmuxPane();
   static bool Available();  // tmux is installed
 
@@ -53,6 +57,7 @@ class TmuxPane {
   int ExitCode();
 
  private:
+  pid_t session_ = -1;  // the pane's session: its first process's id
   std::string Tmux(const std::string& arguments);
   std::string socket_, dir_, exit_code_file_, output_file_;
 };
