@@ -11,6 +11,7 @@
 //   bench_door_bench [idle-seconds]      (default 60)
 //   bench_door_bench start-up            only the instructions and start-up figures
 //   bench_door_bench instructions        only the instructions per visit (callgrind)
+//   bench_door_bench key-echo            only the key echo beside its floor
 //   JACKPOTR_KEEP_TRACE=1 bench_door_bench ...
 //     keeps the traces (/tmp/jpbench.trace, /tmp/jpbench.start-up.trace)
 //   JACKPOTR_BASELINE=/path/to/other/jackpotr bench_door_bench
@@ -333,18 +334,19 @@ double DelayTicksCpuPercent() {
 int main(int argc, char** argv) {
   const bool start_up_only = argc > 1 && std::strcmp(argv[1], "start-up") == 0;
   const bool instructions_only = argc > 1 && std::strcmp(argv[1], "instructions") == 0;
+  const bool echo_only = argc > 1 && std::strcmp(argv[1], "key-echo") == 0;
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);  // a program that ended early shows as a missing figure
   const int pinned = bench::PinToOneCpu();
   std::printf("on CPU %d with all it starts; load average %s\n", pinned, bench::LoadAverage().c_str());
-  ReportInstructions();
+  if (!echo_only) ReportInstructions();
   if (instructions_only) return 0;
   const std::string dir = bench::PrepareNode("jpbench", 1);
   const std::string first_scores = dir + "/JACKPOTR.SCO.first";
   std::filesystem::copy_file(dir + "/JACKPOTR.SCO", first_scores);
 
-  {
+  if (!echo_only) {
     const std::string own = bench::PrepareNode("jpbench", 1);  // its real clock may run a weekly reset
     ReportStartUp(own);
     std::filesystem::remove_all(own);
@@ -411,6 +413,12 @@ int main(int argc, char** argv) {
                 Median(echoes), *std::max_element(echoes.begin(), echoes.end()), Median(floor_echoes),
                 *std::max_element(floor_echoes.begin(), floor_echoes.end()),
                 bench::Ratio(Median(echoes), Median(floor_echoes)).c_str(), echoes.size(), echo_calls.c_str());
+  if (echo_only) {
+    kill(door.pid, SIGHUP);
+    waitpid(door.pid, nullptr, 0);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
 
   const double cpu0 = CpuSeconds(door.pid);
   const long wake0 = Wakeups(door.pid);
