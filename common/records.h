@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <stdexcept>
 #include <string>
 
 #include "common/lazy_mt.h"
@@ -38,14 +40,33 @@ struct PlayerRecord {
   double totalLosses = 0;
 };
 
-// Positions count from 1, as the game numbers them; records[0] is unused.
+// Positions count from 1, as the game numbers them; position 0 is unused.
+// Every position up to kTableCapacity holds a record, empty until written;
+// the records are made as positions are first used, since most boards hold
+// a few players of the 501 the table has room for (a deque, because making
+// one keeps the records already handed out where they are).
 struct PlayerTable {
-  std::array<PlayerRecord, kTableCapacity + 1> records{};
   std::int16_t playerCount = 0;
   std::int16_t currentPlayer = 0;
   bool playerFound = false;
-  PlayerRecord& at(int position) { return records.at(static_cast<std::size_t>(position)); }
-  const PlayerRecord& at(int position) const { return records.at(static_cast<std::size_t>(position)); }
+  PlayerRecord& at(int position) {
+    const std::size_t i = Checked(position);
+    while (records_.size() <= i) records_.emplace_back();
+    return records_[i];
+  }
+  const PlayerRecord& at(int position) const {
+    static const PlayerRecord kEmpty{};
+    const std::size_t i = Checked(position);
+    return i < records_.size() ? records_[i] : kEmpty;
+  }
+
+ private:
+  static std::size_t Checked(int position) {
+    if (position < 0 || position > kTableCapacity)
+      throw std::out_of_range("player table position " + std::to_string(position));
+    return static_cast<std::size_t>(position);
+  }
+  std::deque<PlayerRecord> records_;
 };
 
 // The values of one visit's game: money, turns, bell, reels.
