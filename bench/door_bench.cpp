@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
     Drain(on.socket, 30);
     return true;
   };
-  for (int i = 0; i < 101; ++i)
+  for (int i = 0; i < 201; ++i)
     if (!echo(door, echoes) || !echo(floor, floor_echoes)) break;
   close(floor.socket);
   waitpid(floor.pid, nullptr, 0);
