@@ -24,10 +24,8 @@ void Channel::MarkLost() {
 void Channel::Poll() {
   // A descriptor costs a system call to look at: once between two waits is
   // enough, since every wait looks at it again (a hang-up shows there too).
-  if (InputHandle() != kNoHandle) {
-    if (looked_) return;
-    looked_ = true;
-  }
+  if (looked_) return;  // set only on a line with a descriptor
+  looked_ = InputHandle() != kNoHandle;
   ReadAvailable();
 }
 
