@@ -54,12 +54,14 @@ struct Uart {
 struct Bus {
   Bus() { RemoveWakeSource(nullptr); }  // the wake list must outlive our channels
   std::vector<std::unique_ptr<Uart>> uarts;
-  std::array<InterruptHandler, 256> vectors{};
   std::uint8_t mask = pic::kMaskAtPowerOn;
   std::uint8_t requested = 0;   // IRR
   std::uint8_t in_service = 0;  // ISR
   bool interrupts_on = true;
   int handler_depth = 0;
+  // Last: 4 KB that an interrupt reads one entry of, kept from coming
+  // between the fields above, which every register access reads together.
+  std::array<InterruptHandler, 256> vectors{};
 };
 
 // At namespace scope rather than in bus(): every register access of the
