@@ -92,6 +92,13 @@ struct ConsoleState {
 struct Door {
   DoorVisit visit;
   ConsoleState con;
+  // Next to the console state: every pass of the input loop reads them, and
+  // the player table below is tens of kilobytes.
+  CallerPort* port = nullptr;  // the caller's line; none in local mode
+  // What jpwatch's list shows of the visit, set where it changes; the watch
+  // socket reads it from start-up to the end of the run.
+  host::watch::VisitFacts facts;
+
   ScoreHeader header;
   PlayerTable table;
   VisitValues game;
@@ -103,11 +110,6 @@ struct Door {
   // tell ("4242 of user bbs2"); the locked line names it.
   std::string lockHolder;
 
-  // What jpwatch's list shows of the visit, set where it changes; the watch
-  // socket reads it from start-up to the end of the run.
-  host::watch::VisitFacts facts;
-
-  CallerPort* port = nullptr;  // the caller's line; none in local mode
   // Saves the visit (the scores subsystem fills it in); the idle, time-limit
   // and carrier exits call it once the first spin has begun.
   std::function<void(Door&)> saveScores;

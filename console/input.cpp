@@ -90,7 +90,7 @@ std::string CallerLastLine(const Door& door) {
 }
 
 std::int32_t ReadSeconds(Door& door) {
-  const std::int32_t now = pc::TimeToSeconds(host::TimeText());
+  const std::int32_t now = host::SecondsSinceMidnight();
   auto& last = door.con.lastSeconds;
   // Past midnight the readings start again at 0: move the deadlines with them.
   if (last >= 0 && now < last && last - now > kDaySeconds / 2) {

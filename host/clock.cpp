@@ -106,6 +106,8 @@ std::string TimeText() {
   return std::string(text, sizeof text);
 }
 
+std::int32_t SecondsSinceMidnight() { return static_cast<std::int32_t>(MsSinceMidnight(NowMs()) / 1000); }
+
 // 18.2065 ticks a second: tick n starts at n * 65536000 / 1193180 ms.
 static constexpr std::int64_t kTickNum = 65536000;
 static constexpr std::int64_t kTickDen = 1193180;

@@ -37,6 +37,9 @@ std::int64_t LocalMsAt(std::int64_t utc_ms);
 // "MM-DD-YYYY" and "HH:MM:SS" of NowMs().
 std::string DateText();
 std::string TimeText();
+// The seconds since local midnight of NowMs(): the time TimeText() shows,
+// as a count, for the checks that only compare times.
+std::int32_t SecondsSinceMidnight();
 
 // BIOS tick counter: ticks of 1193180/65536 Hz since local midnight.
 std::uint32_t Ticks();

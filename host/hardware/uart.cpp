@@ -4,7 +4,6 @@
 
 
 #include <array>
-#include <deque>
 #include <vector>
 
 #include "host/line/channel.h"
@@ -16,13 +15,36 @@ namespace {
 
 using namespace uart;
 
+// The receive FIFO: up to kFifoBytes bytes, the oldest first, in the UART
+// itself (a general queue would keep them on the heap, apart from it).
+class Fifo {
+ public:
+  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
+  void push_back(std::uint8_t byte) {
+    bytes_[(first_ + count_) % bytes_.size()] = byte;
+    ++count_;
+  }
+  std::uint8_t pop_front() {
+    const std::uint8_t byte = bytes_[first_];
+    first_ = (first_ + 1) % bytes_.size();
+    --count_;
+    return byte;
+  }
+
+ private:
+  std::array<std::uint8_t, kFifoBytes> bytes_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
 struct Uart {
   std::uint16_t base = 0;
   int irq = 0;
   std::unique_ptr<Channel> line;
   std::uint8_t ier = 0, lcr = 0x03, mcr = kMcrDtr | kMcrRts, scratch = 0, rbr = 0;
   std::uint8_t msr_seen = 0;  // status half of the last MSR read, for the delta bits
-  std::deque<std::uint8_t> fifo;
+  Fifo fifo;
   bool irq_level = false;
   // The register of the previous access when that was a status read that
   // found the line not ready; a second such read in a row is a busy wait.
@@ -32,12 +54,14 @@ struct Uart {
 struct Bus {
   Bus() { RemoveWakeSource(nullptr); }  // the wake list must outlive our channels
   std::vector<std::unique_ptr<Uart>> uarts;
-  std::array<InterruptHandler, 256> vectors{};
   std::uint8_t mask = pic::kMaskAtPowerOn;
   std::uint8_t requested = 0;   // IRR
   std::uint8_t in_service = 0;  // ISR
   bool interrupts_on = true;
   int handler_depth = 0;
+  // Last: 4 KB that an interrupt reads one entry of, kept from coming
+  // between the fields above, which every register access reads together.
+  std::array<InterruptHandler, 256> vectors{};
 };
 
 // At namespace scope rather than in bus(): every register access of the
@@ -142,10 +166,7 @@ bool BusyWaiting(Uart& u, int reg, bool ready) {
 std::uint8_t ReadRegister(Uart& u, int reg) {
   switch (reg) {
     case kData: {
-      if (!u.fifo.empty()) {
-        u.rbr = u.fifo.front();
-        u.fifo.pop_front();
-      }
+      if (!u.fifo.empty()) u.rbr = u.fifo.pop_front();
       u.not_ready_read = -1;
       UpdateIrqLine(u);
       return u.rbr;

@@ -24,10 +24,8 @@ void Channel::MarkLost() {
 void Channel::Poll() {
   // A descriptor costs a system call to look at: once between two waits is
   // enough, since every wait looks at it again (a hang-up shows there too).
-  if (InputHandle() != kNoHandle) {
-    if (looked_) return;
-    looked_ = true;
-  }
+  if (looked_) return;  // set only on a line with a descriptor
+  looked_ = InputHandle() != kNoHandle;
   ReadAvailable();
 }
 
@@ -42,12 +40,12 @@ void Channel::ReadAvailable() {
   // that gets less than it asked for has emptied it: a second read would only
   // say so (an end of the line that comes since shows at the next wait).
   const bool drained_if_short = std::exchange(drained_if_short_, false) && InputHandle() != kNoHandle;
-  std::uint8_t buffer[4096];
+  std::uint8_t* const buffer = read_buffer_.get();
   // One look takes at most a buffer's worth, so that bytes which become
   // nothing (telnet commands) cannot keep the program reading.
   for (std::size_t budget = kInputLimit; budget > 0 && !ReadHeldBack();) {
     std::size_t got = 0;
-    const std::size_t room = std::min({sizeof buffer, budget, kInputLimit - InputWaiting()});
+    const std::size_t room = std::min({kReadBytes, budget, kInputLimit - InputWaiting()});
     const Io result = ReadRaw(buffer, room, got);
     if (result == Io::Lost) {
       MarkLost();

@@ -264,6 +264,10 @@ class Channel : public WakeSource {
   CharsetQuestion question_;
   Utf8ToCp437 utf8_in_;
   std::string from_telnet_, folded_, unanswered_;
+  // What one read takes off the descriptor, kept here rather than on the
+  // stack, so that the calls below a key's read stay on few pages.
+  static constexpr std::size_t kReadBytes = 4096;
+  const std::unique_ptr<std::uint8_t[]> read_buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBytes);
   std::size_t step_bytes_ = 0;     // the game's bytes since the last flush
   std::int64_t held_until_ = 0;   // when a modem would have sent the last flush
 };

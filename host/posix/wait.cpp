@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/clock.h"
@@ -20,6 +22,10 @@ std::vector<WakeSource*>& sources() {
   static std::vector<WakeSource*> list;
   return list;
 }
+
+// Each addition or removal of a source counts here: while the count stands,
+// every source of the list as it was is still registered.
+std::uint64_t g_source_changes = 0;
 
 volatile sig_atomic_t g_hangup = 0;
 int g_signal_pipe[2] = {-1, -1};
@@ -47,54 +53,76 @@ std::int64_t EarliestEvent(std::int64_t deadline) {
 
 }  // namespace
 
-void AddWakeSource(WakeSource* source) { sources().push_back(source); }
+void AddWakeSource(WakeSource* source) {
+  sources().push_back(source);
+  ++g_source_changes;
+}
 
 void RemoveWakeSource(WakeSource* source) {
   auto& list = sources();
   list.erase(std::remove(list.begin(), list.end(), source), list.end());
+  ++g_source_changes;
 }
 
 namespace {
 
 // A source's call may add or remove sources: each is called only while it
-// is still registered.
-bool Registered(WakeSource* source) {
+// is still registered. Sources listed when the count of changes stood at
+// listed_at are, as long as it stands there still; only after a change is
+// the list searched.
+bool StillRegistered(WakeSource* source, std::uint64_t listed_at) {
+  if (g_source_changes == listed_at) return true;
   const auto& list = sources();
   return std::find(list.begin(), list.end(), source) != list.end();
 }
 
 // A short list kept on the stack: a wait watches a handful of descriptors,
 // and lists on the heap would be allocated and freed at every wait and every
-// step of an animation. Past its room it grows on the heap.
+// step of an animation. Past its room it moves to the heap, whole.
 template <class T, std::size_t kRoom = 8>
 class SmallList {
  public:
-  void push_back(const T& value) {
-    if (size_ == kRoom && spill_.empty()) spill_.assign(room_.begin(), room_.end());
-    if (!spill_.empty()) spill_.push_back(value);
-    else room_[size_] = value;
-    ++size_;
+  SmallList() = default;
+  SmallList(const SmallList& other) { *this = other; }
+  SmallList& operator=(const SmallList& other) {
+    if (this == &other) return *this;
+    size_ = 0;
+    for (const T& value : other) push_back(value);
+    return *this;
   }
-  T* data() { return spill_.empty() ? room_.data() : spill_.data(); }
-  const T* data() const { return spill_.empty() ? room_.data() : spill_.data(); }
+  void push_back(const T& value) {
+    if (size_ == room_) Grow();
+    data_[size_++] = value;
+  }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  T& operator[](std::size_t i) { return data()[i]; }
-  const T& operator[](std::size_t i) const { return data()[i]; }
-  T* begin() { return data(); }
-  T* end() { return data() + size_; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
   void erase(T* at) {
     std::copy(at + 1, end(), at);
-    if (!spill_.empty()) spill_.pop_back();
     --size_;
   }
 
  private:
-  std::array<T, kRoom> room_{};
-  std::vector<T> spill_;
+  void Grow() {
+    auto larger = std::make_unique<T[]>(room_ * 2);
+    std::copy(begin(), end(), larger.get());
+    heap_ = std::move(larger);
+    data_ = heap_.get();
+    room_ *= 2;
+  }
+
+  std::array<T, kRoom> stack_{};
+  std::unique_ptr<T[]> heap_;
+  T* data_ = stack_.data();  // stack_ until it is outgrown
   std::size_t size_ = 0;
+  std::size_t room_ = kRoom;
 };
 
 // What a source's descriptor is watched for to read: input, and where the
@@ -110,9 +138,9 @@ constexpr short kReadEvents = POLLIN;
 bool InputOnly(const pollfd& fd) { return (fd.revents & ~POLLOUT) == POLLIN; }
 
 // Tells the sources whose descriptors poll() found ready.
-void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds) {
+void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds, std::uint64_t listed_at) {
   for (std::size_t i = 0; i < polled.size(); ++i) {
-    if (fds[i].revents == 0 || !Registered(polled[i])) continue;
+    if (fds[i].revents == 0 || !StillRegistered(polled[i], listed_at)) continue;
     if (InputOnly(fds[i])) polled[i]->SawInputOnly();
     polled[i]->OnReady();
   }
@@ -121,16 +149,19 @@ void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fd
 // Adds the descriptors of the sources served while the program is held.
 void AddServed(SmallList<pollfd>& fds, SmallList<WakeSource*>& served) {
   for (auto* s : sources()) {
-    if (!s->ServedWhileHeld() || s->Handle() == kNoHandle) continue;
-    fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
+    if (!s->ServedWhileHeld()) continue;
+    const WaitHandle handle = s->Handle();
+    if (handle == kNoHandle) continue;
+    fds.push_back({static_cast<int>(handle), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
     served.push_back(s);
   }
 }
 
 // Serves those of them that poll() found ready; first: where they begin in fds.
-void ServeReady(const SmallList<WakeSource*>& served, const SmallList<pollfd>& fds, std::size_t first) {
+void ServeReady(const SmallList<WakeSource*>& served, const SmallList<pollfd>& fds, std::size_t first,
+                std::uint64_t listed_at) {
   for (std::size_t i = 0; i < served.size(); ++i) {
-    if (fds[first + i].revents == 0 || !Registered(served[i])) continue;
+    if (fds[first + i].revents == 0 || !StillRegistered(served[i], listed_at)) continue;
     served[i]->OnReady();
   }
 }
@@ -139,17 +170,19 @@ void ServeReady(const SmallList<WakeSource*>& served, const SmallList<pollfd>& f
 void ServeWaiting() {
   SmallList<pollfd> fds;
   SmallList<WakeSource*> served;
+  const std::uint64_t listed_at = g_source_changes;
   AddServed(fds, served);
-  if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) ServeReady(served, fds, 0);
+  if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) ServeReady(served, fds, 0, listed_at);
 }
 
 }  // namespace
 
 void FlushAll() {
   SmallList<WakeSource*> snapshot;
+  const std::uint64_t listed_at = g_source_changes;
   for (auto* s : sources()) snapshot.push_back(s);
   for (auto* s : snapshot)
-    if (Registered(s)) s->Flush();
+    if (StillRegistered(s, listed_at)) s->Flush();
 }
 
 Woke WaitUntil(std::int64_t deadline_ms) {
@@ -160,9 +193,11 @@ Woke WaitUntil(std::int64_t deadline_ms) {
 
   SmallList<pollfd> fds;
   SmallList<WakeSource*> polled;
+  const std::uint64_t listed_at = g_source_changes;
   for (auto* s : sources()) {
-    if (s->Handle() == kNoHandle) continue;
-    fds.push_back({static_cast<int>(s->Handle()), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
+    const WaitHandle handle = s->Handle();
+    if (handle == kNoHandle) continue;
+    fds.push_back({static_cast<int>(handle), static_cast<short>(kReadEvents | (s->WantsWrite() ? POLLOUT : 0)), 0});
     polled.push_back(s);
   }
   if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
@@ -170,7 +205,7 @@ Woke WaitUntil(std::int64_t deadline_ms) {
   if (clock::IsVirtual()) {
     // Nothing real to wait for: look once, then jump to the deadline.
     if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) {
-      TellReady(polled, fds);
+      TellReady(polled, fds, listed_at);
       return Woke::Input;
     }
     if (wake_at != kNoDeadline && wake_at > NowMs()) clock::Advance(wake_at - NowMs());
@@ -187,7 +222,7 @@ Woke WaitUntil(std::int64_t deadline_ms) {
     const int n = poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno == EINTR) return g_hangup ? Woke::Hangup : Woke::Input;  // e.g. a resize
     if (g_hangup) return Woke::Hangup;
-    if (n > 0) TellReady(polled, fds);
+    if (n > 0) TellReady(polled, fds, listed_at);
     if (n > 0) return Woke::Input;
     if (n == 0 && NowMs() >= wake_at) return Woke::Deadline;
     if (n == 0) continue;  // woke early by the clock's rounding
@@ -207,10 +242,11 @@ bool SleepUntil(std::int64_t deadline_ms) {
     if (now >= deadline_ms) return true;
     SmallList<pollfd> fds;
     SmallList<WakeSource*> served;
+    const std::uint64_t listed_at = g_source_changes;
     AddServed(fds, served);
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(std::min<std::int64_t>(deadline_ms - now, 24 * 3600 * 1000)));
-    if (n > 0) ServeReady(served, fds, 0);
+    if (n > 0) ServeReady(served, fds, 0, listed_at);
   }
   return false;
 }
@@ -271,12 +307,14 @@ void PaceStep() {
     SmallList<pollfd> fds;
     SmallList<WakeSource*> owners;
     for (auto* s : holders) {
-      if (s->Handle() == kNoHandle) continue;
-      fds.push_back({static_cast<int>(s->Handle()), kReadEvents, 0});
+      const WaitHandle handle = s->Handle();
+      if (handle == kNoHandle) continue;
+      fds.push_back({static_cast<int>(handle), kReadEvents, 0});
       owners.push_back(s);
     }
     // A watcher asking how the node is must get its answer in the middle of a spin.
     SmallList<WakeSource*> served;
+    const std::uint64_t listed_at = g_source_changes;
     AddServed(fds, served);
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
@@ -289,7 +327,7 @@ void PaceStep() {
       if (InputOnly(fds[i])) owners[i]->SawInputOnly();
       if (!owners[i]->TakeWhileHeld()) release(owners[i]);
     }
-    if (n > 0) ServeReady(served, fds, owners.size());
+    if (n > 0) ServeReady(served, fds, owners.size(), listed_at);
   }
 }
 

@@ -310,6 +310,30 @@ TEST(Time, LimitsStillWorkAcrossMidnight) {
   EXPECT_NE(c.port.sent.find("No input in 3 minutes!"), std::string::npos);
 }
 
+// The seconds the checks read are the clock's, to the millisecond before
+// midnight and after it; past midnight the deadlines move back a day with
+// them, once, so the time left stays what it was.
+TEST(Time, SecondsReadAcrossMidnightKeepTheTimeLeft) {
+  Bench b(true, "1995-03-20 23:59:58");
+  host::clock::Advance(999);
+  b.door.visit.visitEnd = ReadSeconds(b.door) + 600;
+  b.door.con.idleDeadline = b.door.visit.visitEnd - 420;
+  struct Step {
+    int advanceMs;
+    std::int32_t seconds;
+  };
+  for (const Step step : {Step{0, 86398}, {1000, 86399}, {1, 0}, {998, 0}, {2, 1}, {86398 * 1000, 86399}}) {
+    host::clock::Advance(step.advanceMs);
+    const std::int32_t now = ReadSeconds(b.door);
+    EXPECT_EQ(now, step.seconds) << host::TimeText();
+    EXPECT_EQ(now, pc::TimeToSeconds(host::TimeText())) << host::TimeText();
+  }
+  // 86398 + 600 before midnight; one day (less a second) on, with no second
+  // midnight passed, the same deadlines a day back.
+  EXPECT_EQ(b.door.visit.visitEnd, 86398 + 600 - 86400);
+  EXPECT_EQ(b.door.con.idleDeadline, 86398 + 180 - 86400);
+}
+
 TEST(Carrier, LossSavesOnlyWhenPlayersAreLoaded) {
   Bench b;
   b.port.carrier = false;

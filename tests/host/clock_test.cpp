@@ -32,6 +32,46 @@ TEST(Clock, DateTimeAndTicks) {
   EXPECT_EQ(host::TimeText(), "23:48:59");
 }
 
+// The seconds since midnight are those of the time shown, to the second it
+// shows and across midnight, before 1970 too; on the clock set to run from a
+// moment as on the virtual one.
+TEST(Clock, SecondsSinceMidnightAreTheTimeShown) {
+  auto shown = [](const std::string& text) {
+    return std::stoi(text.substr(0, 2)) * 3600 + std::stoi(text.substr(3, 2)) * 60 + std::stoi(text.substr(6, 2));
+  };
+  struct Case {
+    const char* local;
+    int ms;  // past the second
+    std::int32_t seconds;
+  };
+  const Case cases[] = {
+      {"1995-03-20 23:59:59", 999, 86399}, {"1995-03-21 00:00:00", 0, 0},      {"1995-03-21 00:00:00", 999, 0},
+      {"1995-03-21 00:00:01", 0, 1},       {"2024-02-29 12:30:15", 500, 45015}, {"1969-12-31 23:59:59", 500, 86399},
+      {"1970-01-01 00:00:00", 0, 0},       {"1601-01-01 08:00:00", 1, 28800},
+  };
+  for (const Case& c : cases) {
+    host::clock::UseVirtual(host::clock::ParseLocal(c.local) + c.ms);
+    EXPECT_EQ(host::SecondsSinceMidnight(), c.seconds) << c.local << " +" << c.ms << " ms";
+    EXPECT_EQ(shown(host::TimeText()), c.seconds) << c.local << " +" << c.ms << " ms";
+  }
+  // The last millisecond of a day, then midnight.
+  host::clock::UseVirtual(host::clock::ParseLocal("1995-03-20 23:59:59") + 999);
+  host::clock::Advance(1);
+  EXPECT_EQ(host::SecondsSinceMidnight(), 0);
+  EXPECT_EQ(host::DateText(), "03-21-1995");
+
+  // A clock that runs from a set moment: a reading between two others lies
+  // between them (the clock never wraps in the time this takes).
+  host::clock::UseOffset(host::clock::ParseLocal("2026-12-15 10:00:00"));
+  const std::int32_t before = host::SecondsSinceMidnight();
+  const std::int32_t text = shown(host::TimeText());
+  const std::int32_t after = host::SecondsSinceMidnight();
+  EXPECT_GE(before, 36000);
+  EXPECT_LE(before, text);
+  EXPECT_LE(text, after);
+  host::clock::UseReal();
+}
+
 // UTC is the local clock less the zone's offset: east of Greenwich local
 // time is ahead, west of it behind; a test may set the zone.
 TEST(Clock, UtcIsTheLocalClockLessTheZone) {
