@@ -1,5 +1,5 @@
-// The wait: which sources it tells, and which it no longer calls once one of
-// them changed the list.
+// The wait on POSIX systems: which sources it tells, and which it no longer
+// calls once one of them changed the list.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
