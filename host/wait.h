@@ -1,6 +1,8 @@
 // host/wait.h: sleeping until something happens. The program never spins: a
 // wait pushes out pending output, then blocks in one system call until a
-// watched input arrives, its deadline passes or a hang-up comes.
+// watched input arrives, its deadline passes or a hang-up comes. The list of
+// wake sources is one for both systems (host/wake_sources.cpp); each system's
+// half only waits on it.
 //
 // On Linux:
 //

@@ -1,4 +1,4 @@
-// host/posix/wait.cpp: poll-based waiting, wake sources and the hang-up signal.
+// host/posix/wait.cpp: poll-based waiting over the wake sources, and the hang-up signal.
 #include "host/wait.h"
 
 #include <fcntl.h>
@@ -14,18 +14,14 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/wake_sources.h"
 
 namespace host {
 namespace {
 
-std::vector<WakeSource*>& sources() {
-  static std::vector<WakeSource*> list;
-  return list;
-}
+using wake_sources::StillRegistered;
 
-// Each addition or removal of a source counts here: while the count stands,
-// every source of the list as it was is still registered.
-std::uint64_t g_source_changes = 0;
+const std::vector<WakeSource*>& sources() { return wake_sources::All(); }
 
 volatile sig_atomic_t g_hangup = 0;
 int g_signal_pipe[2] = {-1, -1};
@@ -38,42 +34,6 @@ void OnHangup(int) {
     [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
   }
   errno = saved_errno;
-}
-
-bool AnyPending() {
-  for (auto* s : sources())
-    if (s->HasPending()) return true;
-  return false;
-}
-
-std::int64_t EarliestEvent(std::int64_t deadline) {
-  for (auto* s : sources()) deadline = std::min(deadline, s->NextEventMs());
-  return deadline;
-}
-
-}  // namespace
-
-void AddWakeSource(WakeSource* source) {
-  sources().push_back(source);
-  ++g_source_changes;
-}
-
-void RemoveWakeSource(WakeSource* source) {
-  auto& list = sources();
-  list.erase(std::remove(list.begin(), list.end(), source), list.end());
-  ++g_source_changes;
-}
-
-namespace {
-
-// A source's call may add or remove sources: each is called only while it
-// is still registered. Sources listed when the count of changes stood at
-// listed_at are, as long as it stands there still; only after a change is
-// the list searched.
-bool StillRegistered(WakeSource* source, std::uint64_t listed_at) {
-  if (g_source_changes == listed_at) return true;
-  const auto& list = sources();
-  return std::find(list.begin(), list.end(), source) != list.end();
 }
 
 // A short list kept on the stack: a wait watches a handful of descriptors,
@@ -170,30 +130,22 @@ void ServeReady(const SmallList<WakeSource*>& served, const SmallList<pollfd>& f
 void ServeWaiting() {
   SmallList<pollfd> fds;
   SmallList<WakeSource*> served;
-  const std::uint64_t listed_at = g_source_changes;
+  const std::uint64_t listed_at = wake_sources::Changes();
   AddServed(fds, served);
   if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) ServeReady(served, fds, 0, listed_at);
 }
 
 }  // namespace
 
-void FlushAll() {
-  SmallList<WakeSource*> snapshot;
-  const std::uint64_t listed_at = g_source_changes;
-  for (auto* s : sources()) snapshot.push_back(s);
-  for (auto* s : snapshot)
-    if (StillRegistered(s, listed_at)) s->Flush();
-}
-
 Woke WaitUntil(std::int64_t deadline_ms) {
   FlushAll();
   if (g_hangup) return Woke::Hangup;
-  if (AnyPending()) return Woke::Input;
-  const std::int64_t wake_at = EarliestEvent(deadline_ms);
+  if (wake_sources::AnyPending()) return Woke::Input;
+  const std::int64_t wake_at = wake_sources::EarliestEvent(deadline_ms);
 
   SmallList<pollfd> fds;
   SmallList<WakeSource*> polled;
-  const std::uint64_t listed_at = g_source_changes;
+  const std::uint64_t listed_at = wake_sources::Changes();
   for (auto* s : sources()) {
     const WaitHandle handle = s->Handle();
     if (handle == kNoHandle) continue;
@@ -242,7 +194,7 @@ bool SleepUntil(std::int64_t deadline_ms) {
     if (now >= deadline_ms) return true;
     SmallList<pollfd> fds;
     SmallList<WakeSource*> served;
-    const std::uint64_t listed_at = g_source_changes;
+    const std::uint64_t listed_at = wake_sources::Changes();
     AddServed(fds, served);
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(std::min<std::int64_t>(deadline_ms - now, 24 * 3600 * 1000)));
@@ -314,7 +266,7 @@ void PaceStep() {
     }
     // A watcher asking how the node is must get its answer in the middle of a spin.
     SmallList<WakeSource*> served;
-    const std::uint64_t listed_at = g_source_changes;
+    const std::uint64_t listed_at = wake_sources::Changes();
     AddServed(fds, served);
     if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
     const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));

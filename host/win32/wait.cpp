@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/wake_sources.h"
 
 namespace host {
 namespace {
 
-std::vector<WakeSource*>& sources() {
-  static std::vector<WakeSource*> list;
-  return list;
-}
+const std::vector<WakeSource*>& sources() { return wake_sources::All(); }
 
 std::atomic<bool> g_hangup{false};
 // Manual reset: once the caller is gone every later wait ends at once too.
@@ -50,24 +48,6 @@ BOOL WINAPI OnControl(DWORD kind) {
   }
 }
 
-bool AnyPending() {
-  for (auto* s : sources())
-    if (s->HasPending()) return true;
-  return false;
-}
-
-std::int64_t EarliestEvent(std::int64_t deadline) {
-  for (auto* s : sources()) deadline = std::min(deadline, s->NextEventMs());
-  return deadline;
-}
-
-// A source's call may add or remove sources: each is called only while it
-// is still registered.
-bool Registered(WakeSource* source) {
-  const auto& list = sources();
-  return std::find(list.begin(), list.end(), source) != list.end();
-}
-
 DWORD TimeoutUntil(std::int64_t wake_at) {
   if (wake_at == kNoDeadline) return INFINITE;
   const std::int64_t left = wake_at - NowMs();
@@ -81,6 +61,7 @@ bool Signalled(HANDLE handle) { return WaitForSingleObject(handle, 0) == WAIT_OB
 // WaitForMultipleObjects takes 64, each once; a visit has a handful, and two
 // sources may watch one handle (the console for the local keys and the line).
 struct WaitSet {
+  std::uint64_t listedAt = wake_sources::Changes();
   std::vector<HANDLE> handles;
   std::vector<WakeSource*> owners;
   std::vector<HANDLE> ownHandles;  // each owner's
@@ -114,30 +95,17 @@ struct WaitSet {
   // The wait names only the first handle that is set; each is told.
   void TellReady() {
     for (std::size_t i = 0; i < owners.size(); ++i)
-      if (Signalled(ownHandles[i]) && Registered(owners[i])) owners[i]->OnReady();
+      if (Signalled(ownHandles[i]) && wake_sources::StillRegistered(owners[i], listedAt)) owners[i]->OnReady();
   }
 };
 
 }  // namespace
 
-void AddWakeSource(WakeSource* source) { sources().push_back(source); }
-
-void RemoveWakeSource(WakeSource* source) {
-  auto& list = sources();
-  list.erase(std::remove(list.begin(), list.end(), source), list.end());
-}
-
-void FlushAll() {
-  const std::vector<WakeSource*> snapshot = sources();
-  for (auto* s : snapshot)
-    if (Registered(s)) s->Flush();
-}
-
 Woke WaitUntil(std::int64_t deadline_ms) {
   FlushAll();
   if (g_hangup) return Woke::Hangup;
-  if (AnyPending()) return Woke::Input;
-  const std::int64_t wake_at = EarliestEvent(deadline_ms);
+  if (wake_sources::AnyPending()) return Woke::Input;
+  const std::int64_t wake_at = wake_sources::EarliestEvent(deadline_ms);
   WaitSet set;
   for (auto* s : sources()) set.Add(s);
 
