@@ -1,23 +1,11 @@
-// host/posix/report.cpp
-#include "host/report.h"
-
+// host/posix/report.cpp: standard error for the reports at exit.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include "host/standard_error.h"
 
-namespace host {
+namespace host::standard_error {
 namespace {
-
-struct Reports {
-  std::vector<std::string> lines;
-  bool stdio_is_caller = false;
-};
-
-Reports& reports() {
-  static Reports r;
-  return r;
-}
 
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
@@ -26,20 +14,12 @@ bool SameFile(int a, int b) {
 
 }  // namespace
 
-void ReportAtExit(const std::string& text) { reports().lines.push_back(text); }
+bool Available() { return true; }  // a write to a closed descriptor fails harmlessly
 
-void MarkStandardStreamsAsCaller() { reports().stdio_is_caller = true; }
-
-void WriteReports() {
-  auto& r = reports();
-  if (r.lines.empty()) return;
-  if (r.stdio_is_caller && (SameFile(STDERR_FILENO, STDOUT_FILENO) || SameFile(STDERR_FILENO, STDIN_FILENO)))
-    return;
-  for (const auto& line : r.lines) {
-    const std::string text = line + "\n";
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size());
-  }
-  r.lines.clear();
+bool SharesStandardStreams() {
+  return SameFile(STDERR_FILENO, STDOUT_FILENO) || SameFile(STDERR_FILENO, STDIN_FILENO);
 }
 
-}  // namespace host
+void Write(std::string_view text) { [[maybe_unused]] ssize_t n = write(STDERR_FILENO, text.data(), text.size()); }
+
+}  // namespace host::standard_error

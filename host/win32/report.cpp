@@ -1,22 +1,10 @@
-// host/win32/report.cpp
-#include "host/report.h"
-
+// host/win32/report.cpp: standard error for the reports at exit.
 #include <windows.h>
 
-#include <vector>
+#include "host/standard_error.h"
 
-namespace host {
+namespace host::standard_error {
 namespace {
-
-struct Reports {
-  std::vector<std::string> lines;
-  bool stdio_is_caller = false;
-};
-
-Reports& reports() {
-  static Reports r;
-  return r;
-}
 
 // Whether two standard handles lead to the same place: the same handle, the
 // same file on disk, or (where the system can say) the same object.
@@ -37,24 +25,19 @@ bool SameTarget(HANDLE a, HANDLE b) {
 
 }  // namespace
 
-void ReportAtExit(const std::string& text) { reports().lines.push_back(text); }
-
-void MarkStandardStreamsAsCaller() { reports().stdio_is_caller = true; }
-
-void WriteReports() {
-  auto& r = reports();
-  if (r.lines.empty()) return;
+bool Available() {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-  if (r.stdio_is_caller &&
-      (SameTarget(err, GetStdHandle(STD_OUTPUT_HANDLE)) || SameTarget(err, GetStdHandle(STD_INPUT_HANDLE))))
-    return;
-  for (const auto& line : r.lines) {
-    const std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  }
-  r.lines.clear();
+  return err != nullptr && err != INVALID_HANDLE_VALUE;
 }
 
-}  // namespace host
+bool SharesStandardStreams() {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  return SameTarget(err, GetStdHandle(STD_OUTPUT_HANDLE)) || SameTarget(err, GetStdHandle(STD_INPUT_HANDLE));
+}
+
+void Write(std::string_view text) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace host::standard_error
