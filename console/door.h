@@ -92,8 +92,7 @@ struct ConsoleState {
 struct Door {
   DoorVisit visit;
   ConsoleState con;
-  // Next to the console state: every pass of the input loop reads them, and
-  // the player table below is tens of kilobytes.
+  // Next to the console state: every pass of the input loop reads them.
   CallerPort* port = nullptr;  // the caller's line; none in local mode
   // What jpwatch's list shows of the visit, set where it changes; the watch
   // socket reads it from start-up to the end of the run.

@@ -2,7 +2,8 @@
 #include "host/wake_sources.h"
 
 #include <algorithm>
-#include <array>
+
+#include "host/small_list.h"
 
 namespace host {
 namespace {
@@ -53,22 +54,12 @@ void RemoveWakeSource(WakeSource* source) {
 }
 
 void FlushAll() {
-  // A flush may add or remove sources: the flushes walk the list as it was,
-  // on the stack while it is short, as it is at every wait.
-  const auto& list = sources();
+  // A flush may add or remove sources: the flushes walk the list as it was.
   const std::uint64_t listed_at = g_source_changes;
-  std::array<WakeSource*, 8> room;
-  std::vector<WakeSource*> spilled;
-  WakeSource** snapshot = room.data();
-  if (list.size() > room.size()) {
-    spilled = list;
-    snapshot = spilled.data();
-  } else {
-    std::copy(list.begin(), list.end(), room.begin());
-  }
-  const std::size_t count = list.size();
-  for (std::size_t i = 0; i < count; ++i)
-    if (wake_sources::StillRegistered(snapshot[i], listed_at)) snapshot[i]->Flush();
+  SmallList<WakeSource*> snapshot;
+  for (auto* s : sources()) snapshot.push_back(s);
+  for (auto* s : snapshot)
+    if (wake_sources::StillRegistered(s, listed_at)) s->Flush();
 }
 
 }  // namespace host

@@ -126,14 +126,14 @@ def main():
     wakes = max(counts.values(), default=0)
     if wakes < 10:
         sys.exit("the trace has %d wake-ups: not a visit's" % wakes)
-    ranked = collections.defaultdict(list)
+    ranked = collections.defaultdict(dict)  # kind -> patterns, in order (a dict keeps it)
     # The most used first; among equals code keeps its files' order, data packs small ones together.
     for i in sorted(counts, key=lambda i: (-counts[i], sections[i][0] if kind_of(sections[i][2]) == "text"
                                            else sections[i][1], sections[i][0])):
         _, _, name, source = sections[i]
         kind = kind_of(name)
-        if kind and pattern(name, source) not in ranked[kind]:
-            ranked[kind].append(pattern(name, source))
+        if kind:
+            ranked[kind].setdefault(pattern(name, source))
     print("/* cmake/hot_layout.ld: what a visit's wake-ups touch, placed together, the most used")
     print("   first. Written by tools/hot-layout.sh from a traced visit of %d wake-ups; regenerate" % wakes)
     print("   it after changing what a key or a spin runs through. */")
