@@ -305,6 +305,7 @@ int RunWatch(std::string_view command_tail) {
   Session s;
   s.directory = host::watch::WatchDirectory();
   std::string problem;
+  int status = 0;
   try {
     if (node) {
       Attach(s, *node);
@@ -314,10 +315,12 @@ int RunWatch(std::string_view command_tail) {
     }
   } catch (const TerminalGone&) {
   } catch (const std::exception& e) {
+    // A failure, not an end the sysop asked for: a script that runs jpwatch must be able to tell.
     problem = e.what();
+    status = 3;
   }
   pc::ClearLocalScreen();
   host::display::Detach();
   if (!problem.empty()) std::fprintf(stderr, "jpwatch: %s\n", problem.c_str());
-  return 0;
+  return status;
 }
