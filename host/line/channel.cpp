@@ -58,7 +58,22 @@ void Channel::ReadAvailable() {
   }
 }
 
+bool Channel::PassesEveryStage(std::string_view raw) {
+  if (question_.Watching()) return false;
+  if (kind_.speaksTelnet && !telnet_.PassesAsIs(raw)) return false;
+  if (charset_ == Charset::Utf8 && !utf8_in_.PassesAsIs(raw)) return false;
+  if (!kind_.foldsEnter) return true;
+  // Last, since it takes the bytes when they pass.
+  if (reached_caller_) enter_.CallerReached();
+  return enter_.PassUnchanged(raw);
+}
+
 void Channel::Receive(std::string_view raw) {
+  // What no stage would change goes straight in, without a stage's copy.
+  if (PassesEveryStage(raw)) {
+    input_.append(raw);
+    return;
+  }
   // Each stage the line has hands on what it makes, and the last one at work
   // writes straight into the input, so no stage's result is copied again
   // for nothing. Passed over: a stage the line lacks, the question's while

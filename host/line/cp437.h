@@ -24,6 +24,9 @@ std::string_view Cp437HighByteAsUtf8(std::uint8_t b);
 class Utf8ToCp437 {
  public:
   void Decode(std::string_view utf8, std::string& cp437);
+  // Whether Decode would hand utf8 on as it is: plain ASCII, with no
+  // character under way.
+  bool PassesAsIs(std::string_view utf8) const;
 
  private:
   char32_t code_ = 0;

@@ -16,6 +16,10 @@ namespace host {
 class EnterFolding {
  public:
   void Fold(std::string_view in, std::string& out);
+  // Fold with nothing to do: when in holds no CR, LF or NUL, Fold would hand
+  // it on as it is; then this takes it as Fold would and answers true, and
+  // the caller hands it on. Otherwise it answers false and takes nothing.
+  bool PassUnchanged(std::string_view in);
   // The caller has been sent something: an LF from now on is no longer
   // dropped unseen.
   void CallerReached() {
