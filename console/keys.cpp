@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr char kDel = '\x7f';
 constexpr std::int64_t kMaxEscapeTimeMs = 10000;
 // Longer than any key's sequence: a run of parameters beyond it is no key.
 constexpr std::size_t kMaxSequence = 32;
@@ -83,36 +82,26 @@ void NoteByteArrived(ConsoleState::CallerKeys& keys) {
   keys.quietSinceMs = -1;
 }
 
-// A byte of a key that may not be whole yet: held until the rest comes or
-// the escape time after it passes.
-void HoldByte(ConsoleState::CallerKeys& keys, char byte) {
-  keys.bytes += byte;
-  NoteByteArrived(keys);
-  keys.restDeadlineMs = host::NowMs() + EscapeTimeMs();
-}
-
 }  // namespace
 
 std::string TakeCallerKey(Door& door) {
   if (!Remote(door) || door.port == nullptr) return "";
   auto& keys = door.con.callerKeys;
-  // A key typed, the common case: a byte with nothing held before it and no
-  // paste under way is a whole key at once unless it is ESC, and needs
-  // neither the held bytes nor the clock.
-  if (keys.bytes.empty() && !keys.pasting) {
-    char byte = 0;
-    if (door.port->InputEmpty() || !door.port->ReadByte(byte)) return "";
-    if (byte != kEsc) {
-      keys.quietSinceMs = -1;  // as NoteByteArrived has it outside a paste
-      return byte == kDel ? "\b" : std::string(1, byte);
-    }
-    HoldByte(keys, byte);
-  }
   for (;;) {
     Found found = FirstKey(keys.bytes);
     if (found.scan == Scan::NeedMore) {
       if (!door.port->InputEmpty()) {
-        if (char byte = 0; door.port->ReadByte(byte)) HoldByte(keys, byte);
+        std::string byte = door.port->Read(1);
+        // A key typed, the common case: a byte with nothing held before it
+        // and no paste under way is a whole key at once unless it is ESC,
+        // and needs neither the held bytes nor the clock.
+        if (keys.bytes.empty() && !keys.pasting && byte != "\x1b") {
+          keys.quietSinceMs = -1;  // as NoteByteArrived has it outside a paste
+          return byte == "\x7f" ? "\b" : byte;
+        }
+        keys.bytes += byte;
+        NoteByteArrived(keys);
+        keys.restDeadlineMs = host::NowMs() + EscapeTimeMs();
         continue;
       }
       if (keys.bytes.empty()) {

@@ -11,13 +11,6 @@ class CallerPort {
   virtual void Write(std::string_view bytes) = 0;  // SerialWrite
   virtual bool InputEmpty() = 0;                   // SerialInputEmpty
   virtual std::string Read(int count) = 0;         // SerialRead
-  // One byte as Read(1) gives it, without a string; false when none came.
-  virtual bool ReadByte(char& byte) {
-    const std::string one = Read(1);
-    if (one.empty()) return false;
-    byte = one[0];
-    return true;
-  }
   virtual bool CarrierDetect() = 0;
   virtual void Close() = 0;                        // SerialClose
   virtual int error() const = 0;                   // SerialError of the last operation

@@ -78,14 +78,6 @@ std::string SerialCaller::Read(int count) {
   return driver_.SerialRead(count);
 }
 
-bool SerialCaller::ReadByte(char& byte) {
-  ownError_ = 0;
-  const std::int16_t got = driver_.SerialReadByte();
-  if (got < 0) return false;
-  byte = static_cast<char>(got);
-  return true;
-}
-
 bool SerialCaller::CarrierDetect() {
   ownError_ = 0;
   return driver_.CarrierDetect() != serial::kFalse;

@@ -59,7 +59,6 @@ class SerialCaller final : public CallerPort {
   void Write(std::string_view bytes) override;
   bool InputEmpty() override;
   std::string Read(int count) override;
-  bool ReadByte(char& byte) override;
   bool CarrierDetect() override;
   void Close() override;
   int error() const override { return ownError_ != 0 ? ownError_ : driver_.SerialError(); }

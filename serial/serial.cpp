@@ -183,42 +183,28 @@ std::int16_t SerialDriver::SerialInputEmpty() {
   return s.count == 0 ? kTrue : kFalse;
 }
 
-PortSlot* SerialDriver::SlotToRead() {
+std::string SerialDriver::SerialRead(int wanted) {
   host::ServiceInterrupts();
   error_ = kOk;
   PortSlot& s = Selected();
+  std::string text;
   if (!s.open) {
     error_ = kPortNotOpen;
-    return nullptr;
+    return text;
   }
   if (s.count == 0) {
     error_ = kReadPastEnd;
-    return nullptr;
+    return text;
   }
-  return &s;
-}
-
-// Bytes from the tail, which do not wrap past the ring's end. They are
-// copied before the count lets the interrupt routine store over them.
-void SerialDriver::TakeFromRing(PortSlot& s, std::uint8_t* into, std::uint16_t length) {
-  std::copy_n(s.buffer.get() + s.tail, length, into);
-  s.tail = static_cast<std::uint16_t>(s.tail + length);
-  if (s.tail == s.size) s.tail = 0;
-  host::DisableInterrupts();
-  s.count = static_cast<std::uint16_t>(s.count - length);
-  host::EnableInterrupts();
-}
-
-std::string SerialDriver::SerialRead(int wanted) {
-  std::string text;
-  PortSlot* const slot = SlotToRead();
-  if (slot == nullptr || wanted <= 0) return text;
-  PortSlot& s = *slot;
+  if (wanted <= 0) return text;
 
   auto take = [&](std::uint16_t length) {
-    const std::size_t at = text.size();
-    text.resize(at + length);
-    TakeFromRing(s, reinterpret_cast<std::uint8_t*>(text.data()) + at, length);
+    text.append(reinterpret_cast<const char*>(s.buffer.get()) + s.tail, length);
+    s.tail = static_cast<std::uint16_t>(s.tail + length);
+    if (s.tail == s.size) s.tail = 0;
+    host::DisableInterrupts();
+    s.count = static_cast<std::uint16_t>(s.count - length);
+    host::EnableInterrupts();
   };
   const auto m = static_cast<std::uint16_t>(std::min<int>(wanted, s.count));
   if (s.tail + m > s.size) {
@@ -230,15 +216,6 @@ std::string SerialDriver::SerialRead(int wanted) {
   }
   LetRemoteGo(s);
   return text;
-}
-
-std::int16_t SerialDriver::SerialReadByte() {
-  PortSlot* const slot = SlotToRead();
-  if (slot == nullptr) return -1;
-  std::uint8_t byte = 0;
-  TakeFromRing(*slot, &byte, 1);
-  LetRemoteGo(*slot);
-  return byte;
 }
 
 bool SerialDriver::WaitToSend(PortSlot& s) {

@@ -74,10 +74,6 @@ class SerialDriver {
   void SerialSetFlowControl(std::string_view mode);
   std::int16_t SerialInputEmpty();
   std::string SerialRead(int wanted);
-  // The next byte (0 to 255) as SerialRead(1) would take it, without making
-  // a string of it; -1 when SerialRead would return nothing (SerialError
-  // says why).
-  std::int16_t SerialReadByte();
   void SerialWrite(std::string_view text);
   std::int16_t CarrierDetect();
   void SerialFlushInput();
@@ -91,10 +87,6 @@ class SerialDriver {
 
  private:
   PortSlot& Selected() { return slots_[selected_ - 1]; }
-  // The selected slot, after the poll point, when it is open and holds a
-  // byte; else nullptr, with SerialError set.
-  PortSlot* SlotToRead();
-  static void TakeFromRing(PortSlot& slot, std::uint8_t* into, std::uint16_t length);
   static void ReceiveInterrupt(void* slot);
   static void StoreByte(PortSlot& slot, std::uint8_t byte);
   static void LetRemoteGo(PortSlot& slot);

@@ -58,28 +58,23 @@ void Channel::ReadAvailable() {
   }
 }
 
-bool Channel::PassesEveryStage(std::string_view raw) {
-  if (question_.Watching()) return false;
-  if (kind_.speaksTelnet && !telnet_.PassesAsIs(raw)) return false;
-  if (charset_ == Charset::Utf8 && !utf8_in_.PassesAsIs(raw)) return false;
-  if (!kind_.foldsEnter) return true;
-  // Last, since it takes the bytes when they pass.
-  if (reached_caller_) enter_.CallerReached();
-  return enter_.PassUnchanged(raw);
-}
-
 void Channel::Receive(std::string_view raw) {
-  // What no stage would change goes straight in, without a stage's copy.
-  if (PassesEveryStage(raw)) {
-    input_.append(raw);
-    return;
+  const bool answer = question_.Watching();
+  const bool decode = charset_ == Charset::Utf8;
+  // Bytes that no stage would change (a key typed, as a rule) go straight
+  // in. Enter folding is asked last: it takes them when they pass.
+  if (!answer && (!kind_.speaksTelnet || telnet_.PassesAsIs(raw)) &&
+      (!decode || utf8_in_.PassesAsIs(raw))) {
+    if (reached_caller_) enter_.CallerReached();
+    if (!kind_.foldsEnter || enter_.PassUnchanged(raw)) {
+      input_.append(raw);
+      return;
+    }
   }
   // Each stage the line has hands on what it makes, and the last one at work
   // writes straight into the input, so no stage's result is copied again
   // for nothing. Passed over: a stage the line lacks, the question's while
   // none is under way, the charset's on a CP437 line.
-  const bool answer = question_.Watching();
-  const bool decode = charset_ == Charset::Utf8;
   std::string_view bytes = raw;
   if (kind_.speaksTelnet) {
     const bool more = kind_.foldsEnter || answer || decode;

@@ -232,9 +232,6 @@ class Channel : public WakeSource {
   // The way in: raw bytes off the line through each stage this line has,
   // each passed over while it has nothing to do, into the input.
   void Receive(std::string_view raw);
-  // Whether no stage of the line would change raw (a key typed, as a rule);
-  // Enter folding has then taken it.
-  bool PassesEveryStage(std::string_view raw);
   void ToInput(std::string_view bytes);  // the charset's decoding
   static std::string& Cleared(std::string& scratch) {
     scratch.clear();

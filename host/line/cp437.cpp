@@ -123,10 +123,6 @@ std::string Cp437ToUtf8(const std::string& text) {
 
 std::string_view Cp437HighByteAsUtf8(std::uint8_t b) { return HighHalfAsUtf8()[b & 0x7F]; }
 
-bool Utf8ToCp437::PassesAsIs(std::string_view utf8) const {
-  return missing_ == 0 && std::none_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) != 0; });
-}
-
 void Utf8ToCp437::Decode(std::string_view utf8, std::string& cp437) {
   for (const char ch : utf8) {
     const auto b = static_cast<std::uint8_t>(ch);

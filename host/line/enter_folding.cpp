@@ -31,12 +31,4 @@ void EnterFolding::Fold(std::string_view in, std::string& out) {
   after_ = after;
 }
 
-bool EnterFolding::PassUnchanged(std::string_view in) {
-  const auto ends_or_tail = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-  const bool plain = std::none_of(in.begin(), in.end(), ends_or_tail);
-  // Past any byte but these, the next starts afresh.
-  if (plain && !in.empty()) after_ = After::Other;
-  return plain;
-}
-
 }  // namespace host

@@ -19,7 +19,12 @@ class EnterFolding {
   // Fold with nothing to do: when in holds no CR, LF or NUL, Fold would hand
   // it on as it is; then this takes it as Fold would and answers true, and
   // the caller hands it on. Otherwise it answers false and takes nothing.
-  bool PassUnchanged(std::string_view in);
+  bool PassUnchanged(std::string_view in) {
+    for (const char c : in)
+      if (c == '\r' || c == '\n' || c == '\0') return false;
+    if (!in.empty()) after_ = After::Other;  // past any other byte the next starts afresh
+    return true;
+  }
   // The caller has been sent something: an LF from now on is no longer
   // dropped unseen.
   void CallerReached() {

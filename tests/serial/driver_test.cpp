@@ -229,40 +229,6 @@ TEST_F(DriverTest, BytesThatWrapPastTheEndComeOutInOrder) {
   EXPECT_EQ(driver.SerialRead(9), "YZ");
 }
 
-// A byte at a time, as a key is read: what SerialRead(1) would give, the
-// same codes, over the ring's end, and letting the remote go at the mark.
-TEST_F(DriverTest, OneByteReadsTakeAsSerialReadDoes) {
-  {
-    SerialDriver closed;
-    EXPECT_EQ(closed.SerialReadByte(), -1);
-    EXPECT_EQ(closed.SerialError(), 52);
-  }
-  SerialDriver driver;
-  Open(driver, "N");
-  EXPECT_EQ(driver.SerialReadByte(), -1);
-  EXPECT_EQ(driver.SerialError(), 62);
-
-  line_->Inject(std::string(510, '.'));
-  ASSERT_EQ(driver.SerialRead(510), std::string(510, '.'));
-  line_->Inject(std::string("ab\xFF\0c", 5));  // over the end of the ring
-  for (const int expected : {int{'a'}, int{'b'}, 0xFF, 0, int{'c'}}) {
-    EXPECT_EQ(driver.SerialReadByte(), expected);
-    EXPECT_EQ(driver.SerialError(), 0);
-  }
-  EXPECT_EQ(driver.slot(1).tail, 3);
-  EXPECT_EQ(driver.SerialReadByte(), -1);
-  EXPECT_EQ(driver.SerialError(), 62);
-
-  driver.SerialSetFlowControl("CTS");
-  line_->Inject(std::string(449, 'h'));
-  EXPECT_EQ(Waiting(driver), 449);
-  EXPECT_EQ(line_->rtsChanges(), std::vector<bool>{false});
-  while (driver.slot(1).count > 33) driver.SerialReadByte();
-  EXPECT_EQ(line_->rtsChanges(), std::vector<bool>{false});
-  EXPECT_EQ(driver.SerialReadByte(), 'h');  // down to 32
-  EXPECT_EQ(line_->rtsChanges(), (std::vector<bool>{false, true}));
-}
-
 TEST_F(DriverTest, FullRingWithoutFlowControlLosesTheNewestBytes) {
   SerialDriver driver;
   Open(driver, "N");
