@@ -29,6 +29,21 @@ void Channel::Poll() {
   ReadAvailable();
 }
 
+// Defined ahead of the read that asks it, so that it is part of that read.
+inline bool Channel::PassedStraightIn(std::string_view raw) {
+  const bool decode = charset_ == Charset::Utf8;
+  if (question_.Watching() || (kind_.speaksTelnet && !telnet_.PassesAsIs(raw)) ||
+      (decode && !utf8_in_.PassesAsIs(raw)))
+    return false;
+  if (kind_.foldsEnter) {
+    // Asked last: it takes the bytes when they pass.
+    if (reached_caller_) enter_.CallerReached();
+    if (!enter_.PassUnchanged(raw)) return false;
+  }
+  input_.append(raw);
+  return true;
+}
+
 void Channel::ReadAvailable() {
   if (lost_ || finished_) return;
   // What the UART took goes: at once when it took all (a key, as a rule),
@@ -58,7 +73,8 @@ void Channel::ReadAvailable() {
     }
     if (result == Io::Nothing || got == 0) return;
     budget -= got;
-    Receive(std::string_view(reinterpret_cast<const char*>(buffer), got));
+    const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
+    if (!PassedStraightIn(raw)) Receive(raw);
     if (drained_if_short && got < room) return;
   }
 }
@@ -66,16 +82,6 @@ void Channel::ReadAvailable() {
 void Channel::Receive(std::string_view raw) {
   const bool answer = question_.Watching();
   const bool decode = charset_ == Charset::Utf8;
-  // Bytes that no stage would change (a key typed, as a rule) go straight
-  // in. Enter folding is asked last: it takes them when they pass.
-  if (!answer && (!kind_.speaksTelnet || telnet_.PassesAsIs(raw)) &&
-      (!decode || utf8_in_.PassesAsIs(raw))) {
-    if (reached_caller_) enter_.CallerReached();
-    if (!kind_.foldsEnter || enter_.PassUnchanged(raw)) {
-      input_.append(raw);
-      return;
-    }
-  }
   // Each stage the line has hands on what it makes, and the last one at work
   // writes straight into the input, so no stage's result is copied again
   // for nothing. Passed over: a stage the line lacks, the question's while
