@@ -80,12 +80,12 @@ void Channel::ReadAvailable() {
 }
 
 void Channel::Receive(std::string_view raw) {
-  const bool answer = question_.Watching();
-  const bool decode = charset_ == Charset::Utf8;
   // Each stage the line has hands on what it makes, and the last one at work
   // writes straight into the input, so no stage's result is copied again
   // for nothing. Passed over: a stage the line lacks, the question's while
   // none is under way, the charset's on a CP437 line.
+  const bool answer = question_.Watching();
+  const bool decode = charset_ == Charset::Utf8;
   std::string_view bytes = raw;
   if (kind_.speaksTelnet) {
     const bool more = kind_.foldsEnter || answer || decode;
