@@ -91,7 +91,15 @@ std::string TakeCallerKey(Door& door) {
     Found found = FirstKey(keys.bytes);
     if (found.scan == Scan::NeedMore) {
       if (!door.port->InputEmpty()) {
-        keys.bytes += door.port->Read(1);
+        std::string byte = door.port->Read(1);
+        // A key typed, the common case: a byte with nothing held before it
+        // and no paste under way is a whole key at once unless it is ESC,
+        // and needs neither the held bytes nor the clock.
+        if (keys.bytes.empty() && !keys.pasting && byte != "\x1b") {
+          keys.quietSinceMs = -1;  // as NoteByteArrived has it outside a paste
+          return byte == "\x7f" ? "\b" : byte;
+        }
+        keys.bytes += byte;
         NoteByteArrived(keys);
         keys.restDeadlineMs = host::NowMs() + EscapeTimeMs();
         continue;

@@ -134,7 +134,10 @@ void PrintEmptyLine(Door& door) {
 }
 
 void SendRaw(Door& door, std::string_view bytes) {
-  door.con.sendText = bytes;
+  // Copied into the room sendText has, as an assignment would, but without
+  // the general replace (a key's echo comes this way).
+  door.con.sendText.clear();
+  door.con.sendText.append(bytes);
   SendToCaller(door);
 }
 

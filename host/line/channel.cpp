@@ -29,9 +29,29 @@ void Channel::Poll() {
   ReadAvailable();
 }
 
+// Defined ahead of the read that asks it, so that it is part of that read.
+inline bool Channel::PassedStraightIn(std::string_view raw) {
+  const bool decode = charset_ == Charset::Utf8;
+  if (question_.Watching() || (kind_.speaksTelnet && !telnet_.PassesAsIs(raw)) ||
+      (decode && !utf8_in_.PassesAsIs(raw)))
+    return false;
+  if (kind_.foldsEnter) {
+    // Asked last: it takes the bytes when they pass.
+    if (reached_caller_) enter_.CallerReached();
+    if (!enter_.PassUnchanged(raw)) return false;
+  }
+  input_.append(raw);
+  return true;
+}
+
 void Channel::ReadAvailable() {
   if (lost_ || finished_) return;
-  if (input_head_ > 0 && input_head_ * 2 >= input_.size()) {
+  // What the UART took goes: at once when it took all (a key, as a rule),
+  // else once it is half of what is held.
+  if (input_head_ == input_.size()) {
+    input_.clear();
+    input_head_ = 0;
+  } else if (input_head_ * 2 >= input_.size()) {
     input_.erase(0, input_head_);
     input_head_ = 0;
   }
@@ -53,7 +73,8 @@ void Channel::ReadAvailable() {
     }
     if (result == Io::Nothing || got == 0) return;
     budget -= got;
-    Receive(std::string_view(reinterpret_cast<const char*>(buffer), got));
+    const std::string_view raw(reinterpret_cast<const char*>(buffer), got);
+    if (!PassedStraightIn(raw)) Receive(raw);
     if (drained_if_short && got < room) return;
   }
 }

@@ -13,8 +13,10 @@
 // Every byte the line delivers takes one way in, the same for every kind of
 // line: telnet (on a line that speaks it), Enter folding (on a line that
 // folds it), the terminal's answer to the charset question, the charset,
-// then the input the driver reads. A platform's class only moves bytes and
-// says which of those stages its line has (LineKind).
+// then the input the driver reads. A read that none of them would change
+// (a key typed, as a rule) goes into the input as it is, each stage having
+// said so. A platform's class only moves bytes and says which of those
+// stages its line has (LineKind).
 //
 // On Linux:
 //
@@ -232,6 +234,10 @@ class Channel : public WakeSource {
   // The way in: raw bytes off the line through each stage this line has,
   // each passed over while it has nothing to do, into the input.
   void Receive(std::string_view raw);
+  // Bytes that no stage would change (a key typed, as a rule) go straight
+  // into the input, ahead of the way in; false, and nothing taken, when a
+  // stage has work to do.
+  bool PassedStraightIn(std::string_view raw);
   void ToInput(std::string_view bytes);  // the charset's decoding
   static std::string& Cleared(std::string& scratch) {
     scratch.clear();

@@ -24,6 +24,14 @@ std::string_view Cp437HighByteAsUtf8(std::uint8_t b);
 class Utf8ToCp437 {
  public:
   void Decode(std::string_view utf8, std::string& cp437);
+  // Whether Decode would hand utf8 on as it is: plain ASCII, with no
+  // character under way.
+  bool PassesAsIs(std::string_view utf8) const {
+    if (missing_ > 0) return false;
+    for (const char c : utf8)
+      if (static_cast<std::uint8_t>(c) >= 0x80) return false;
+    return true;
+  }
 
  private:
   char32_t code_ = 0;

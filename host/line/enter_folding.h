@@ -16,6 +16,15 @@ namespace host {
 class EnterFolding {
  public:
   void Fold(std::string_view in, std::string& out);
+  // Fold with nothing to do: when in holds no CR, LF or NUL, Fold would hand
+  // it on as it is; then this takes it as Fold would and answers true, and
+  // the caller hands it on. Otherwise it answers false and takes nothing.
+  bool PassUnchanged(std::string_view in) {
+    for (const char c : in)
+      if (c == '\r' || c == '\n' || c == '\0') return false;
+    if (!in.empty()) after_ = After::Other;  // past any other byte the next starts afresh
+    return true;
+  }
   // The caller has been sent something: an LF from now on is no longer
   // dropped unseen.
   void CallerReached() {

@@ -23,6 +23,11 @@ class TelnetCodec {
   // that must go back to the client to reply. A sequence split between two
   // calls decodes as if it had come in one.
   void Receive(std::string_view wire, std::string& data, std::string& reply);
+  // Whether Receive would hand wire on as data as it is, answering nothing:
+  // no sequence is under way and wire holds no IAC.
+  bool PassesAsIs(std::string_view wire) const {
+    return state_ == State::Data && wire.find(static_cast<char>(0xFF)) == std::string_view::npos;
+  }
   // The game's bytes as they go on the wire.
   void Send(std::string_view data, std::string& wire);
   // Malformed sequences seen so far: a command inside a subnegotiation other

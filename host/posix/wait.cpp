@@ -47,8 +47,9 @@ constexpr short kReadEvents = POLLIN;
 // Input and nothing that a read would have to look for past it.
 bool InputOnly(const pollfd& fd) { return (fd.revents & ~POLLOUT) == POLLIN; }
 
-// Tells the sources whose descriptors poll() found ready.
-void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds, std::uint64_t listed_at) {
+// Tells the sources whose descriptors poll() found ready. Inline: a key's
+// wake-up runs it, and within the wait it sits with the rest of that path.
+inline void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds, std::uint64_t listed_at) {
   for (std::size_t i = 0; i < polled.size(); ++i) {
     if (fds[i].revents == 0 || !StillRegistered(polled[i], listed_at)) continue;
     if (InputOnly(fds[i])) polled[i]->SawInputOnly();

@@ -13,6 +13,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/hardware/keyboard.h"
+#include "host/wait.h"
 #include "support/test_support.h"
 
 using namespace testing_support;
@@ -703,6 +704,58 @@ TEST(CallerKeys, APasteTypesButOnlyEnterAnswers) {
     b.door.con.allowedKeys = "0123456789";
     GetInput(b.door);
     EXPECT_EQ(b.door.con.inputText, "456");
+  }
+}
+
+// A byte is the same key whether it comes with nothing held before it or
+// held behind an ESC (whose next byte makes the ESC a key of its own): DEL
+// is a backspace either way, every other byte itself.
+TEST(CallerKeys, AByteIsTheSameKeyAloneAndHeldBehindAnother) {
+  Bench b;
+  for (int value = 0; value < 256; ++value) {
+    const char byte = static_cast<char>(value);
+    if (byte == '\x1b' || byte == '[' || byte == 'O') continue;  // each goes on with an ESC before it
+    SCOPED_TRACE(value);
+    const std::string key = byte == '\x7f' ? "\b" : std::string(1, byte);
+    b.port.incoming = std::string(1, byte) + ESC + byte;
+    EXPECT_EQ(TakeCallerKey(b.door), key);
+    EXPECT_EQ(TakeCallerKey(b.door), ESC);
+    EXPECT_EQ(TakeCallerKey(b.door), key);
+    EXPECT_EQ(TakeCallerKey(b.door), "");
+  }
+}
+
+// What a terminal sent, cut by the line anywhere into two reads that come
+// within the escape time, makes the same keys as in one read.
+TEST(CallerKeys, TheKeysAreTheSameWhereverTheLineCutsThem) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"5\x7f" "5\r", {"5", "\b", "5", "\r"}},
+      {"1" + ESC + "[A2", {"1", ESC + "[A", "2"}},
+      {ESC + "OP\x7f", {ESC + "OP", "\b"}},
+      {ESC + "[1\r5", {"\r", "5"}},  // a control breaks the sequence off
+      {ESC + "[200~1\r\x7f" "2" + ESC + "[201~\r", {"1", "2", "\r"}},  // a paste types no control
+      {"\xC3\xA9\xFF\n", {"\xC3", "\xA9", "\xFF", "\n"}},
+  };
+  const std::int64_t t = kEscapeTimeMs;
+  for (const auto& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(c.bytes) << " cut at " << cut);
+      Bench b;
+      PiecesPort port({{0, c.bytes.substr(0, cut)}, {t / 2, c.bytes.substr(cut)}});
+      b.door.port = &port;
+      std::vector<std::string> keys;
+      for (const std::int64_t end = host::NowMs() + 3 * t; host::NowMs() < end;) {
+        const std::string key = TakeCallerKey(b.door);
+        if (key.empty())
+          host::WaitUntil(host::NowMs() + t / 4);
+        else
+          keys.push_back(key);
+      }
+      EXPECT_EQ(keys, c.keys);
+    }
   }
 }
 

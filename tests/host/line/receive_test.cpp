@@ -7,6 +7,9 @@
 
 #include "host/clock.h"
 #include "host/line/channel_memory.h"
+#include "host/line/cp437.h"
+#include "host/line/enter_folding.h"
+#include "host/line/telnet.h"
 #include "support/test_support.h"
 
 namespace {
@@ -107,4 +110,82 @@ TEST(ReceivePath, TheAnswerIsFoundBehindTelnetAndTheKeysAroundItKeepTheirOrder) 
   }
 }
 
+// The stages of a line run one after the other on the whole of wire, each
+// doing all of its work: what the caller's bytes must become.
+std::string ThroughEachStage(LineKind kind, Charset charset, const std::string& wire, std::string& answers) {
+  std::string bytes = wire;
+  if (kind.speaksTelnet) {
+    std::string data;
+    host::TelnetCodec().Receive(bytes, data, answers);
+    bytes = data;
+  }
+  if (kind.foldsEnter) {
+    std::string folded;
+    host::EnterFolding().Fold(bytes, folded);
+    bytes = folded;
+  }
+  if (charset == Charset::Utf8) {
+    std::string decoded;
+    host::Utf8ToCp437().Decode(bytes, decoded);
+    bytes = decoded;
+  }
+  return bytes;
+}
+
+// A read that no stage would change goes into the input without passing
+// through them. Whichever reads pass so and whichever do not, cut anywhere
+// the line cuts them, the game gets what the stages make of the whole.
+TEST(ReceivePath, ReadsNoStageChangesGoInAsTheStagesWouldMakeThem) {
+  const std::string wires[] = {
+      "5\b5\b\x7f",                                // keys typed
+      "ab\r\ncd\n\rx\ry",                           // each kind of Enter between plain bytes
+      std::string("\0a\r\0b\0", 6),                // NUL first, after CR and among keys
+      std::string("1\r2\n3\r4\0" "5\n6\r7", 13),     // a key between an Enter and the next
+      "\nfirst",                                     // the rest of the door's Enter
+      "x" + kIac + kIac + "y" + kDoEcho + "z",       // data 0xFF, then a request, around keys
+      "q" + kIac + "\xFA\x18\x01" + kIac + "\xF0r",  // a subnegotiation skipped
+      "\xC3\xA9" "a\xE2\x96\x91" "b\xC3",           // UTF-8 among ASCII, cut at the end
+      "\x1b[A\x1b[200~p\r\x1b[201~",                 // a terminal's keys pass untouched
+      "\x80\xFE\x9F~",                               // bytes above 127 that are no IAC
+  };
+  const struct {
+    LineKind kind;
+    Charset charset;
+  } lines[] = {{kRaw, Charset::Cp437}, {kFolds, Charset::Cp437}, {kTelnet, Charset::Cp437},
+               {kRaw, Charset::Utf8},  {kFolds, Charset::Utf8},  {kTelnet, Charset::Utf8}};
+  for (const auto& l : lines) {
+    for (const std::string& wire : wires) {
+      std::string answers;
+      const std::string expected = ThroughEachStage(l.kind, l.charset, wire, answers);
+      for (const std::size_t chunk : {1, 2, 3, 5, 0}) {
+        SCOPED_TRACE(testing::Message() << "telnet " << l.kind.speaksTelnet << ", folds " << l.kind.foldsEnter
+                                        << ", UTF-8 " << (l.charset == Charset::Utf8) << ", reads of "
+                                        << chunk << ": " << testing::PrintToString(wire));
+        testing_support::ResetHost();
+        host::MemoryLine line(l.kind);
+        line.SetStyle({l.charset, 0});
+        line.SetReadChunk(chunk);
+        line.Inject(wire);
+        EXPECT_EQ(Input(line), expected);
+        line.Flush();
+        EXPECT_EQ(line.sent(), answers);
+      }
+    }
+  }
+}
+
+// The bytes that pass straight in still move Enter folding on: an LF or
+// NUL after them is a key, not the tail of an Enter, in the next read too.
+TEST(ReceivePath, AReadThatPassesStraightInEndsTheEnterBeforeIt) {
+  for (const LineKind kind : {kFolds, kTelnet}) {
+    SCOPED_TRACE(kind.speaksTelnet ? "telnet" : "standard input");
+    testing_support::ResetHost();
+    host::MemoryLine line(kind);
+    line.SetReadChunk(1);
+    line.Inject(std::string("\r5\n7\0", 6));
+    EXPECT_EQ(Input(line), std::string("\r5\r7\0", 6));
+  }
+}
+
 }  // namespace
+
