@@ -64,10 +64,6 @@ std::int32_t NextCheckSeconds(const Door& door, std::int32_t now) {
 
 // Sleeps until a key or a caller's byte arrives or the next check is due.
 void WaitForInput(Door& door) {
-  // What this pass sent (a key's echo) leaves first: the reckoning of the
-  // deadline can wait until it has gone, and the wait's own flush then
-  // finds it gone.
-  host::FlushAll();
   const std::int32_t now = door.con.lastSeconds;
   const std::int64_t now_ms = host::NowMs();
   const std::int64_t second_start = now_ms - ((now_ms % 1000) + 1000) % 1000;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/leaving.h"
@@ -82,6 +83,9 @@ void NoteByteArrived(ConsoleState::CallerKeys& keys) {
   keys.quietSinceMs = -1;
 }
 
+// Backspace as most terminals of today send it is the game's own.
+std::string AsTyped(std::string key) { return key == "\x7f" ? "\b" : key; }
+
 }  // namespace
 
 std::string TakeCallerKey(Door& door) {
@@ -97,7 +101,7 @@ std::string TakeCallerKey(Door& door) {
         // and needs neither the held bytes nor the clock.
         if (keys.bytes.empty() && !keys.pasting && byte != "\x1b") {
           keys.quietSinceMs = -1;  // as NoteByteArrived has it outside a paste
-          return byte == "\x7f" ? "\b" : byte;
+          return AsTyped(std::move(byte));
         }
         keys.bytes += byte;
         NoteByteArrived(keys);
@@ -126,7 +130,6 @@ std::string TakeCallerKey(Door& door) {
     }
     // A paste types; only the caller's own ENTER answers.
     if (keys.pasting && key.size() == 1 && IsControl(key[0])) continue;
-    if (key == "\x7f") return "\b";  // Backspace as most terminals of today send it
-    return key;
+    return AsTyped(key);
   }
 }

@@ -46,12 +46,7 @@ inline bool Channel::PassedStraightIn(std::string_view raw) {
 
 void Channel::ReadAvailable() {
   if (lost_ || finished_) return;
-  // What the UART took goes: at once when it took all (a key, as a rule),
-  // else once it is half of what is held.
-  if (input_head_ == input_.size()) {
-    input_.clear();
-    input_head_ = 0;
-  } else if (input_head_ * 2 >= input_.size()) {
+  if (input_head_ > 0 && input_head_ * 2 >= input_.size()) {
     input_.erase(0, input_head_);
     input_head_ = 0;
   }
