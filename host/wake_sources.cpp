@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/clock.h"
 #include "host/small_list.h"
 
 namespace host {
@@ -60,6 +61,48 @@ void FlushAll() {
   for (auto* s : sources()) snapshot.push_back(s);
   for (auto* s : snapshot)
     if (wake_sources::StillRegistered(s, listed_at)) s->Flush();
+}
+
+void PaceStep() {
+  bool paced = false;
+  for (auto* s : sources()) paced = paced || s->Paces();
+  if (!paced) return;
+  FlushAll();
+  SmallList<WakeSource*> holders;
+  for (auto* s : sources())
+    if (s->HeldUntilMs() > NowMs()) holders.push_back(s);
+  auto latest = [&] {
+    std::int64_t until = 0;
+    for (auto* s : holders) until = std::max(until, s->HeldUntilMs());
+    return until;
+  };
+  auto release = [&](WakeSource* s) { holders.erase(std::find(holders.begin(), holders.end(), s)); };
+
+  if (clock::IsVirtual()) {
+    // Nothing real to sleep through: look once, then the held time passes.
+    wake_sources::ServeWaiting();
+    for (auto* s : SmallList<WakeSource*>(holders))
+      if (!s->TakeWhileHeld()) release(s);
+    if (!holders.empty() && !HangupRequested() && latest() > NowMs()) clock::Advance(latest() - NowMs());
+    return;
+  }
+  // One wait a step as a rule: when it runs out with nothing to read, the
+  // sources need not look at their lines again before the next wait.
+  SmallList<WakeSource*> quiet;
+  while (!holders.empty() && !HangupRequested()) {
+    const std::int64_t now = NowMs();
+    const std::int64_t until = latest();
+    if (now >= until) {
+      for (auto* s : quiet) s->SawNoInput();
+      return;
+    }
+    SmallList<WakeSource*> watched, ready;
+    const int timeout = static_cast<int>(std::min<std::int64_t>(until - now, 24 * 3600 * 1000));
+    if (!wake_sources::WaitWhileHeld(holders, timeout, watched, ready)) return;
+    quiet = ready.empty() ? watched : SmallList<WakeSource*>{};
+    for (auto* s : ready)
+      if (!s->TakeWhileHeld()) release(s);
+  }
 }
 
 }  // namespace host

@@ -77,16 +77,15 @@ void ServeReady(const SmallList<WakeSource*>& served, const SmallList<pollfd>& f
   }
 }
 
-// Only looks: serves whatever is ready now (the virtual clock's holds).
-void ServeWaiting() {
+}  // namespace
+
+void wake_sources::ServeWaiting() {
   SmallList<pollfd> fds;
   SmallList<WakeSource*> served;
   const std::uint64_t listed_at = wake_sources::Changes();
   AddServed(fds, served);
   if (!fds.empty() && poll(fds.data(), fds.size(), 0) > 0) ServeReady(served, fds, 0, listed_at);
 }
-
-}  // namespace
 
 Woke WaitUntil(std::int64_t deadline_ms) {
   FlushAll();
@@ -136,7 +135,7 @@ Woke WaitUntil(std::int64_t deadline_ms) {
 bool SleepUntil(std::int64_t deadline_ms) {
   FlushAll();
   if (clock::IsVirtual()) {
-    ServeWaiting();
+    wake_sources::ServeWaiting();
     if (deadline_ms > NowMs()) clock::Advance(deadline_ms - NowMs());
     return !g_hangup;
   }
@@ -174,64 +173,29 @@ Woke WaitForHandle(WaitHandle handle, std::int64_t deadline_ms) {
   return Woke::Hangup;
 }
 
-void PaceStep() {
-  bool paced = false;
-  for (auto* s : sources()) paced = paced || s->Paces();
-  if (!paced) return;
-  FlushAll();
-  SmallList<WakeSource*> holders;
-  for (auto* s : sources())
-    if (s->HeldUntilMs() > NowMs()) holders.push_back(s);
-  auto latest = [&] {
-    std::int64_t until = 0;
-    for (auto* s : holders) until = std::max(until, s->HeldUntilMs());
-    return until;
-  };
-  auto release = [&](WakeSource* s) { holders.erase(std::find(holders.begin(), holders.end(), s)); };
-
-  if (clock::IsVirtual()) {
-    // Nothing real to sleep through: look once, then the held time passes.
-    ServeWaiting();
-    for (auto* s : SmallList<WakeSource*>(holders))
-      if (!s->TakeWhileHeld()) release(s);
-    if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
-    return;
+bool wake_sources::WaitWhileHeld(const SmallList<WakeSource*>& holders, int timeout_ms,
+                                 SmallList<WakeSource*>& watched, SmallList<WakeSource*>& ready) {
+  SmallList<pollfd> fds;
+  for (auto* s : holders) {
+    const WaitHandle handle = s->Handle();
+    if (handle == kNoHandle) continue;
+    fds.push_back({static_cast<int>(handle), kReadEvents, 0});
+    watched.push_back(s);
   }
-  // One poll a step as a rule: when it runs out with nothing to read, the
-  // sources need not look at their lines again before the next wait.
-  SmallList<WakeSource*> quiet;
-  while (!holders.empty() && !g_hangup) {
-    const std::int64_t now = NowMs();
-    const std::int64_t until = latest();
-    if (now >= until) {
-      for (auto* s : quiet) s->SawNoInput();
-      return;
-    }
-    SmallList<pollfd> fds;
-    SmallList<WakeSource*> owners;
-    for (auto* s : holders) {
-      const WaitHandle handle = s->Handle();
-      if (handle == kNoHandle) continue;
-      fds.push_back({static_cast<int>(handle), kReadEvents, 0});
-      owners.push_back(s);
-    }
-    // A watcher asking how the node is must get its answer in the middle of a spin.
-    SmallList<WakeSource*> served;
-    const std::uint64_t listed_at = wake_sources::Changes();
-    AddServed(fds, served);
-    if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
-    const int n = poll(fds.data(), fds.size(), static_cast<int>(until - now));
-    if (n < 0 && errno != EINTR) return;
-    bool lines_ready = false;
-    for (std::size_t i = 0; n > 0 && i < owners.size(); ++i) lines_ready = lines_ready || fds[i].revents != 0;
-    quiet = lines_ready ? SmallList<WakeSource*>{} : owners;
-    for (std::size_t i = 0; n > 0 && i < owners.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      if (InputOnly(fds[i])) owners[i]->SawInputOnly();
-      if (!owners[i]->TakeWhileHeld()) release(owners[i]);
-    }
-    if (n > 0) ServeReady(served, fds, owners.size(), listed_at);
+  // A watcher asking how the node is must get its answer in the middle of a spin.
+  SmallList<WakeSource*> served;
+  const std::uint64_t listed_at = wake_sources::Changes();
+  AddServed(fds, served);
+  if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
+  const int n = poll(fds.data(), fds.size(), timeout_ms);
+  if (n < 0) return errno == EINTR;
+  for (std::size_t i = 0; n > 0 && i < watched.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    if (InputOnly(fds[i])) watched[i]->SawInputOnly();
+    ready.push_back(watched[i]);
   }
+  if (n > 0) ServeReady(served, fds, watched.size(), listed_at);
+  return true;
 }
 
 void InstallHangupHandler() {

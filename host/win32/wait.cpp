@@ -166,45 +166,20 @@ Woke WaitForHandle(WaitHandle handle, std::int64_t deadline_ms) {
   return Woke::Hangup;
 }
 
-void PaceStep() {
-  bool paced = false;
-  for (auto* s : sources()) paced = paced || s->Paces();
-  if (!paced) return;
-  FlushAll();
-  std::vector<WakeSource*> holders;
-  for (auto* s : sources())
-    if (s->HeldUntilMs() > NowMs()) holders.push_back(s);
-  auto latest = [&] {
-    std::int64_t until = 0;
-    for (auto* s : holders) until = std::max(until, s->HeldUntilMs());
-    return until;
-  };
-  auto release = [&](WakeSource* s) { holders.erase(std::find(holders.begin(), holders.end(), s)); };
+// Windows has no source served while held (no watch socket).
+void wake_sources::ServeWaiting() {}
 
-  if (clock::IsVirtual()) {
-    for (auto* s : std::vector<WakeSource*>(holders))
-      if (!s->TakeWhileHeld()) release(s);
-    if (!holders.empty() && !g_hangup && latest() > NowMs()) clock::Advance(latest() - NowMs());
-    return;
-  }
-  // One wait a step as a rule: when it runs out with nothing to read, the
-  // sources need not look at their lines again before the next wait.
-  std::vector<WakeSource*> quiet;
-  while (!holders.empty() && !g_hangup) {
-    const std::int64_t until = latest();
-    if (NowMs() >= until) {
-      for (auto* s : quiet) s->SawNoInput();
-      return;
-    }
-    WaitSet set;
-    for (auto* s : holders) set.Add(s);
-    const DWORD r = set.Wait(TimeoutUntil(until));
-    if (r == WAIT_FAILED) return;
-    quiet = r == WAIT_TIMEOUT ? set.owners : std::vector<WakeSource*>{};
-    if (!set.IsSource(r)) continue;
-    for (std::size_t i = 0; i < set.owners.size(); ++i)
-      if (Signalled(set.ownHandles[i]) && !set.owners[i]->TakeWhileHeld()) release(set.owners[i]);
-  }
+bool wake_sources::WaitWhileHeld(const SmallList<WakeSource*>& holders, int timeout_ms,
+                                 SmallList<WakeSource*>& watched, SmallList<WakeSource*>& ready) {
+  WaitSet set;
+  for (auto* s : holders) set.Add(s);
+  const DWORD r = set.Wait(static_cast<DWORD>(std::max(timeout_ms, 0)));
+  if (r == WAIT_FAILED) return false;
+  for (auto* s : set.owners) watched.push_back(s);
+  if (!set.IsSource(r)) return true;
+  for (std::size_t i = 0; i < set.owners.size(); ++i)
+    if (Signalled(set.ownHandles[i])) ready.push_back(set.owners[i]);
+  return true;
 }
 
 void InstallHangupHandler() {
