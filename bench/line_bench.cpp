@@ -248,9 +248,11 @@ int main(int argc, char** argv) {
   for (const int bps : speeds) {
     // Several spins a visit, as a caller plays them, each followed by the
     // floor doing the same: the machine's mood drifts over seconds, and
-    // pairs taken side by side feel the same drift.
-    const int visits = bps == 2400 ? 2 : 3;
-    const int spins_a_visit = bps == 2400 ? 3 : bps == 0 ? 2 : 7;
+    // pairs taken side by side feel the same drift. At 2400 bps a spin takes
+    // seconds and each step wakes as cold as a key does: fewer spins, but
+    // enough that one unlucky pair moves the median little.
+    const int visits = 3;
+    const int spins_a_visit = bps == 2400 ? 5 : bps == 0 ? 2 : 7;
     std::vector<double> first_to_last, cpu, floor_cpu, sleeps, floor_sleeps, pair_ratio;
     for (int v = 0; v < visits; ++v) {
       Door door = Start(dir, bps, false);
