@@ -98,9 +98,10 @@ std::string TakeCallerKey(Door& door) {
         std::string byte = door.port->Read(1);
         // A key typed, the common case: a byte with nothing held before it
         // and no paste under way is a whole key at once unless it is ESC,
-        // and needs neither the held bytes nor the clock.
+        // and needs neither the held bytes nor the clock (outside a paste
+        // NoteByteArrived reads none).
         if (keys.bytes.empty() && !keys.pasting && byte != "\x1b") {
-          keys.quietSinceMs = -1;  // as NoteByteArrived has it outside a paste
+          NoteByteArrived(keys);
           return AsTyped(std::move(byte));
         }
         keys.bytes += byte;
