@@ -13,9 +13,16 @@ gone cold: what the wake-up costs is how many distinct pages and lines its
 path touches. So the sections (functions and variables: the build puts each
 in its own) are ranked by how many of the visit's wake-ups touch them, and
 the linker places each kind's ranked sections together, the most used first,
-ahead of everything the visit does not touch. A name this list gives that
-the code no longer has matches nothing and costs nothing; new code is placed
-as before, so a stale list only loses speed.
+ahead of everything the visit does not touch.
+
+The code comes in stretches by the wait its wake-ups return to: what both a
+wait for input and a paced step's wait run often, then what only the one or
+the other does, each stretch opened by a symbol. On waking, a wait asks for
+its stretches' lines all at once (host/posix/wait.cpp), so that memory
+fetches them side by side instead of one miss after another.
+
+A name this list gives that the code no longer has matches nothing and costs
+nothing; new code is placed as before, so a stale list only loses speed.
 """
 import bisect
 import collections
@@ -77,11 +84,21 @@ def read_map(path):
     return sections, poll
 
 
+# The waits a wake-up returns to, by the function that called poll(): a wait
+# for the caller's input (a key), and a paced step's wait in a spin.
+WAITS = (("input", "_ZN4host9WaitUntil"), ("step", "_ZN4host12wake_sources13WaitWhileHeld"))
+
+
 def wake_counts(sections, poll, trace):
-    """How many of the visit's wake-ups (the stretches between two calls of poll()) touch each section."""
+    """How many of the visit's wake-ups (the stretches between two calls of poll()) touch each
+    section: in all, and by the wait each returned to."""
     starts = [s[0] for s in sections]
     counts = collections.Counter()
+    by_wait = {wait: collections.Counter() for wait, _ in WAITS}
+    wakes = collections.Counter()
     touched = set()
+    woke_in = None  # the wait the current stretch returned to
+    caller = -1  # the section of the instruction before the current one
     with open(trace, encoding="ascii", errors="replace") as lines:
         for line in lines:
             # lackey: "I  addr,size" for an instruction, " L|S|M addr,size" for data
@@ -94,14 +111,25 @@ def wake_counts(sections, poll, trace):
                 address = int(line[3:comma], 16)
             except ValueError:
                 continue
+            i = bisect.bisect_right(starts, address) - 1
+            inside = i >= 0 and address < sections[i][0] + sections[i][1]
             if line[0] == "I" and address == poll:
                 counts.update(touched)
+                if woke_in:
+                    by_wait[woke_in].update(touched)
+                    wakes[woke_in] += 1
                 touched = set()
-            i = bisect.bisect_right(starts, address) - 1
-            if i >= 0 and address < sections[i][0] + sections[i][1]:
+                name = sections[caller][2] if caller >= 0 else ""
+                woke_in = next((wait for wait, mangled in WAITS if mangled in name), None)
+            if inside:
                 touched.add(i)
+            if line[0] == "I":
+                caller = i if inside else -1
     counts.update(touched)
-    return counts
+    if woke_in:
+        by_wait[woke_in].update(touched)
+        wakes[woke_in] += 1
+    return counts, by_wait, wakes
 
 
 def pattern(name, source):
@@ -116,34 +144,70 @@ def pattern(name, source):
     return "*%s(%s)" % (source.split("/")[-1], name)
 
 
+# The code a wait's wake-ups run at least this often (as a share of them) is
+# placed in that wait's stretch of the block, for the wait to warm.
+OFTEN = 0.25
+
+# Where each stretch of code begins, and the last ends: symbols
+# host/posix/wait.cpp reads. Code both waits' wake-ups run comes first, then the
+# input wait's, then the paced step's: each wait's code lies in one or two spans.
+GROUPS = ("jp_wake_code_both", "jp_wake_code_input", "jp_wake_code_step", "jp_wake_code_end")
+
+
+# Code in larger sections (the allocator, for one) runs a few of its lines:
+# warming the whole would cost more than it saves.
+WARM_AT_MOST = 8192
+
+
+def group_of(section, i, by_wait, wakes):
+    """0: code both waits' wake-ups run often; 1: only the input wait's; 2: only the step's; 3: the rest."""
+    if section[1] > WARM_AT_MOST:
+        return 3
+    often = [wakes[w] > 0 and by_wait[w][i] >= OFTEN * wakes[w] for w, _ in WAITS]
+    return 0 if all(often) else 1 if often[0] else 2 if often[1] else 3
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     sections, poll = read_map(sys.argv[1])
     if poll is None:
         sys.exit("no poll() in the map: is it jackpotr's?")
-    counts = wake_counts(sections, poll, sys.argv[2])
+    counts, by_wait, waits = wake_counts(sections, poll, sys.argv[2])
     wakes = max(counts.values(), default=0)
     if wakes < 10:
         sys.exit("the trace has %d wake-ups: not a visit's" % wakes)
-    ranked = collections.defaultdict(dict)  # kind -> patterns, in order (a dict keeps it)
-    # The most used first; among equals code keeps its files' order, data packs small ones together.
-    for i in sorted(counts, key=lambda i: (-counts[i], sections[i][0] if kind_of(sections[i][2]) == "text"
+    ranked = collections.defaultdict(dict)  # kind -> pattern -> group, in order (a dict keeps it)
+    group = {i: group_of(sections[i], i, by_wait, waits) if kind_of(sections[i][2]) == "text" else 0
+             for i in counts}
+    sizes = [0] * len(GROUPS)
+    # Code by its wait's stretch, then the most used first; among equals code keeps its
+    # files' order, data packs small ones together.
+    for i in sorted(counts, key=lambda i: (group[i], -counts[i], sections[i][0] if kind_of(sections[i][2]) == "text"
                                            else sections[i][1], sections[i][0])):
-        _, _, name, source = sections[i]
+        _, size, name, source = sections[i]
         kind = kind_of(name)
-        if kind:
-            ranked[kind].setdefault(pattern(name, source))
+        if kind and pattern(name, source) not in ranked[kind]:
+            ranked[kind][pattern(name, source)] = group[i]
+            sizes[group[i]] += size if kind == "text" else 0
     print("/* cmake/hot_layout.ld: what a visit's wake-ups touch, placed together, the most used")
     print("   first. Written by tools/hot-layout.sh from a traced visit of %d wake-ups; regenerate" % wakes)
     print("   it after changing what a key or a spin runs through. */")
     for kind, output, where in BLOCKS:
         print("SECTIONS\n{\n  %s :\n  {" % output)
-        for line in ranked[kind]:
+        stretch = -1  # in the code block, each stretch opens with its symbol
+        for line, in_group in ranked[kind].items():
+            while kind == "text" and stretch < in_group:
+                stretch += 1
+                print("    %s = .;" % GROUPS[stretch])
             print("    " + line)
+        while kind == "text" and stretch < len(GROUPS) - 1:
+            stretch += 1
+            print("    %s = .;" % GROUPS[stretch])
         print("  }\n}\nINSERT %s;" % where)
-    print("%d wake-ups; sections placed: %s" % (wakes, ", ".join("%s %d" % (k, len(ranked[k])) for k, _, _ in BLOCKS)),
-          file=sys.stderr)
+    print("%d wake-ups (%s); sections placed: %s; code for both waits %d bytes, the input wait %d, the step %d" %
+          (wakes, ", ".join("%s %d" % (w, waits[w]) for w, _ in WAITS),
+           ", ".join("%s %d" % (k, len(ranked[k])) for k, _, _ in BLOCKS), *sizes[:3]), file=sys.stderr)
 
 
 if __name__ == "__main__":
