@@ -99,6 +99,12 @@ def wake_counts(sections, poll, trace):
     touched = set()
     woke_in = None  # the wait the current stretch returned to
     caller = -1  # the section of the instruction before the current one
+
+    def count_wake():
+        counts.update(touched)
+        if woke_in:
+            by_wait[woke_in].update(touched)
+            wakes[woke_in] += 1
     with open(trace, encoding="ascii", errors="replace") as lines:
         for line in lines:
             # lackey: "I  addr,size" for an instruction, " L|S|M addr,size" for data
@@ -114,10 +120,7 @@ def wake_counts(sections, poll, trace):
             i = bisect.bisect_right(starts, address) - 1
             inside = i >= 0 and address < sections[i][0] + sections[i][1]
             if line[0] == "I" and address == poll:
-                counts.update(touched)
-                if woke_in:
-                    by_wait[woke_in].update(touched)
-                    wakes[woke_in] += 1
+                count_wake()
                 touched = set()
                 name = sections[caller][2] if caller >= 0 else ""
                 woke_in = next((wait for wait, mangled in WAITS if mangled in name), None)
@@ -125,10 +128,7 @@ def wake_counts(sections, poll, trace):
                 touched.add(i)
             if line[0] == "I":
                 caller = i if inside else -1
-    counts.update(touched)
-    if woke_in:
-        by_wait[woke_in].update(touched)
-        wakes[woke_in] += 1
+    count_wake()
     return counts, by_wait, wakes
 
 
@@ -186,24 +186,21 @@ def main():
     for i in sorted(counts, key=lambda i: (group[i], -counts[i], sections[i][0] if kind_of(sections[i][2]) == "text"
                                            else sections[i][1], sections[i][0])):
         _, size, name, source = sections[i]
-        kind = kind_of(name)
-        if kind and pattern(name, source) not in ranked[kind]:
-            ranked[kind][pattern(name, source)] = group[i]
+        kind, placed = kind_of(name), pattern(name, source)
+        if kind and placed not in ranked[kind]:
+            ranked[kind][placed] = group[i]
             sizes[group[i]] += size if kind == "text" else 0
     print("/* cmake/hot_layout.ld: what a visit's wake-ups touch, placed together, the most used")
     print("   first. Written by tools/hot-layout.sh from a traced visit of %d wake-ups; regenerate" % wakes)
     print("   it after changing what a key or a spin runs through. */")
     for kind, output, where in BLOCKS:
         print("SECTIONS\n{\n  %s :\n  {" % output)
-        stretch = -1  # in the code block, each stretch opens with its symbol
-        for line, in_group in ranked[kind].items():
-            while kind == "text" and stretch < in_group:
-                stretch += 1
-                print("    %s = .;" % GROUPS[stretch])
-            print("    " + line)
-        while kind == "text" and stretch < len(GROUPS) - 1:
-            stretch += 1
-            print("    %s = .;" % GROUPS[stretch])
+        # In the code block each stretch opens with its symbol; data has one stretch.
+        for stretch, symbol in enumerate(GROUPS if kind == "text" else [None]):
+            if symbol:
+                print("    %s = .;" % symbol)
+            for line in (line for line, in_group in ranked[kind].items() if in_group == stretch):
+                print("    " + line)
         print("  }\n}\nINSERT %s;" % where)
     print("%d wake-ups (%s); sections placed: %s; code for both waits %d bytes, the input wait %d, the step %d" %
           (wakes, ", ".join("%s %d" % (w, waits[w]) for w, _ in WAITS),
