@@ -63,6 +63,7 @@ bool IsScan(const std::string& key, std::uint8_t scan) { return key == host::key
 
 struct Session {
   std::string directory;
+  host::watch::Watcher watcher;
   NodeMemory memory;
   std::vector<ShownNode> nodes;
   int chosenNode = -1;
@@ -75,7 +76,8 @@ void DrawList(const Session& s) {
   std::vector<std::string> rows = {
       Rule(kTopLeft, kTopRight),
       Framed(Centred(kTitle)),
-      Framed(Centred(kSubtitle)),
+      Framed(Centred(s.watcher.seesEveryUser ? std::string(kSubtitle)
+                                             : "The visits of user " + s.watcher.name + " on this system's nodes")),
       Rule(kTeeRight, kTeeLeft),
       Framed("  " + FolderText(s.directory, kInnerWidth - 4)),
       Framed(header),
@@ -91,7 +93,14 @@ void DrawList(const Session& s) {
     const auto& node = s.nodes[index];
     pc::WriteAt(NodeLine(node), row, 2, node.node == s.chosenNode ? kChosenAttribute : kFormAttribute);
   }
-  if (s.nodes.empty()) pc::WriteAt("  No visit is running.", kFirstListRow, 2, kFormAttribute);
+  if (s.nodes.empty() && s.watcher.seesEveryUser) pc::WriteAt("  No visit is running.", kFirstListRow, 2, kFormAttribute);
+  // Other users' visits may be running unseen: an empty list must not read as an empty door.
+  if (s.nodes.empty() && !s.watcher.seesEveryUser) {
+    pc::WriteAt(("  No visit of user " + s.watcher.name + " is running.").substr(0, kInnerWidth), kFirstListRow, 2,
+                kFormAttribute);
+    pc::WriteAt("  Visits of other users are not listed; root's jpwatch lists every user's.", kFirstListRow + 1,
+                2, kFormAttribute);
+  }
   const std::size_t below = s.nodes.size() - std::min(s.nodes.size(), s.firstShown + kListRows);
   std::string more;
   if (s.firstShown > 0) more += std::to_string(s.firstShown) + " more above";
@@ -233,7 +242,7 @@ std::vector<ShownNode> NodeMemory::Update(const std::vector<ListedNode>& asked, 
     Heard h{node.status, now_ms};
     if (!node.status)
       if (auto earlier = heard_.find(node.node); earlier != heard_.end()) h = earlier->second;
-    shown.push_back({node.node, h.status, now_ms - h.answeredMs >= kBusyAfterMs, node.refusal});
+    shown.push_back({node.node, h.status, now_ms - h.answeredMs >= kBusyAfterMs, node.refusal, node.user});
     heard.emplace(node.node, std::move(h));
   }
   heard_ = std::move(heard);  // a node whose socket has gone is forgotten
@@ -251,7 +260,10 @@ std::string FolderText(std::string_view directory, std::size_t width) {
 std::string NodeLine(const ShownNode& node) {
   using namespace columns;
   std::string line = PadLeft(std::to_string(node.node), kNode) + " ";
-  if (!node.refusal.empty()) return PadRight(line + "refused: " + node.refusal, kInnerWidth).substr(0, kInnerWidth);
+  if (!node.refusal.empty()) {
+    const std::string whose = node.user.empty() ? "" : " (user " + node.user + ")";
+    return PadRight(line + "refused" + whose + ": " + node.refusal, kInnerWidth).substr(0, kInnerWidth);
+  }
   if (node.busy) return PadRight(line + "(busy)", kInnerWidth);
   if (!node.status) return PadRight(line + "(waiting for its answer)", kInnerWidth);
   const NodeStatus& s = *node.status;
@@ -304,6 +316,7 @@ int RunWatch(std::string_view command_tail) {
   host::InstallHangupHandler();
   Session s;
   s.directory = host::watch::WatchDirectory();
+  s.watcher = host::watch::ThisWatcher();
   std::string problem;
   int status = 0;
   try {

@@ -30,6 +30,7 @@ struct ShownNode {
   std::optional<host::watch::NodeStatus> status;
   bool busy = false;
   std::string refusal;  // no visit: why the last one on the node was refused
+  std::string user;     // whose refusal, when not the watcher's own
 };
 
 // How long a node may leave a listing unanswered before the list calls it

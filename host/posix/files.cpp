@@ -273,26 +273,6 @@ void TakeOverOwnership(int fd, const struct stat& old) {
   fchmod(fd, mode);
 }
 
-// The name of the user with number uid from /etc/passwd, read here rather
-// than through the C library, whose name service a static program lacks.
-std::string UserName(uid_t uid) {
-  std::FILE* file = std::fopen("/etc/passwd", "re");
-  if (file != nullptr) {
-    char line[1024];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-      const std::string entry(line);
-      const auto first = entry.find(':'), second = entry.find(':', first + 1),
-                 third = entry.find(':', second + 1);
-      if (third == std::string::npos || entry.substr(second + 1, third - second - 1) != std::to_string(uid))
-        continue;
-      std::fclose(file);
-      return entry.substr(0, first);
-    }
-    std::fclose(file);
-  }
-  return std::to_string(uid);
-}
-
 // "user NAME (uid N)", or "uid N" for a number /etc/passwd does not name.
 std::string OwnerText(uid_t uid) {
   const std::string name = UserName(uid);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/files.h"
+#include "host/posix/effective_user.h"
 
 namespace host {
 
@@ -74,17 +75,6 @@ void ChangeGroup(std::string_view path, std::string_view group) {
     throw DosError(DosNumberOfErrno(why),
                    "cannot give " + name + " to the group '" + group_name + "' (" + strerror(why) + ")");
   }
-}
-
-// A user's name from /etc/passwd (as the group's from /etc/group), else the number.
-static std::string UserName(uid_t uid) {
-  std::ifstream file("/etc/passwd");
-  for (std::string line; std::getline(file, line);) {
-    const std::size_t first = line.find(':'), second = line.find(':', first + 1), third = line.find(':', second + 1);
-    if (third != std::string::npos && line.substr(second + 1, third - second - 1) == std::to_string(uid))
-      return line.substr(0, first);
-  }
-  return std::to_string(uid);
 }
 
 std::string ForeignOwnerProblem(std::string_view path) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "host/clock.h"
+#include "host/posix/effective_user.h"
 
 namespace host::watch {
 namespace {
@@ -61,11 +62,19 @@ bool SendAll(int s, const std::string& bytes) {
   return send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
 }
 
+// A socket folder of the watch folder and the user it is named after.
+struct UserFolder {
+  std::string path;
+  uid_t user;
+};
+
 // The socket folders a watcher looks in: its own user's in the watch
-// folder, and for root every user's.
-std::vector<std::string> SocketFolders(const std::string& directory, std::string* problem) {
-  std::vector<std::string> folders{UserSocketFolder(directory, static_cast<long>(geteuid()))};
-  if (geteuid() != 0) return folders;
+// folder, and for root every user's. A folder named after one user but
+// another's (made ahead by a group member) is passed over.
+std::vector<UserFolder> SocketFolders(const std::string& directory, std::string* problem) {
+  const uid_t me = EffectiveUser();
+  std::vector<UserFolder> folders{{UserSocketFolder(directory, static_cast<long>(me)), me}};
+  if (me != 0) return folders;
   DIR* d = opendir(directory.c_str());
   if (d == nullptr) {
     if (errno != ENOENT && problem != nullptr) *problem = directory + ": " + std::strerror(errno);
@@ -73,17 +82,27 @@ std::vector<std::string> SocketFolders(const std::string& directory, std::string
   }
   while (const dirent* entry = readdir(d)) {
     const long user = UserOfEntry(entry->d_name);
-    if (user > 0) folders.push_back(UserSocketFolder(directory, user));
+    if (user <= 0) continue;
+    const std::string path = UserSocketFolder(directory, user);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == static_cast<uid_t>(user))
+      folders.push_back({path, static_cast<uid_t>(user)});
   }
   closedir(d);
-  std::sort(folders.begin(), folders.end());
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
   return folders;
 }
 
-// A refusal note's text: one line, cut to what a list line can show.
-std::string RefusalText(const std::string& path) {
+// A refusal note's text: one line, cut to what a list line can show; none
+// when the note is not a file of the folder's user.
+std::optional<std::string> RefusalText(const std::string& path, uid_t user) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "refused";
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user) {
+    close(fd);
+    return std::nullopt;
+  }
   char buffer[256];
   const ssize_t n = read(fd, buffer, sizeof buffer);
   close(fd);
@@ -109,9 +128,10 @@ struct Listing {
   std::vector<ListedNode> refusals;
 };
 
-// Asks every visit with a socket in directory for its facts, and takes the
+// Asks every visit with a socket in the folder for its facts, and takes the
 // notes of refused visits there.
-void AskFolder(const std::string& directory, Listing& listing, std::string* problem) {
+void AskFolder(const UserFolder& folder, Listing& listing, std::string* problem) {
+  const std::string& directory = folder.path;
   DIR* d = opendir(directory.c_str());
   if (d == nullptr) {
     if (errno != ENOENT && problem != nullptr) *problem = directory + ": " + std::strerror(errno);
@@ -121,7 +141,11 @@ void AskFolder(const std::string& directory, Listing& listing, std::string* prob
     const std::string_view name = entry->d_name;
     if (name.ends_with(".refused")) {
       const int node = NodeOfEntry(name.substr(0, name.size() - 8));
-      if (node >= 0) listing.refusals.push_back({node, std::nullopt, RefusalText(directory + "/" + entry->d_name)});
+      if (node < 0) continue;
+      const auto text = RefusalText(directory + "/" + entry->d_name, folder.user);
+      // Root's list holds several users' nodes of one number: say whose.
+      const std::string user = folder.user == EffectiveUser() ? "" : UserName(folder.user);
+      if (text) listing.refusals.push_back({node, std::nullopt, *text, user});
       continue;
     }
     const int node = NodeOfEntry(name);
@@ -149,7 +173,7 @@ void AskFolder(const std::string& directory, Listing& listing, std::string* prob
 
 std::vector<ListedNode> ListNodes(const std::string& watch_directory, int answer_within_ms, std::string* problem) {
   Listing listing;
-  for (const std::string& directory : SocketFolders(watch_directory, problem)) AskFolder(directory, listing, problem);
+  for (const UserFolder& folder : SocketFolders(watch_directory, problem)) AskFolder(folder, listing, problem);
   std::vector<Asking>& asked = listing.asked;
   const std::vector<std::string>& refused = listing.refused;
   // Refused: its visit is gone, unless it is a visit starting up between
@@ -193,11 +217,13 @@ std::vector<ListedNode> ListNodes(const std::string& watch_directory, int answer
   std::vector<ListedNode> nodes = std::move(listing.refusals);
   for (auto& a : asked) {
     if (a.socket >= 0) close(a.socket);
-    nodes.push_back({a.node, a.status, {}});
+    nodes.push_back({a.node, a.status, {}, {}});
   }
   std::sort(nodes.begin(), nodes.end(), [](const auto& x, const auto& y) { return x.node < y.node; });
   return nodes;
 }
+
+Watcher ThisWatcher() { return {EffectiveUser() == 0, UserName(EffectiveUser())}; }
 
 Connection::~Connection() { Close(); }
 
@@ -211,8 +237,8 @@ bool Connection::Open(const std::string& directory, int node) {
   in_ = Decoder(kMaxPayload);
   // Root may watch every user's nodes: the first of that number that is there.
   std::string path;
-  for (const std::string& folder : SocketFolders(directory, nullptr)) {
-    path = SocketPath(folder, node);
+  for (const UserFolder& folder : SocketFolders(directory, nullptr)) {
+    path = SocketPath(folder.path, node);
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) break;
   }

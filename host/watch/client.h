@@ -14,13 +14,24 @@ struct ListedNode {
   int node = 0;
   std::optional<NodeStatus> status;  // none: the visit did not answer in time (busy)
   std::string refusal;               // no visit: why the last one on the node was refused
+  std::string user;                  // whose refusal, when not the watcher's own (root's list)
 };
+
+// Whose visits a listing holds: root's holds every user's; anyone else's only
+// their own, so a list without a visit does not mean no caller is in the door.
+struct Watcher {
+  bool seesEveryUser = false;
+  std::string name;
+};
+Watcher ThisWatcher();
 
 // The visits with a socket in this user's folder of the watch folder
 // directory (root: in every user's), and the nodes whose last visit was
-// refused, by node number. A socket nobody listens on any more (its visit
-// was killed) is removed. A folder that exists but cannot be read (another
-// user's) leaves its reason in problem.
+// refused, by node number. Only a folder that belongs to the user it is
+// named after counts, and in it only a note of that user's: no one can put
+// a note among another user's nodes. A socket nobody listens on any more
+// (its visit was killed) is removed. A folder that exists but cannot be read
+// (another user's) leaves its reason in problem.
 std::vector<ListedNode> ListNodes(const std::string& directory, int answer_within_ms,
                                   std::string* problem = nullptr);
 

@@ -515,6 +515,25 @@ TEST(WatchVisit, ARefusedVisitIsListedWithItsLine) {
   EXPECT_TRUE(watch.Ended()) << watch.Screen();
 }
 
+// A group member's jpwatch lists only that user's visits: with another
+// user's visit in play, its empty list says so rather than "no visit".
+TEST(WatchVisit, AnotherUsersJpwatchSaysThatItListsOnlyItsOwnVisits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run jpwatch as another user";
+  Node n;
+  ListedVisits visits(n.watchDir(), 1);
+  chmod(n.dir.path().c_str(), 0755);
+  chmod(n.watchDir().c_str(), 0755);
+  TmuxPane watch(n.dir.path(), "watch");
+  watch.Start("setpriv --reuid=65534 --regid=65534 --clear-groups env TERM=xterm-256color JACKPOTR_WATCH_DIR=" +
+              n.watchDir() + " " + JPWATCH_BIN);
+  ASSERT_TRUE(watch.Shows("No visit of user nobody is running.")) << watch.Screen();
+  EXPECT_TRUE(watch.Shows("Visits of other users are not listed; root's jpwatch lists every user's."));
+  EXPECT_TRUE(watch.Shows("The visits of user nobody on this system's nodes"));
+  EXPECT_TRUE(watch.ShowsNo("No visit is running."));
+  watch.Keys("q");
+  EXPECT_TRUE(watch.Ended()) << watch.Screen();
+}
+
 // Started without a controlling terminal (su BBSUSER -c jpwatch), jpwatch
 // gets no hang-up signal when its window closes; it ends all the same.
 TEST(WatchVisit, JpwatchWithoutAControllingTerminalEndsWhenItsTerminalGoes) {

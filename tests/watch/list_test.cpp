@@ -5,16 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "common/format.h"
 #include "watch/watch.h"
 
 using host::watch::ListedNode;
 using host::watch::NodeStatus;
 using host::watch::Where;
+using frame::kInnerWidth;
 
 namespace {
 
 NodeStatus Playing(int node, std::int64_t bankroll) {
   return {"Jane Doe", node, 41, Where::Playing, bankroll, 3, -1, "socket", "CP437"};
+}
+
+// A node as asked and as shown, without a refusal.
+ListedNode Asked(int node, std::optional<NodeStatus> status) { return {node, std::move(status), {}, {}}; }
+ShownNode Shown(int node, std::optional<NodeStatus> status, bool busy) {
+  return {node, std::move(status), busy, {}, {}};
 }
 
 }  // namespace
@@ -30,14 +38,26 @@ TEST(JpwatchList, ANodeThatDoesNotAnswerKeepsItsLastAnswerUntilItIsSilentTooLong
   };
   const std::int64_t b = kBusyAfterMs;
   const std::vector<Step> steps = {
-      {0, {{3, Playing(3, 500000)}, {5, std::nullopt}}, {{3, Playing(3, 500000), false}, {5, std::nullopt, false}}},
-      {2000, {{3, std::nullopt}, {5, std::nullopt}}, {{3, Playing(3, 500000), false}, {5, std::nullopt, false}}},
-      {b - 1, {{3, std::nullopt}, {5, std::nullopt}}, {{3, Playing(3, 500000), false}, {5, std::nullopt, false}}},
-      {b, {{3, std::nullopt}, {5, std::nullopt}}, {{3, Playing(3, 500000), true}, {5, std::nullopt, true}}},
-      {b + 1000, {{3, Playing(3, 490000)}, {5, std::nullopt}}, {{3, Playing(3, 490000), false}, {5, std::nullopt, true}}},
+      {0,
+       {Asked(3, Playing(3, 500000)), Asked(5, std::nullopt)},
+       {Shown(3, Playing(3, 500000), false), Shown(5, std::nullopt, false)}},
+      {2000,
+       {Asked(3, std::nullopt), Asked(5, std::nullopt)},
+       {Shown(3, Playing(3, 500000), false), Shown(5, std::nullopt, false)}},
+      {b - 1,
+       {Asked(3, std::nullopt), Asked(5, std::nullopt)},
+       {Shown(3, Playing(3, 500000), false), Shown(5, std::nullopt, false)}},
+      {b,
+       {Asked(3, std::nullopt), Asked(5, std::nullopt)},
+       {Shown(3, Playing(3, 500000), true), Shown(5, std::nullopt, true)}},
+      {b + 1000,
+       {Asked(3, Playing(3, 490000)), Asked(5, std::nullopt)},
+       {Shown(3, Playing(3, 490000), false), Shown(5, std::nullopt, true)}},
       // Node 3's socket went; a new visit there starts from nothing.
-      {b + 2000, {{5, Playing(5, 1)}}, {{5, Playing(5, 1), false}}},
-      {b + 3000, {{3, std::nullopt}, {5, std::nullopt}}, {{3, std::nullopt, false}, {5, Playing(5, 1), false}}},
+      {b + 2000, {Asked(5, Playing(5, 1))}, {Shown(5, Playing(5, 1), false)}},
+      {b + 3000,
+       {Asked(3, std::nullopt), Asked(5, std::nullopt)},
+       {Shown(3, std::nullopt, false), Shown(5, Playing(5, 1), false)}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.atMs);
@@ -52,11 +72,22 @@ TEST(JpwatchList, ANodeThatDoesNotAnswerKeepsItsLastAnswerUntilItIsSilentTooLong
 }
 
 TEST(JpwatchList, LinesOfAPlayingASilentAndABusyNode) {
-  EXPECT_EQ(NodeLine({3, Playing(3, 512000), false}),
+  EXPECT_EQ(NodeLine(Shown(3, Playing(3, 512000), false)),
             "    3 Jane Doe            41 Playing: $512,000, turn 3    socket CP437        ");
   // Busy shows none of the facts, which are stale by then.
-  EXPECT_EQ(NodeLine({3, Playing(3, 512000), true}), "    3 (busy)" + std::string(66, ' '));
-  EXPECT_EQ(NodeLine({4, std::nullopt, false}), "    4 (waiting for its answer)" + std::string(48, ' '));
+  EXPECT_EQ(NodeLine(Shown(3, Playing(3, 512000), true)), "    3 (busy)" + std::string(66, ' '));
+  EXPECT_EQ(NodeLine(Shown(4, std::nullopt, false)), "    4 (waiting for its answer)" + std::string(48, ' '));
+}
+
+// A refused node's row says whose note it is when it is another user's, and
+// is cut to the list's width however long the error log's line.
+TEST(JpwatchList, RowsOfRefusedNodes) {
+  const std::string line = "Error: JACKPOTR.SCO cannot be saved: '/opt/door/JACKPOTR.SCO' is read-only";
+  EXPECT_EQ(NodeLine({4, std::nullopt, false, "Error: JACKPOTR.CFG is damaged", ""}),
+            PadRight("    4 refused: Error: JACKPOTR.CFG is damaged", kInnerWidth));
+  EXPECT_EQ(NodeLine({4, std::nullopt, false, line, "bbs2"}),
+            ("    4 refused (user bbs2): " + line).substr(0, kInnerWidth));
+  EXPECT_EQ(NodeLine({4, std::nullopt, false, std::string(255, 'x'), ""}), "    4 refused: " + std::string(63, 'x'));
 }
 
 TEST(JpwatchList, TheSocketFolderIsShownWholeOrByItsEnd) {

@@ -502,14 +502,71 @@ TEST(WatchStart, AFolderThatCannotServeLeavesTheVisitUnwatched) {
   chmod((dir.path() + "/open").c_str(), 0777);
   mkdir((dir.path() + "/group").c_str(), 0770);  // a group member could put a socket in our place
   chmod((dir.path() + "/group").c_str(), 0770);
-  for (const std::string& folder :
-       {dir.path() + "/plain-file", dir.path() + "/missing/nodes", dir.path() + "/open", dir.path() + "/group"}) {
-    setenv("JACKPOTR_WATCH_DIR", folder.c_str(), 1);
+  // The user's own folder made beforehand, open to the group: not private.
+  const std::string shared_user_folder = UserSocketFolder(dir.path() + "/mine", static_cast<long>(geteuid()));
+  mkdir((dir.path() + "/mine").c_str(), 0700);
+  mkdir(shared_user_folder.c_str(), 0770);
+  chmod(shared_user_folder.c_str(), 0770);
+  const struct {
+    std::string folder, why;
+  } cases[] = {
+      {dir.path() + "/plain-file", "is not a directory closed to others"},
+      {dir.path() + "/missing/nodes", dir.path() + "/missing/nodes"},
+      {dir.path() + "/open", "is not a directory closed to others"},
+      {dir.path() + "/group", "is not a directory closed to others"},
+      {dir.path() + "/mine", shared_user_folder + " is not a directory of this user closed to others"},
+  };
+  for (const auto& c : cases) {
+    setenv("JACKPOTR_WATCH_DIR", c.folder.c_str(), 1);
     std::vector<std::string> log;
     const VisitFacts facts;
-    EXPECT_FALSE(Start(1, facts, [&](const std::string& line) { log.push_back(line); })) << folder;
-    EXPECT_EQ(log.size(), 1u) << folder;
+    EXPECT_FALSE(Start(1, facts, [&](const std::string& line) { log.push_back(line); })) << c.folder;
+    ASSERT_EQ(log.size(), 1u) << c.folder;
+    EXPECT_NE(log[0].find(c.why), std::string::npos) << log[0];
+    EXPECT_TRUE(log[0].ends_with("; this visit runs unwatched")) << log[0];
     EXPECT_FALSE(Listening());
   }
   unsetenv("JACKPOTR_WATCH_DIR");
+}
+
+// Root's list holds every user's folder: a refusal note counts only in a
+// folder of the user it is named after and only as that user's file, and
+// says whose it is, so that no user can put a note beside another's node.
+TEST(WatchList, RefusalNotesCountOnlyAsTheirFolderUsersAndSayWhose) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make folders of other users";
+  ScratchDirectory dir;
+  const std::string nodes = dir.path() + "/nodes";
+  ASSERT_EQ(mkdir(nodes.c_str(), 0700), 0);
+  const auto folder = [&](long name, uid_t owner) {
+    const std::string path = UserSocketFolder(nodes, name);
+    EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(chown(path.c_str(), owner, 0), 0);
+    return path;
+  };
+  const auto note = [](const std::string& path, const std::string& text, uid_t owner) {
+    testing_support::WriteFile(path, text);
+    EXPECT_EQ(chown(path.c_str(), owner, 0), 0);
+  };
+  const std::string ann = folder(4242, 4242), taken = folder(4243, 4242), root = folder(0, 0);
+  note(ann + "/1.refused", "Ann's own", 4242);
+  note(ann + "/2.refused", "not Ann's", 4243);
+  EXPECT_EQ(symlink((ann + "/1.refused").c_str(), (ann + "/5.refused").c_str()), 0);
+  note(taken + "/3.refused", "in a folder made ahead for user 4243", 4242);
+  // A socket there would be listed, and attached to, as that user's node.
+  const int planted = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/6", taken.c_str());
+  ASSERT_EQ(bind(planted, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  listen(planted, 2);
+  note(root + "/4.refused", "root's own", 0);
+  const std::vector<ListedNode> listed = ListNodes(nodes, 100);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].node, 1);
+  EXPECT_EQ(listed[0].refusal, "Ann's own");
+  EXPECT_EQ(listed[0].user, "4242");  // not in /etc/passwd: the number
+  EXPECT_EQ(listed[1].node, 4);
+  EXPECT_EQ(listed[1].refusal, "root's own");
+  EXPECT_EQ(listed[1].user, "");
+  close(planted);
 }
