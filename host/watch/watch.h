@@ -41,7 +41,10 @@
 // - A socket left by a killed visit refuses connections: a new visit on that node (or jpwatch's
 //   list) removes it. A live one is left alone and the second visit runs unwatched.
 // - A listing is answered in the middle of a spin too, so a playing node lists as playing.
-// - jpwatch looks in its own user's folder; as root in every user's.
+// - jpwatch looks in its own user's folder; as root in every user's that belongs to the user it is
+//   named after, taking a refusal note only when it is that user's file and naming the user beside
+//   it (a group member could otherwise plant a note beside another user's node of that number).
+//   Anyone else's list says that other users' visits are not in it.
 // - jpwatch connects without blocking: a visit that has not accepted for a while (the shell, a
 //   stopped process) has a full backlog, and a blocking connect() would hang jpwatch until it
 //   accepts. The list keeps a node's last answer while it is silent, and shows it as busy only once
