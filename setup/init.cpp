@@ -285,8 +285,12 @@ int RunInit(const std::vector<std::string>& args) {
   for (const std::string& name : form.copiesPrograms ? copied : linked)
     programs += (programs.empty() ? "" : ", ") + name;
   if (!programs.empty()) programs = (form.copiesPrograms ? " and copies of " : " and links to ") + programs;
-  std::printf("jpsetup: made the door directory %s: %s, %s, %s%s\n", dir.string().c_str(), kDefaultConfigFileName,
-              kScoreFileName, form.scriptName.c_str(), programs.c_str());
+  // What is there to name: the lock file comes with the score file's first save.
+  std::string files;
+  for (const char* name : {kDefaultConfigFileName, kScoreFileName, kHallOfFameFileName, kScoreLockFileName})
+    if (fs::exists(name, error)) files += std::string(name) + ", ";
+  std::printf("jpsetup: made the door directory %s: %s%s%s\n", dir.string().c_str(), files.c_str(),
+              form.scriptName.c_str(), programs.c_str());
   for (const std::string& folder : bulletin_folders)
     std::printf("jpsetup: made the bulletin folder %s\n", folder.c_str());
   return 0;

@@ -64,8 +64,8 @@ TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
                           " --bbs \"Sysop's Haven\" --ansi ../BULL.ANS --ascii " + ShellQuote(ascii));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "jpsetup: made the door directory " + door +
-                         ": JACKPOTR.CFG, JACKPOTR.SCO, run-jackpotr.sh and links to jackpotr, jpsetup, "
-                         "jpwatch, jpscores, jpleague\n"
+                         ": JACKPOTR.CFG, JACKPOTR.SCO, JACKPOTR.HOF, JACKPOTR.LCK, run-jackpotr.sh and links to "
+                         "jackpotr, jpsetup, jpwatch, jpscores, jpleague\n"
                          "jpsetup: made the bulletin folder " + scratch.path() + "/srv/bull\n");
   const struct stat bulletins = StatOf(scratch.path() + "/srv/bull");
   EXPECT_EQ(bulletins.st_mode & 07777, 02775u);  // the nodes' users write there, the BBS reads

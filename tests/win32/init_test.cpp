@@ -86,8 +86,8 @@ TEST(Win32Init, MakesADoorFolderThatHoldsItsOwnProgramsAndTheExampleBatchFile) {
   const Outcome run = RunProgram(kJpsetup, "--init \"" + door + "\" --bbs \"Sysop's Haven\" --ansi ..\\BULL.ANS");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "jpsetup: made the door directory " + door +
-                         ": JACKPOTR.CFG, JACKPOTR.SCO, jackpotr.bat and copies of jackpotr.exe, jpsetup.exe, "
-                         "jpscores.exe, jpleague.exe\r\n");
+                         ": JACKPOTR.CFG, JACKPOTR.SCO, JACKPOTR.HOF, JACKPOTR.LCK, jackpotr.bat and copies of "
+                         "jackpotr.exe, jpsetup.exe, jpscores.exe, jpleague.exe\r\n");
   EXPECT_EQ(run.err, "");
   std::vector<std::string> files = {"JACKPOTR.CFG", "JACKPOTR.HOF", "JACKPOTR.LCK", "JACKPOTR.SCO", "jackpotr.bat"};
   files.insert(files.end(), kPrograms.begin(), kPrograms.end());
