@@ -31,8 +31,9 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${jp_man_archives})
 install(FILES ${jp_man_archives} DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 
-# The install guide points to JPSCORES.md; README.md names every program.
-install(FILES README.md docs/INSTALL.md docs/JPSCORES.md packaging/copyright DESTINATION "${JP_DOCDIR}")
+# The sysop's documents: the install guide and the pages it links. The
+# source tree's README.md is the developer's and stays out.
+install(FILES docs/INSTALL.md docs/JPSCORES.md docs/HALL_OF_FAME.md packaging/copyright DESTINATION "${JP_DOCDIR}")
 install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
               docs/examples/door/door32.sys docs/examples/door/logrotate
         DESTINATION "${JP_DOCDIR}/examples/door")
@@ -46,6 +47,8 @@ add_custom_target(debian_changelog ALL DEPENDS "${jp_changelog}")
 # All that the installation takes, for a package build that builds nothing else.
 add_custom_target(package_files DEPENDS ${jp_programs} man_pages debian_changelog)
 install(FILES "${jp_changelog}" DESTINATION "${JP_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
+# Where a sysop starts after dpkg -i; its paths are the package's.
+install(FILES packaging/README.Debian DESTINATION "${JP_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/lintian-overrides RENAME jackpotr
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" COMPONENT debian EXCLUDE_FROM_ALL)
 
@@ -73,7 +76,10 @@ The package holds five programs:
    prepares a door directory;
  * jpwatch, the sysop's live view of the visits in play, with the sysop keys;
  * jpscores, the scoreboard as a web page or as JSON for the BBS's web site;
- * jpleague, a league between boards whose results travel by FTN mail.")
+ * jpleague, a league between boards whose results travel by FTN mail.
+")
+# The line end above keeps the last bullet's indent: CPack strips the last
+# line of a description that does not end in one.
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -58,6 +58,11 @@ echo "package test: the package's control files"
 members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sort | tr '\n' ' ')
 [ "$members" = "./control ./md5sums " ] || fail "maintainer scripts or more in the package: $members"
 
+# CPack strips a description's last line unless it ends in a line end: every
+# bullet keeps one indent.
+bullets=$(dpkg-deb -f "$deb" Description | grep -E '^ *\* ' || true)
+[ -n "$bullets" ] && ! grep -qvE '^  \* ' <<<"$bullets" || fail "the description's bullets differ in indent:"$'\n'"$bullets"
+
 echo "package test: lintian"
 # Before dpkg -i, so that a package with faults never reaches the machine.
 # In $work, which the user nobody may enter: lintian will not start in a folder it
@@ -215,6 +220,42 @@ grep -q "^Error: JACKPOTR.SCO cannot be saved: '$own/JACKPOTR.SCO' is read-only"
 cmp -s "$door/JACKPOTR.SCO" "$own/JACKPOTR.SCO" || fail "the score file of another group changed"
 [ "$(mode "$own/JackPotr.ERR")" = "660 nobody $(id -gn nobody)" ] || fail "JackPotr.ERR: $(mode "$own/JackPotr.ERR")"
 as=$sysop
+
+# What a sysop reads after dpkg -i: README.Debian, the example door's README
+# and the guide name only paths of the package and pages that are there, and the guide's
+# links lead to documents the package holds.
+echo "package test: the sysop's documents"
+doc=/usr/share/doc/$package
+for file in "$doc/README.Debian" "$doc/examples/door/README" "$doc/INSTALL.md"; do
+  [ -f "$file" ] || fail "$file is not installed"
+  for path in $(grep -oE '/usr/(games|share/doc/jackpotr)[A-Za-z0-9_./-]*[A-Za-z0-9_/]' "$file" | sort -u); do
+    [ -e "$path" ] || fail "$file names $path, which is not installed"
+  done
+  for page in $(grep -oE '\b[a-z]+\(6\)' "$file" | sort -u); do
+    [ -f "/usr/share/man/man6/${page%(6)}.6.gz" ] || fail "$file names $page, which has no manual page"
+  done
+done
+for linked in $(grep -oE '\]\([A-Z_]+\.md' "$doc/INSTALL.md" | sed 's/^](//' | sort -u); do
+  [ -f "$doc/$linked" ] || fail "INSTALL.md links $linked, which the package does not hold"
+done
+# README.Debian's commands, as it gives them, with the test's user, group and a
+# folder of its own in place of /opt (root runs them: sudo is root's no-op).
+readme_command() {
+  sed -e "s|sudo -u <BBS_USER> |runuser -u $sysop -- |; s|^sudo ||; s|<BBS_USER>|$sysop|g" \
+    -e "s|<BBS_GROUP>|$group|g; s|/opt/bbs/doors|$work/opt/bbs/doors|g" <<<"$1"
+}
+while IFS= read -r line; do
+  command=$(readme_command "${line#    }")
+  bash -c "$command" >/dev/null || fail "README.Debian's '${line#    }' failed as: $command"
+done < <(grep -E '^    sudo ' "$doc/README.Debian")
+readme_door=$work/opt/bbs/doors/jackpotr
+for file in JACKPOTR.CFG JACKPOTR.SCO JACKPOTR.HOF JACKPOTR.LCK run-jackpotr.sh jackpotr jpwatch; do
+  [ -e "$readme_door/$file" ] || fail "README.Debian's --init made no $file"
+done
+check=$(grep -E '^    cd .* --check ' "$doc/README.Debian") || fail "README.Debian gives no dry run"
+command=$(readme_command "${check#    }")
+report=$(runuser -u "$sysop" -- bash -c "$command" 2>&1) || fail "README.Debian's dry run failed: $report"
+grep -q "result: *a visit would start" <<<"$report" || fail "README.Debian's dry run: $report"
 
 echo "package test: dpkg -r"
 dpkg -r "$package" >/dev/null

@@ -20,10 +20,12 @@ std::string StyleSheet() {
       "body{margin:0;padding:1rem;background:#000;color:#aaa;font-family:system-ui,sans-serif;line-height:1.4}"
       "h1,h2{color:#ffff55;font-size:1.25rem;margin:1.5rem 0 .5rem}"
       // 80 columns of about 0.6em each: the font shrinks with a narrow window
-      // so the rows never break; a wider font than expected scrolls instead.
+      // so the rows never break, but not below what a phone shows readably;
+      // there, and with a wider font than expected, the grid scrolls in its box.
       ".ansi{margin:0;background:#000;white-space:pre;overflow-x:auto;line-height:1.15;"
       "font-family:'DejaVu Sans Mono','Liberation Mono',Menlo,Consolas,'Courier New',monospace;"
-      "font-size:min(1rem,calc((100vw - 2rem) / 49))}"
+      "font-size:max(.75rem,min(1rem,calc((100vw - 2rem) / 49)))}"
+      "time{white-space:nowrap}"  // a date is read whole, also in a phone's narrow rows
       "@keyframes k{50%{visibility:hidden}}"
       "@media (prefers-reduced-motion:no-preference){.k{animation:k 1s step-end 5}}"
       "dl{display:grid;grid-template-columns:max-content auto;gap:.2rem 1rem;margin:0}"

@@ -31,7 +31,7 @@ expected=$(
   done
   for page in "$source"/man/*.6; do echo "share/man/man6/$(basename "$page").gz"; done
   [ ! -e games/jpscores ] || echo share/doc/jackpotr/JPSCORES.md
-  printf '%s\n' share/doc/jackpotr/README.md share/doc/jackpotr/INSTALL.md share/doc/jackpotr/copyright \
+  printf '%s\n' share/doc/jackpotr/INSTALL.md share/doc/jackpotr/HALL_OF_FAME.md share/doc/jackpotr/copyright \
     share/doc/jackpotr/examples/door/README share/doc/jackpotr/examples/door/run-jackpotr.sh \
     share/doc/jackpotr/examples/door/install-xtrn.ini share/doc/jackpotr/examples/door/door32.sys \
     share/doc/jackpotr/examples/door/logrotate

@@ -2,9 +2,10 @@
 # The scoreboard page in a real browser: headless chromium builds the page's
 # DOM. Names stay text and nothing they tried to inject becomes an element;
 # a 40-character name, 500 players, a hall of fame of 60 weeks (the most
-# recent first) and an empty score file render. At a desktop's width and a
-# phone's, every table lies within the window and the page is no wider than
-# it, as the browser lays them out. The pages and screenshots (a desktop
+# recent first) and an empty score file render. At a desktop's width and two
+# phones', every table and the bulletin's grid lie within the window, the page
+# is no wider than it, the grid's font stays readable and no date breaks, as
+# the browser lays them out. The pages and screenshots (a desktop
 # window, a phone; the hall of fame on both) stay in the artifacts directory
 # for people to look at.
 # usage: browser_test.sh JPSCORES ARTIFACTS_DIR
@@ -101,6 +102,12 @@ document.getElementById("f").addEventListener("load", () => {
     const r = t.getBoundingClientRect();
     lines.push("table " + Math.floor(r.left) + " " + Math.ceil(r.right) + " " + t.caption.textContent);
   }
+  const ansi = doc.querySelector("pre.ansi");
+  const box = ansi.getBoundingClientRect();
+  lines.push("ansi " + parseFloat(doc.defaultView.getComputedStyle(ansi).fontSize) + " " + Math.floor(box.left) + " " +
+             Math.ceil(box.right));
+  // A date broken over two lines has two boxes.
+  lines.push("wrapped-dates " + [...doc.querySelectorAll("time")].filter((t) => t.getClientRects().length > 1).length);
   document.getElementById("out").textContent = lines.join("\\n");
 });
 </script></body></html>
@@ -108,7 +115,7 @@ MEASURE
   browse --allow-file-access-from-files --virtual-time-budget=10000 --dump-dom "file://$dir/measure-$2.html" |
     sed -n '/<pre id="out">/,/<\/pre>/p' >"$work/layout-$(basename "$dir")-$2.txt"
 }
-for width in 1024 390; do
+for width in 1024 390 360; do
   measure "$work/board/page.html" $width
   measure "$work/fame/page.html" $width
 done
@@ -182,7 +189,7 @@ check([row.strip() for row in empty.body_rows] == ["No one has played this week 
 # Every table within the window, and the page no wider than it, at a
 # desktop's width and a phone's.
 for page in ("board", "fame"):
-    for width in (1024, 390):
+    for width in (1024, 390, 360):
         text = open(f"{work}/layout-{page}-{width}.txt", encoding="utf-8").read()
         lines = [l for l in text.replace("<pre id=\"out\">", "").replace("</pre>", "").splitlines() if l]
         values = dict(l.split(" ", 1) for l in lines if not l.startswith("table "))
@@ -197,6 +204,12 @@ for page in ("board", "fame"):
         check(len(tables) == 2, f"{where}: {len(tables)} tables measured")
         for _, left, right, caption in tables:
             check(0 <= int(left) and int(right) <= window, f"{where}: the table {caption!r} spans {left} to {right}")
+        # The bulletin's grid keeps a readable font and scrolls within its
+        # own box rather than shrinking to fit; no date breaks.
+        size, left, right = values.get("ansi", "0 0 0").split()
+        check(float(size) >= 11, f"{where}: the bulletin's font is {size} px")
+        check(0 <= int(left) and int(right) <= window, f"{where}: the bulletin spans {left} to {right}")
+        check(values.get("wrapped-dates") == "0", f"{where}: {values.get('wrapped-dates')} dates break over two lines")
 
 for shot in ("desktop", "phone", "fame-desktop", "fame-phone"):
     with open(f"{artifacts}/jpscores-{shot}.png", "rb") as f:
