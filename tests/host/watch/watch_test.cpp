@@ -35,6 +35,19 @@ ScreenCopy Blank() {
   return s;
 }
 
+// A socket listening at path, as a visit's; -1 when it cannot be bound.
+int ListeningAt(const std::string& path) {
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 2) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
 std::string Header(char version, char type, unsigned length) {
   return std::string{'J', 'W', version, type, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
 }
@@ -467,12 +480,8 @@ TEST(WatchConnection, SaysByNodeWhetherTheVisitTurnedItAwayOrEnded) {
   ScratchDirectory dir;
   const std::string folder = UserSocketFolder(dir.path(), static_cast<long>(geteuid()));
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/6", folder.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(listener, 2);
+  const int listener = ListeningAt(folder + "/6");
+  ASSERT_GE(listener, 0);
   for (const bool speaks : {false, true}) {
     Connection c;
     ASSERT_TRUE(c.Open(dir.path(), 6));
@@ -553,12 +562,8 @@ TEST(WatchList, RefusalNotesCountOnlyAsTheirFolderUsersAndSayWhose) {
   EXPECT_EQ(symlink((ann + "/1.refused").c_str(), (ann + "/5.refused").c_str()), 0);
   note(taken + "/3.refused", "in a folder made ahead for user 4243", 4242);
   // A socket there would be listed, and attached to, as that user's node.
-  const int planted = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s/6", taken.c_str());
-  ASSERT_EQ(bind(planted, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  listen(planted, 2);
+  const int planted = ListeningAt(taken + "/6");
+  ASSERT_GE(planted, 0);
   note(root + "/4.refused", "root's own", 0);
   const std::vector<ListedNode> listed = ListNodes(nodes, 100);
   ASSERT_EQ(listed.size(), 2u);
