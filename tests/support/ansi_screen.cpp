@@ -79,10 +79,8 @@ void AnsiScreen::Put(std::uint8_t ch) {
 void AnsiScreen::RunSequence(char final, const std::string& params) {
   const std::vector<int> n = Numbers(params);
   if (params.starts_with("?")) {
-    if ((final == 'h' || final == 'l') && n.size() == 1 && n[0] == 2004) {
-      bracketedPaste_ = final == 'h';
-      return;
-    }
+    // Bracketed paste on or off: nothing a screen shows.
+    if ((final == 'h' || final == 'l') && n.size() == 1 && n[0] == 2004) return;
     unknown_.push_back("[" + params + final);
     return;
   }

@@ -6,7 +6,8 @@
 // and homes the cursor, as BBS terminals do), ESC[K, ESC[A/B/C/D with
 // counts (clamped at the edges), ESC[s / ESC[u, SGR 0, 1, 5, 30-37, 40-47,
 // backspace (moves left), CR, LF (scrolls at the bottom), form feed (clears),
-// bell (counted), ESC[?2004h / ESC[?2004l (bracketed paste on and off). Text wraps at the right edge. Any other escape sequence is
+// bell (counted), ESC[?2004h / ESC[?2004l (bracketed paste on and off, which
+// show nothing). Text wraps at the right edge. Any other escape sequence is
 // kept in unknownSequences so that a test can insist there are none.
 #pragma once
 #include <cstdint>
@@ -40,7 +41,6 @@ class AnsiScreen {
   int columns() const { return columns_; }
   int bells() const { return bells_; }
   int currentColor() const { return Pc(foreground_, bold_); }
-  bool bracketedPaste() const { return bracketedPaste_; }
   const std::vector<std::string>& unknownSequences() const { return unknown_; }
 
  private:
@@ -57,7 +57,6 @@ class AnsiScreen {
   int foreground_ = 7, background_ = 0;  // ANSI colour indexes 0..7
   bool bold_ = false, blink_ = false;
   bool homeOnClear_ = true;
-  bool bracketedPaste_ = false;
   int bells_ = 0;
   std::vector<std::string> unknown_;
   // An escape sequence being read: 0 none, 1 after ESC, 2 after ESC [.
