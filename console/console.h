@@ -23,9 +23,9 @@
 // `host::WaitUntil`, 100 ms after each of its bytes (a terminal multiplexer's escape time;
 // `JACKPOTR_ESCAPE_TIME`), so an idle line costs nothing more; the sysop's key during that wait is
 // taken first and the wait goes on. DEL is a backspace; a bracketed paste types, but only ENTER
-// answers. An LF that is the first thing the caller sends once the game has spoken reaches the
-// console as LF: a prompt takes it as ENTER, the once-a-day wait as the late rest of the Enter that
-// started the door.
+// answers (an ANSI caller's terminal is asked to bracket pastes for the visit). An LF that is the
+// first thing the caller sends once the game has spoken reaches the console as LF: a prompt takes
+// it as ENTER, the once-a-day wait as the late rest of the Enter that started the door.
 //
 // Midnight:
 //
@@ -68,16 +68,22 @@ void MoveTo(Door& door, int row, int column);
 // ---- Keys ----
 // The caller's next key, "" when none has come whole. A key a terminal sends
 // as an escape sequence (cursor, editing and function keys: ESC [ ... final
-// byte, ESC O and one byte) is one key, its whole sequence as its text, which
-// begins with ESC: no prompt has a use for it. A sequence cut between two
-// reads is waited for (kEscapeTimeMs after each of its bytes, or
-// JACKPOTR_ESCAPE_TIME) without spinning, and while the sysop has a key
-// waiting the wait goes on at the next call; a sequence whose rest never comes
-// is dropped whole, ESC alone is the Escape key. DEL is a backspace. A
+// byte, ESC O and one byte, the Linux console's ESC [ [ and one byte) is one
+// key, its whole sequence as its text, which begins with ESC: no prompt has a
+// use for it. A sequence cut between two reads is waited for (kEscapeTimeMs
+// after each of its bytes, or JACKPOTR_ESCAPE_TIME) without spinning, and
+// while the sysop has a key waiting the wait goes on at the next call; a
+// sequence whose rest never comes is dropped whole, ESC alone is the Escape
+// key. DEL is a backspace. A
 // bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) types its characters; its line
 // ends and other control characters are dropped, so only ENTER answers.
 std::string TakeCallerKey(Door& door);
 inline constexpr std::int64_t kEscapeTimeMs = 100;
+// Asks the caller's terminal to bracket what is pasted (ESC [ ? 2004 h), once
+// the visit is remote and in an ANSI mode; a text-only caller gets no
+// sequence. Every way out asks it to stop before the line goes back to the
+// BBS (console/leaving.h).
+void AskForPasteMarks(Door& door);
 
 // ---- Input, paging and time limits ----
 void GetInput(Door& door);

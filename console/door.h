@@ -82,6 +82,7 @@ struct ConsoleState {
     std::int64_t restDeadlineMs = 0;  // until when the rest of a cut sequence is waited for
     bool pasting = false;             // inside a bracketed paste
     std::int64_t quietSinceMs = -1;   // a paste's line found empty since then; -1 while bytes come
+    bool pasteMarksOn = false;        // the caller's terminal was asked to bracket pastes
   } callerKeys;
 
   bool redrawNeeded = false;

@@ -127,7 +127,10 @@ void ErrorExit(Door& door, const std::string& detail) {
   pc::ClearLocalScreen();
   pc::WriteAtCursor(door.visit.errorText, 7, false);
   if (!detail.empty()) pc::WriteAtCursor(detail, 7, false);
-  if (door.port != nullptr) door.port->Close();
+  if (door.port != nullptr) {
+    StopPasteMarks(door);
+    door.port->Close();
+  }
   EndProgram(door);
 }
 
@@ -173,7 +176,9 @@ void SaveVisit(Door& door) {
 }
 
 void ClosePort(Door& door) {
-  if (door.visit.localMode == 0 && door.port != nullptr) door.port->Close();
+  if (door.visit.localMode != 0 || door.port == nullptr) return;
+  StopPasteMarks(door);
+  door.port->Close();
 }
 
 void BlankStatusRows(Door& door) {

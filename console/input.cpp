@@ -242,8 +242,11 @@ void CheckTime(Door& door) {
   } else {
     SendRaw(door, con.crText + con.lfText);
   }
-  SendRaw(door, "** You have" + SignedNumberText(minutes) + " minutes remaining! **" + con.crText +
-                    con.lfText + "\a");
+  // On the last row a line end would scroll the screen under the saved
+  // cursor (a page length as long as the screen): the warning ends where it
+  // stands, and the cursor goes back into the field the caller types in.
+  const std::string line_end = con.ansiMode ? "" : con.crText + con.lfText;
+  SendRaw(door, "** You have" + SignedNumberText(minutes) + " minutes remaining! **" + line_end + "\a");
   SendRaw(door, con.ansiMode ? con.escPrefix + "[u" : con.crText + con.lfText);
 }
 

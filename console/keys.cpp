@@ -22,6 +22,8 @@ constexpr std::int64_t kMaxEscapeTimeMs = 10000;
 constexpr std::size_t kMaxSequence = 32;
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
+constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
+constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
 
 // How long the rest of a cut sequence is waited for after each of its bytes:
 // the sysop's JACKPOTR_ESCAPE_TIME in milliseconds for a line that stutters,
@@ -52,20 +54,28 @@ struct Found {
   std::size_t length;  // of the key, or of the broken start to drop
 };
 
+// A sequence of a fixed length: its first length - 1 bytes, then any byte
+// but a control, which breaks it off.
+Found FixedKey(std::string_view bytes, std::size_t length) {
+  if (bytes.size() < length) return {Scan::NeedMore, 0};
+  return IsControl(bytes[length - 1]) ? Found{Scan::Broken, length - 1} : Found{Scan::Key, length};
+}
+
 // The first key of bytes: a character; ESC alone (what follows it is a key of
 // its own); a CSI sequence, ESC [ and parameter and intermediate bytes
 // (0x20-0x3F) up to its final byte (0x40-0x7E); an SS3 sequence, ESC O and
-// one byte. A control character inside a sequence breaks it off: the start
-// is dropped, the control is a key of its own.
+// one byte; the Linux console's F1-F5, ESC [ [ and one byte (its second [
+// would otherwise end a CSI sequence and leave the letter to type). A
+// control character inside a sequence breaks it off: the start is dropped,
+// the control is a key of its own.
 Found FirstKey(std::string_view bytes) {
   if (bytes.empty()) return {Scan::NeedMore, 0};
   if (bytes[0] != kEsc) return {Scan::Key, 1};
   if (bytes.size() == 1) return {Scan::NeedMore, 0};
-  if (bytes[1] == 'O') {
-    if (bytes.size() == 2) return {Scan::NeedMore, 0};
-    return IsControl(bytes[2]) ? Found{Scan::Broken, 2} : Found{Scan::Key, 3};
-  }
+  if (bytes[1] == 'O') return FixedKey(bytes, 3);
   if (bytes[1] != '[') return {Scan::Key, 1};
+  if (bytes.size() == 2) return {Scan::NeedMore, 0};
+  if (bytes[2] == '[') return FixedKey(bytes, 4);
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c >= 0x40 && c <= 0x7E) return {Scan::Key, i + 1};
@@ -133,4 +143,19 @@ std::string TakeCallerKey(Door& door) {
     if (keys.pasting && key.size() == 1 && IsControl(key[0])) continue;
     return AsTyped(key);
   }
+}
+
+void AskForPasteMarks(Door& door) {
+  auto& keys = door.con.callerKeys;
+  if (!Remote(door) || door.port == nullptr || !door.con.ansiMode || keys.pasteMarksOn) return;
+  keys.pasteMarksOn = true;
+  SendRaw(door, kPasteMarksOn);
+}
+
+void StopPasteMarks(Door& door) {
+  auto& keys = door.con.callerKeys;
+  if (!keys.pasteMarksOn || door.port == nullptr) return;
+  keys.pasteMarksOn = false;
+  // Straight to the port: a line that fails here is already on its way out.
+  door.port->WriteLast(kPasteMarksOff);
 }

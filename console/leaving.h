@@ -51,8 +51,11 @@ void SaveVisit(Door& door);
 // "ERROR: Writing to " and the port are logged with a line naming the real
 // line after it, and the program ends.
 [[noreturn]] void WriteFailure(Door& door);
-// SerialClose on a remote visit.
+// SerialClose on a remote visit, the terminal's paste marks off first.
 void ClosePort(Door& door);
+// Asks the caller's terminal to stop bracketing pastes, if it was asked to:
+// straight to the port, since a way out is under way.
+void StopPasteMarks(Door& door);
 // Rows 24 and 25 blank in attribute 7 and the cursor on row 23 (local screen on).
 void BlankStatusRows(Door& door);
 // Local colour back to 7 on 0, then the program ends (exit code 0).

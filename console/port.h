@@ -9,6 +9,9 @@ class CallerPort {
  public:
   virtual ~CallerPort() = default;
   virtual void Write(std::string_view bytes) = 0;  // SerialWrite
+  // The visit's last bytes, which put the caller's terminal back as the BBS
+  // gave it: sent also on a hang-up's way out, while the line is still there.
+  virtual void WriteLast(std::string_view bytes) { Write(bytes); }
   virtual bool InputEmpty() = 0;                   // SerialInputEmpty
   virtual std::string Read(int count) = 0;         // SerialRead
   virtual bool CarrierDetect() = 0;

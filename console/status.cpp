@@ -20,6 +20,15 @@ struct ChatLine {
   int column = 0;
 };
 
+// What types in chat: a character, ENTER or a backspace. Any other control
+// (ESC above all: ESC c resets the caller's terminal) would reach the
+// caller's terminal raw, so it types nothing, as at every prompt.
+bool TypesInChat(const std::string& key) {
+  if (key.size() != 1) return false;
+  const auto byte = static_cast<unsigned char>(key[0]);
+  return key == "\r" || key == "\b" || (byte >= ' ' && byte != 0x7F);
+}
+
 void ChatCharacter(Door& door, std::string c, std::uint8_t color, ChatLine& line) {
   auto& con = door.con;
   if (c == "\b") {
@@ -147,9 +156,9 @@ void SysopChat(Door& door) {
   for (;;) {
     CheckCarrier(door);
     if (const std::string key = TakeCallerKey(door); !key.empty()) {
-      // A key of a sequence types nothing; a lone LF, as the caller's first
-      // key, is the Enter key.
-      if (key.size() == 1) ChatCharacter(door, key == "\n" ? "\r" : key, 7, line);
+      // A lone LF, as the caller's first key, is the Enter key.
+      const std::string typed = key == "\n" ? "\r" : key;
+      if (TypesInChat(typed)) ChatCharacter(door, typed, 7, line);
       continue;
     }
     CheckCarrier(door);
@@ -159,8 +168,7 @@ void SysopChat(Door& door) {
       host::WaitUntil(host::kNoDeadline);
       continue;
     }
-    if (key[0] == '\0') continue;  // function keys are not characters
-    ChatCharacter(door, key, 15, line);
+    if (TypesInChat(key)) ChatCharacter(door, key, 15, line);
   }
   line.word.clear();
   con.timeFrozen = false;

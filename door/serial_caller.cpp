@@ -68,6 +68,13 @@ void SerialCaller::Write(std::string_view bytes) {
   driver_.SerialWrite(bytes);
 }
 
+void SerialCaller::WriteLast(std::string_view bytes) {
+  ownError_ = 0;
+  // Past the driver, straight onto the line: after a hang-up signal the
+  // driver's line swallows what is sent.
+  if (line_ != nullptr) line_->SendLast(bytes);
+}
+
 bool SerialCaller::InputEmpty() {
   ownError_ = 0;
   return driver_.SerialInputEmpty() != serial::kFalse;

@@ -57,6 +57,7 @@ class SerialCaller final : public CallerPort {
   serial::SerialDriver& driver() { return driver_; }
 
   void Write(std::string_view bytes) override;
+  void WriteLast(std::string_view bytes) override;
   bool InputEmpty() override;
   std::string Read(int count) override;
   bool CarrierDetect() override;

@@ -91,6 +91,7 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& dr
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
   const host::Charset charset = caller.SettleCharset(door.con.ansiMode);
+  AskForPasteMarks(door);
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
   auto& facts = door.facts;

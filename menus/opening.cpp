@@ -50,6 +50,7 @@ void AskDisplayMode(Door& door) {
   } while (con.inputText.empty());
   if (con.inputText == "1") SetColorMode(door);
   if (con.inputText == "2") SetMonoAnsiMode(door);
+  AskForPasteMarks(door);
   // The caller's screen is cleared the text-only way, whatever was chosen;
   // a terminal that now gets ANSI is also cleared and homed the ANSI way,
   // since most leave the cursor where it was on a form feed.

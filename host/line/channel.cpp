@@ -145,6 +145,12 @@ void Channel::SendByte(std::uint8_t byte) {
   if (OutputWaiting() >= kBurstBytes && stuck_since_ms_ < 0) WriteSome();
 }
 
+void Channel::SendLast(std::string_view bytes) {
+  if (lost_ || finished_) return;
+  Encode(bytes);
+  WriteSome();
+}
+
 void Channel::WriteSome() {
   if (output_head_ >= output_.size()) {
     stuck_since_ms_ = -1;

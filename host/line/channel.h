@@ -138,6 +138,11 @@ class Channel : public WakeSource {
   // descriptor takes nothing (the transmit register stays busy).
   bool ReadyToSend();
   void SendByte(std::uint8_t byte);
+  // The visit's last bytes, which put the caller's terminal back as the BBS
+  // gave it: they leave also after a hang-up signal, while the line itself
+  // is still there (a BBS that ends the door and keeps the caller), in one
+  // try that never waits.
+  void SendLast(std::string_view bytes);
   // Waits until the descriptor takes output or deadline_ms (NowMs scale)
   // passes; under the virtual clock the clock moves instead.
   void WaitForRoom(std::int64_t deadline_ms);

@@ -210,7 +210,8 @@ TEST(Time, WarningsAtTwoOneAndZeroMinutesThenTheLimit) {
   const auto now = pc::TimeToSeconds(host::TimeText());
   b.door.visit.visitEnd = now + 150;
   CheckTime(b.door);
-  EXPECT_NE(b.port.sent.find(ESC + "[s" + ESC + "[23;1H** You have 2 minutes remaining! **\r\n\a" + ESC + "[u"),
+  // No line end after it: on the last row one would scroll the screen.
+  EXPECT_NE(b.port.sent.find(ESC + "[s" + ESC + "[23;1H** You have 2 minutes remaining! **\a" + ESC + "[u"),
             std::string::npos);
   host::clock::Advance(40 * 1000);
   CheckTime(b.door);
@@ -619,11 +620,16 @@ TEST(CallerKeys, SequencesAreOneKeyAndTypeNothing) {
       {"F1-F12 (CSI)", ESC + "[11~" + ESC + "[12~" + ESC + "[13~" + ESC + "[14~" + ESC + "[15~" + ESC + "[17~" +
                            ESC + "[18~" + ESC + "[19~" + ESC + "[20~" + ESC + "[21~" + ESC + "[23~" + ESC + "[24~"},
       {"with modifiers", ESC + "[1;5A" + ESC + "[1;2P" + ESC + "[15;3~" + ESC + "[1;5H"},
+      {"F1 (Linux console)", ESC + "[[A"},
+      {"F2 (Linux console)", ESC + "[[B"},
+      {"F3 (Linux console)", ESC + "[[C"},
+      {"F4 (Linux console)", ESC + "[[D"},
+      {"F5 (Linux console)", ESC + "[[E"},
   };
   for (const auto& [name, sequence] : keys) {
     SCOPED_TRACE(name);
     Bench b;
-    b.door.con.allowedKeys = "0123456789[]~;@ABCDFHKOPQRSUV";
+    b.door.con.allowedKeys = "0123456789[]~;@ABCDEFHKOPQRSUV";
     b.port.incoming = "1" + sequence + "2\r";
     GetInput(b.door);
     EXPECT_EQ(b.door.con.inputText, "12");
@@ -642,27 +648,28 @@ TEST(CallerKeys, DeleteErasesAsBackspaceDoesAndEscapeAloneStaysAKey) {
   EXPECT_EQ(b.port.sent, ESC + "[0;37;40m$12\b \b34");
 }
 
-// The rest of a sequence cut between two reads is waited for, the escape
-// time after each of its bytes; what comes later is a key of its own.
+// The rest of a sequence cut between two reads is waited for 100 ms after
+// each of its bytes (the documented figure, written out here); what comes
+// later is a key of its own.
 TEST(CallerKeys, ACutSequenceIsWaitedForTheEscapeTime) {
   struct Case {
     const char* name;
     std::vector<PiecesPort::Piece> pieces;
     std::string input;
   };
-  const std::int64_t t = kEscapeTimeMs;
   for (const Case& c : std::vector<Case>{
-           {"rest soon", {{0, "1" + ESC + "[1"}, {t - 1, "5~2\r"}}, "12"},
-           {"each byte soon", {{0, "1" + ESC}, {t - 1, "["}, {2 * t - 2, "1"}, {3 * t - 3, "5"}, {4 * t - 4, "~2\r"}}, "12"},
-           {"SS3 cut after ESC O", {{0, "1" + ESC + "O"}, {t - 1, "P2\r"}}, "12"},
-           {"rest too late: dropped whole", {{0, "1" + ESC + "[1"}, {t + 1000, "5~2\r"}}, "152"},
-           {"ESC alone, then a key", {{0, "1" + ESC}, {t + 1000, "[2\r"}}, "1[2"},
+           {"rest at 90 ms", {{0, "1" + ESC + "[1"}, {90, "5~2\r"}}, "12"},
+           {"each byte 90 ms after the last", {{0, "1" + ESC}, {90, "["}, {180, "1"}, {270, "5"}, {360, "~2\r"}}, "12"},
+           {"SS3 cut after ESC O", {{0, "1" + ESC + "O"}, {90, "P2\r"}}, "12"},
+           {"Linux console F5 cut after ESC [ [", {{0, "1" + ESC + "[["}, {90, "E2\r"}}, "12"},
+           {"rest at 150 ms: dropped whole", {{0, "1" + ESC + "[1"}, {150, "5~2\r"}}, "152"},
+           {"ESC alone, then a key", {{0, "1" + ESC}, {150, "[2\r"}}, "1[2"},
        }) {
     SCOPED_TRACE(c.name);
     Bench b;
     PiecesPort port(c.pieces);
     b.door.port = &port;
-    b.door.con.allowedKeys = "0123456789[";
+    b.door.con.allowedKeys = "0123456789[E";
     const std::int64_t started = host::NowMs();
     GetInput(b.door);
     EXPECT_EQ(b.door.con.inputText, c.input);
@@ -670,6 +677,28 @@ TEST(CallerKeys, ACutSequenceIsWaitedForTheEscapeTime) {
     // the pieces are no wake source, so a late one is seen at the next check.
     EXPECT_LT(host::NowMs() - started, 180 * 1000);
   }
+}
+
+// ESC whose rest never comes is handed up as the Escape key once the escape
+// time has passed, and what comes later is a key of its own.
+TEST(CallerKeys, ALoneEscIsTheEscapeKeyAfterTheEscapeTime) {
+  Bench b;
+  PiecesPort port({{0, ESC}, {150, "x"}});
+  b.door.port = &port;
+  const std::int64_t started = host::NowMs();
+  std::vector<std::pair<std::string, std::int64_t>> keys;  // each key and when it came
+  while (host::NowMs() - started < 1000) {
+    const std::string key = TakeCallerKey(b.door);
+    if (key.empty())
+      host::WaitUntil(host::NowMs() + 10);
+    else
+      keys.emplace_back(key, host::NowMs() - started);
+  }
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].first, ESC);
+  EXPECT_GE(keys[0].second, 100);
+  EXPECT_LT(keys[0].second, 150);
+  EXPECT_EQ(keys[1].first, "x");
 }
 
 // A sysop's key during the wait for a sequence's rest acts at once, and the
@@ -707,6 +736,45 @@ TEST(CallerKeys, APasteTypesButOnlyEnterAnswers) {
   }
 }
 
+// A caller in an ANSI mode is asked once to mark what is pasted; a text-only
+// caller and a local visit get no sequence. Every way out of the visit asks
+// the terminal to stop, last before the port closes, so the BBS gets the
+// line back as it was.
+TEST(CallerKeys, PasteMarksAreAskedForInAnsiAndStoppedAtEveryWayOut) {
+  const std::string on = ESC + "[?2004h", off = ESC + "[?2004l";
+  {
+    Bench text;
+    SetTextMode(text.door);
+    AskForPasteMarks(text.door);
+    Bench local(false);
+    AskForPasteMarks(local.door);
+    EXPECT_TRUE(EndsVisit([&] { ForceReturn(text.door); }));
+    EXPECT_EQ(text.port.sent.find(ESC), std::string::npos);
+    EXPECT_EQ(local.port.sent, "");
+  }
+  const std::vector<std::pair<const char*, std::function<void(Bench&)>>> ways_out = {
+      {"goodbye", [](Bench& b) { CloseDoor(b.door); }},
+      {"sysop's return", [](Bench& b) { ForceReturn(b.door); }},
+      {"idle limit", [](Bench& b) { GetInput(b.door); }},
+      {"time limit", [](Bench& b) { b.door.visit.visitEnd -= 2 * 60 * 60; CheckTime(b.door); }},
+      {"hang-up", [](Bench& b) { b.port.carrier = false; CheckCarrier(b.door); }},
+      {"error trap", [](Bench& b) { ErrorTrap(b.door, 62, 0); }},
+      {"error exit", [](Bench& b) { b.door.visit.errorText = "Error: x"; ErrorExit(b.door); }},
+  };
+  for (const auto& [name, way_out] : ways_out) {
+    SCOPED_TRACE(name);
+    Bench b;
+    AskForPasteMarks(b.door);
+    AskForPasteMarks(b.door);
+    EXPECT_EQ(b.port.sent, on);
+    EndsVisit([&] { way_out(b); });
+    EXPECT_TRUE(b.port.closed);
+    ASSERT_GE(b.port.sent.size(), off.size());
+    EXPECT_EQ(b.port.sent.substr(b.port.sent.size() - off.size()), off);
+    EXPECT_EQ(b.port.sent.find(off), b.port.sent.size() - off.size());  // once
+  }
+}
+
 // A byte is the same key whether it comes with nothing held before it or
 // held behind an ESC (whose next byte makes the ESC a key of its own): DEL
 // is a backspace either way, every other byte itself.
@@ -735,6 +803,7 @@ TEST(CallerKeys, TheKeysAreTheSameWhereverTheLineCutsThem) {
       {"5\x7f" "5\r", {"5", "\b", "5", "\r"}},
       {"1" + ESC + "[A2", {"1", ESC + "[A", "2"}},
       {ESC + "OP\x7f", {ESC + "OP", "\b"}},
+      {"1" + ESC + "[[E2", {"1", ESC + "[[E", "2"}},  // the Linux console's F5
       {ESC + "[1\r5", {"\r", "5"}},  // a control breaks the sequence off
       {ESC + "[200~1\r\x7f" "2" + ESC + "[201~\r", {"1", "2", "\r"}},  // a paste types no control
       {"\xC3\xA9\xFF\n", {"\xC3", "\xA9", "\xFF", "\n"}},
@@ -760,15 +829,17 @@ TEST(CallerKeys, TheKeysAreTheSameWhereverTheLineCutsThem) {
 }
 
 // Chat takes the caller's keys through the same way: a sequence types
-// nothing, DEL erases.
+// nothing, DEL erases; neither does ESC alone (ESC c would reset the
+// caller's terminal) nor any other control but ENTER and backspace.
 TEST(CallerKeys, ChatTakesTheSameKeys) {
   Bench b;
-  b.port.incoming = "ab" + ESC + "[D" + ESC + "OPc\x7f" "d";
+  b.port.incoming = "ab" + ESC + "[D" + ESC + "OPc\x7f" "d" + ESC + "c\x0e\t\ae\r";
   host::keyboard::Type("\x1b");
   SysopChat(b.door);
-  EXPECT_NE(b.port.sent.find("abc\b \bd"), std::string::npos) << b.port.sent;
+  EXPECT_NE(b.port.sent.find("abc\b \bdce\r\n"), std::string::npos) << testing::PrintToString(b.port.sent);
   EXPECT_EQ(b.port.sent.find("[D"), std::string::npos);
   EXPECT_EQ(b.port.sent.find("OP"), std::string::npos);
+  EXPECT_EQ(b.port.sent.find(ESC + "c"), std::string::npos);
 }
 
 // The once-a-day wait: a late LF (the rest of the Enter that started the

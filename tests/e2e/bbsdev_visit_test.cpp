@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "host/hardware/keyboard.h"
+#include "host/watch/client.h"
+#include "support/ansi_screen.h"
 #include "support/caller.h"
 #include "support/test_support.h"
 
@@ -13,9 +16,9 @@ using namespace testing_support;
 
 namespace {
 
-std::string BbsDev(const std::string& encoding, const std::string& logoff) {
-  return "1.0\r\nsocket\r\n3\r\njane doe\r\nuser-key-1\r\n80\r\n24\r\nY\r\nN\r\n1.318\r\n" + logoff + "\r\n" +
-         encoding + "\r\nen\r\nENiGMA 1/2 0.3.0\r\nTest BBS\r\nSysop\r\n100\r\n1\r\nN\r\n";
+std::string BbsDev(const std::string& encoding, const std::string& logoff, const std::string& height = "24") {
+  return "1.0\r\nsocket\r\n3\r\njane doe\r\nuser-key-1\r\n80\r\n" + height + "\r\nY\r\nN\r\n1.318\r\n" + logoff +
+         "\r\n" + encoding + "\r\nen\r\nENiGMA 1/2 0.3.0\r\nTest BBS\r\nSysop\r\n100\r\n1\r\nN\r\n";
 }
 
 }  // namespace
@@ -82,4 +85,53 @@ TEST(BbsDevVisit, ABrokenFileSendsNothingAndLogsTheLine) {
   EXPECT_TRUE(ReadFile(dir.path() + "/JackPotr.ERR")
                   .starts_with("Error: BBS Info file '" + drop + "' line 8: 'yes' is not Y or N on 12-15-2026 at "))
       << ReadFile(dir.path() + "/JackPotr.ERR");
+}
+
+// An 80x25 caller whose board gives the page length 25: the time warning
+// goes on the last row and must not scroll the game screen, and the cursor
+// goes back into the bet field, where the next digits land. The sysop's
+// cursor-down key (through the node's watch socket) brings the warning at
+// the bet prompt, whatever the machine's speed.
+TEST(BbsDevVisit, TheTimeWarningOnTheLastRowScrollsNothing) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "Test BBS");
+  const std::string drop = dir.path() + "/BBSDEV.DRP";
+  WriteFile(drop, BbsDev("IBM437", "2026-12-15T10:07:30Z", "25"));  // seven and a half minutes
+  const std::string watch_dir = dir.path() + "/nodes";
+  Caller caller(dir.path(), {"JACKPOTR.CFG"},
+                {"BBSDEV_DRP=" + drop, "TZ=UTC", "JACKPOTR_PACE=off", "JACKPOTR_WATCH_DIR=" + watch_dir});
+  ASSERT_NO_FATAL_FAILURE(ToFirstBet(caller));
+  ASSERT_TRUE(caller.Expect(" $"));
+  AnsiScreen before(25, 80);
+  before.Feed(caller.received());
+  ASSERT_TRUE(before.unknownSequences().empty());
+  const int row = before.cursorRow(), column = before.cursorColumn();
+
+  host::watch::Connection sysop;
+  ASSERT_TRUE(sysop.Open(watch_dir, 1)) << sysop.problem();
+  // The first key only turns the node's local screen on (line 19: off).
+  sysop.SendKey(host::keyboard::Extended(host::keyboard::kDown));
+  sysop.SendKey(host::keyboard::Extended(host::keyboard::kDown));  // five minutes less: under three left
+  ASSERT_TRUE(caller.Expect(" minutes remaining! **"));
+  ASSERT_TRUE(caller.Expect("\x1b[u"));
+  caller.Send("25");
+  ASSERT_TRUE(caller.Expect("25"));
+
+  AnsiScreen after(25, 80);
+  after.Feed(caller.received());
+  const std::string warning = after.Row(25).substr(0, 35);
+  EXPECT_TRUE(warning == "** You have 2 minutes remaining! **" || warning == "** You have 1 minutes remaining! **")
+      << after.Row(25);
+  EXPECT_EQ(after.Row(25).substr(35), before.Row(25).substr(35));
+  for (int r = 1; r <= 24; ++r) {
+    std::string expected = before.Row(r);
+    if (r == row) expected.replace(static_cast<std::size_t>(column - 1), 2, "25");
+    EXPECT_EQ(after.Row(r), expected) << "row " << r;
+  }
+  EXPECT_EQ(after.cursorRow(), row);
+  EXPECT_EQ(after.cursorColumn(), column + 2);
+  caller.Send("\x7f\x7f");
+  ASSERT_NO_FATAL_FAILURE(QuitAtTheBet(caller));
+  EXPECT_EQ(caller.Wait(), 0);
 }

@@ -49,6 +49,7 @@ std::vector<Row> Rows() {
       Ignored("F1-F12, CSI ~", ESC + "[11~" + ESC + "[12~" + ESC + "[13~" + ESC + "[14~" + ESC + "[15~" + ESC +
                                    "[17~" + ESC + "[18~" + ESC + "[19~" + ESC + "[20~" + ESC + "[21~" + ESC +
                                    "[23~" + ESC + "[24~"),
+      Ignored("F1-F5, Linux console", ESC + "[[A" + ESC + "[[B" + ESC + "[[C" + ESC + "[[D" + ESC + "[[E"),
       Ignored("arrows", ESC + "[A" + ESC + "[B" + ESC + "[C" + ESC + "[D"),
       Ignored("arrows, SS3", ESC + "OA" + ESC + "OB" + ESC + "OC" + ESC + "OD"),
       Ignored("Home, End", ESC + "[H" + ESC + "[K" + ESC + "[F" + ESC + "[1~" + ESC + "[4~" + ESC + "OH" + ESC + "OF"),

@@ -84,6 +84,56 @@ TEST(RemoteVisit, EveryDropFileFormatOnASocket) {
   }
 }
 
+// A caller in an ANSI mode, from the start or from the display question on,
+// has the terminal mark pastes for the rest of the visit; the mark is taken
+// back as the last thing sent, also when the BBS hangs the visit up.
+TEST(RemoteVisit, TheTerminalMarksPastesOnlyWhileTheVisitRuns) {
+  const std::string on = "\x1b[?2004h", off = "\x1b[?2004l";
+  const std::vector<Format> formats = Formats();
+  const Format& ansi = formats.back();  // door32.sys
+  const Format& text = formats[4];      // SFDOORS.DAT, text only
+  for (const char* way : {"ANSI from the start", "ANSI chosen", "hang-up"}) {
+    SCOPED_TRACE(way);
+    const Format& format = std::string(way) == "ANSI chosen" ? text : ansi;
+    ScratchDirectory dir;
+    WriteFirstScoreFile(dir.path());
+    WriteConfiguration(dir.path(), "Test BBS");
+    WriteFile(dir.path() + "/" + format.file, format.bytes);
+    Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/" + format.file},
+                  {"JACKPOTR_PACE=off", "JACKPOTR_CHANNEL=socket:3"});
+    ASSERT_TRUE(caller.Expect("] to continue..."));
+    std::size_t asked_from = 0;  // where the display question ended
+    caller.Send("\r");
+    if (format.text_mode) {
+      ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3): "));
+      EXPECT_EQ(caller.received().find('\x1b'), std::string::npos);
+      asked_from = caller.received().size();
+      caller.Send("1\r");
+    }
+    ASSERT_TRUE(caller.Expect("Command "));
+    const std::size_t marked = caller.received().find(on);
+    ASSERT_NE(marked, std::string::npos);
+    if (format.text_mode) {
+      EXPECT_GT(marked, asked_from);  // once the choice is made
+    } else {
+      EXPECT_EQ(marked, 0u);  // before the first screen
+    }
+    caller.Send("p\r");
+    ASSERT_TRUE(caller.Expect("] to continue..."));  // the stake
+    caller.Send("\r");
+    ASSERT_TRUE(caller.Expect("Place Your Bet "));
+    if (std::string(way) == "hang-up") {
+      caller.Signal(SIGHUP);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(QuitAtTheBet(caller));
+    }
+    ASSERT_TRUE(caller.Expect(off));
+    EXPECT_EQ(caller.Wait(), 0);
+    EXPECT_FALSE(caller.Expect("\x1b", 500));  // nothing after it
+    EXPECT_EQ(caller.received().find(on, marked + 1), std::string::npos);  // asked once
+  }
+}
+
 TEST(RemoteVisit, CookedPseudoTerminalOnStandardIo) {
   ScratchDirectory dir;
   WriteFirstScoreFile(dir.path());

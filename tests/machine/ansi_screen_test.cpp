@@ -46,7 +46,7 @@ TEST(AnsiScreenModel, ControlCharactersWrapScrollAndClear) {
   s.Feed("\f" "\xDB");
   EXPECT_EQ(s.Row(1), "\xDB    ");
   EXPECT_EQ(s.Row(3), "     ");
-  s.Feed("\x1b[2J\x1b[7q");
+  s.Feed("\x1b[2J\x1b[?2004h\x1b[?2004l\x1b[7q");  // paste marks show nothing
   EXPECT_EQ(s.Row(1), "     ");
   ASSERT_EQ(s.unknownSequences().size(), 1u);
   EXPECT_EQ(s.unknownSequences()[0], "[7q");

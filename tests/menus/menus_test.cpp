@@ -282,7 +282,9 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
     EXPECT_EQ(Count(to_pause, "\r\n"), 7u);
     EXPECT_EQ(to_pause.find("\r\n\r\n"), to_pause.size() - 8);
     const std::string after = sent.substr(sent.find("continue...") + 11);
-    const std::string expected_start = "\f" + c.asked_and_echoed + "\f" + c.then;
+    // An ANSI choice also has the terminal mark pastes from now on.
+    const std::string paste_marks = c.ansi ? ESC + "[?2004h" : "";
+    const std::string expected_start = "\f" + c.asked_and_echoed + paste_marks + "\f" + c.then;
     EXPECT_EQ(after.substr(0, expected_start.size()), expected_start);
     EXPECT_EQ(b.door.con.ansiMode, c.ansi);
     EXPECT_EQ(b.door.con.monoLocal, c.mono_local);

@@ -78,6 +78,12 @@ void AnsiScreen::Put(std::uint8_t ch) {
 
 void AnsiScreen::RunSequence(char final, const std::string& params) {
   const std::vector<int> n = Numbers(params);
+  if (params.starts_with("?")) {
+    // Bracketed paste on or off: nothing a screen shows.
+    if ((final == 'h' || final == 'l') && n.size() == 1 && n[0] == 2004) return;
+    unknown_.push_back("[" + params + final);
+    return;
+  }
   switch (final) {
     case 'H':
     case 'f':
@@ -138,7 +144,7 @@ void AnsiScreen::Feed(std::string_view bytes) {
       continue;
     }
     if (state_ == 2) {
-      if ((c >= '0' && c <= '9') || c == ';') {
+      if ((c >= '0' && c <= '9') || c == ';' || (c == '?' && params_.empty())) {
         params_ += c;
       } else {
         state_ = 0;

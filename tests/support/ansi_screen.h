@@ -6,7 +6,8 @@
 // and homes the cursor, as BBS terminals do), ESC[K, ESC[A/B/C/D with
 // counts (clamped at the edges), ESC[s / ESC[u, SGR 0, 1, 5, 30-37, 40-47,
 // backspace (moves left), CR, LF (scrolls at the bottom), form feed (clears),
-// bell (counted). Text wraps at the right edge. Any other escape sequence is
+// bell (counted), ESC[?2004h / ESC[?2004l (bracketed paste on and off, which
+// show nothing). Text wraps at the right edge. Any other escape sequence is
 // kept in unknownSequences so that a test can insist there are none.
 #pragma once
 #include <cstdint>
