@@ -30,14 +30,14 @@ TEST(JpwatchList, ANodeThatDoesNotAnswerKeepsItsLastAnswerUntilItIsSilentTooLong
   };
   const std::int64_t b = kBusyAfterMs;
   const std::vector<Step> steps = {
-      {0, {{3, Playing(3, 500000)}, {5, std::nullopt}}, {{3, Playing(3, 500000), false}, {5, std::nullopt, false}}},
-      {2000, {{3, std::nullopt}, {5, std::nullopt}}, {{3, Playing(3, 500000), false}, {5, std::nullopt, false}}},
-      {b - 1, {{3, std::nullopt}, {5, std::nullopt}}, {{3, Playing(3, 500000), false}, {5, std::nullopt, false}}},
-      {b, {{3, std::nullopt}, {5, std::nullopt}}, {{3, Playing(3, 500000), true}, {5, std::nullopt, true}}},
-      {b + 1000, {{3, Playing(3, 490000)}, {5, std::nullopt}}, {{3, Playing(3, 490000), false}, {5, std::nullopt, true}}},
+      {0, {{3, Playing(3, 500000), {}}, {5, std::nullopt, {}}}, {{3, Playing(3, 500000), false, {}}, {5, std::nullopt, false, {}}}},
+      {2000, {{3, std::nullopt, {}}, {5, std::nullopt, {}}}, {{3, Playing(3, 500000), false, {}}, {5, std::nullopt, false, {}}}},
+      {b - 1, {{3, std::nullopt, {}}, {5, std::nullopt, {}}}, {{3, Playing(3, 500000), false, {}}, {5, std::nullopt, false, {}}}},
+      {b, {{3, std::nullopt, {}}, {5, std::nullopt, {}}}, {{3, Playing(3, 500000), true, {}}, {5, std::nullopt, true, {}}}},
+      {b + 1000, {{3, Playing(3, 490000), {}}, {5, std::nullopt, {}}}, {{3, Playing(3, 490000), false, {}}, {5, std::nullopt, true, {}}}},
       // Node 3's socket went; a new visit there starts from nothing.
-      {b + 2000, {{5, Playing(5, 1)}}, {{5, Playing(5, 1), false}}},
-      {b + 3000, {{3, std::nullopt}, {5, std::nullopt}}, {{3, std::nullopt, false}, {5, Playing(5, 1), false}}},
+      {b + 2000, {{5, Playing(5, 1), {}}}, {{5, Playing(5, 1), false, {}}}},
+      {b + 3000, {{3, std::nullopt, {}}, {5, std::nullopt, {}}}, {{3, std::nullopt, false, {}}, {5, Playing(5, 1), false, {}}}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.atMs);
@@ -52,11 +52,11 @@ TEST(JpwatchList, ANodeThatDoesNotAnswerKeepsItsLastAnswerUntilItIsSilentTooLong
 }
 
 TEST(JpwatchList, LinesOfAPlayingASilentAndABusyNode) {
-  EXPECT_EQ(NodeLine({3, Playing(3, 512000), false}),
+  EXPECT_EQ(NodeLine({3, Playing(3, 512000), false, {}}),
             "    3 Jane Doe            41 Playing: $512,000, turn 3    socket CP437        ");
   // Busy shows none of the facts, which are stale by then.
-  EXPECT_EQ(NodeLine({3, Playing(3, 512000), true}), "    3 (busy)" + std::string(66, ' '));
-  EXPECT_EQ(NodeLine({4, std::nullopt, false}), "    4 (waiting for its answer)" + std::string(48, ' '));
+  EXPECT_EQ(NodeLine({3, Playing(3, 512000), true, {}}), "    3 (busy)" + std::string(66, ' '));
+  EXPECT_EQ(NodeLine({4, std::nullopt, false, {}}), "    4 (waiting for its answer)" + std::string(48, ' '));
 }
 
 TEST(JpwatchList, TheSocketFolderIsShownWholeOrByItsEnd) {
