@@ -2,7 +2,6 @@
 #include "door/check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -253,9 +252,7 @@ void ReportSocketBesideStdio(const DoorVisit& visit, const host::LineChoice& lin
     return;
   }
   // Run from a shell, the socket is not here: say what WWIV's file cannot tell.
-  std::string writer = visit.dropFileLines[4];
-  for (char& c : writer) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (handle >= 3 && writer.starts_with("WWIV"))
+  if (handle >= 3 && NormalizeCommandLine(visit.dropFileLines[4]).starts_with("WWIV"))
     report.Note("WWIV writes its socket on line 2 in its STDIO Exec Mode too, where the caller is on standard "
                 "input and output: there " + fix + " (DOOR32 (Socket)), or the two split the caller's keys");
 }
