@@ -129,8 +129,8 @@ TEST_F(NewSeasonTest, TheFormsF2AsksAndTheSeasonBeginsOnTheWayOut) {
     EXPECT_EQ(ScreenRow(17), "\xB3    F2: a new season (the score file archived, the hall of fame kept)." +
                                  std::string(8, ' ') + "\xB3");
     const std::string summary = SaveSummary(s);
-    EXPECT_EQ(summary.find("\njpsetup: new season: " + dir.path() + "/JACKPOTR.SCO archived as ") != std::string::npos,
-              c.archived)
+    const std::string archived = (std::filesystem::current_path() / "JACKPOTR.SCO").string() + " archived as ";
+    EXPECT_EQ(summary.find("\njpsetup: new season: " + archived) != std::string::npos, c.archived)
         << summary;
   }
 }
