@@ -76,7 +76,8 @@ void ErrorTrap(Door& door, int number, int location) {
   }
   if (IsBulletinStep(location) &&
       (number == host::kPathFileAccessError || number == host::kPathNotFound)) {
-    AppendErrorLog("Error: 'Path Not Found' writing bulletins" + OnDateAtTime());
+    // The path as configured: the sysop finds the bad one at once.
+    AppendErrorLog("Error: 'Path Not Found' writing bulletins to '" + door.currentFileName + "'" + OnDateAtTime());
     return;
   }
   GeneralFailure(door, number, location);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/config_record.h"
@@ -91,6 +92,12 @@ struct DropReading {
   std::optional<host::Charset> charset;
 };
 
+// The error trap's line for a failure the visit does not test for itself.
+std::string GeneralFailureLine(int number, int location) {
+  return std::string(kProductName) + " ERROR" + SignedNumberText(number) + " at line" + SignedNumberText(location) +
+         OnDateAtTime();
+}
+
 DropReading ReadDrop(DoorVisit& visit, Report& report) {
   DropReading reading;
   const char* bbsdev = std::getenv(kBbsDevVariable);
@@ -102,8 +109,8 @@ DropReading ReadDrop(DoorVisit& visit, Report& report) {
     if (from_environment) reading.bbsdev = bbsdev_result;
   } catch (const host::DosError& e) {
     // The visit's error trap logs the general failure line.
-    report.Problem("cannot read the drop file (" + std::string(e.what()) + "); the visit logs: " + kProductName +
-                   " ERROR" + SignedNumberText(e.number()) + " at line 0" + OnDateAtTime());
+    report.Problem("cannot read the drop file (" + std::string(e.what()) + "); the visit logs: " +
+                   GeneralFailureLine(e.number(), 0));
     return reading;
   }
   reading.file = from_environment ? std::string(bbsdev) : visit.dropFilePath;
@@ -118,6 +125,31 @@ DropReading ReadDrop(DoorVisit& visit, Report& report) {
   }
   reading.ok = true;
   return reading;
+}
+
+// The save writes the bulletins after the score file; the first that cannot
+// be written costs both, with one line in the log.
+void ReportBulletins(const GameConfig& config, Report& report) {
+  const std::pair<const char*, const std::string*> bulletins[] = {{"the ANSI bulletin", &config.ansiBulletinPath},
+                                                                  {"the text bulletin", &config.asciiBulletinPath}};
+  for (const auto& [which, bulletin] : bulletins) {
+    const std::string& path = *bulletin;
+    if (path.empty()) continue;
+    std::string problem;
+    try {
+      host::ReplacementTarget(path);
+      problem = host::NewFileProblem(path);
+    } catch (const host::LinkRefused& e) {
+      report.Problem(std::string("Error: ") + e.what() + OnDateAtTime());
+      return;
+    } catch (const host::DosError& e) {
+      problem = e.what();
+    }
+    if (problem.empty()) continue;
+    report.Problem(std::string(which) + " cannot be written: " + problem +
+                   "; the visit logs: Error: 'Path Not Found' writing bulletins to '" + path + "'" + OnDateAtTime());
+    return;
+  }
 }
 
 std::string From(const DropReading& reading, const std::string& where) {
@@ -206,6 +238,25 @@ void ReportStyle(const host::LineChoice& line, const DoorVisit& visit, const Dro
   for (const std::string& note : notes) report.Note(note + " (logged at every visit)");
 }
 
+// A BBS that relays the caller through standard input and output may still
+// write its live socket on DOOR32.SYS line 2 and leave it open in the door
+// (WWIV's STDIO mode): the game would take the socket, the BBS the keys typed
+// there too, and the caller's keys would be split between them.
+void ReportSocketBesideStdio(const DoorVisit& visit, const host::LineChoice& line, double handle, Report& report) {
+  const std::string fix = "set JACKPOTR_CHANNEL=stdio, or run the door in the BBS's socket mode";
+  if (line.kind == host::LineChoice::Kind::Socket) {
+    if (host::StandardInputIsSocketOrPty() && !host::StandardInputIsLine(line))
+      report.Problem("the BBS runs the door on standard input and output and leaves socket:" + NumberText(handle) +
+                     " (DOOR32.SYS line 2) open as well: the game would take the socket while the BBS relays the "
+                     "caller through standard input, and the two would split the caller's keys; " + fix);
+    return;
+  }
+  // Run from a shell, the socket is not here: say what WWIV's file cannot tell.
+  if (handle >= 3 && NormalizeCommandLine(visit.dropFileLines[4]).starts_with("WWIV"))
+    report.Note("WWIV writes its socket on line 2 in its STDIO Exec Mode too, where the caller is on standard "
+                "input and output: there " + fix + " (DOOR32 (Socket)), or the two split the caller's keys");
+}
+
 // Which line the visit would use, and why; then its charset and pacing.
 void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& report) {
   if (visit.callMode == "LOCAL") {
@@ -242,6 +293,7 @@ void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& repo
                    From(reading, "lines 1-2"));
     else
       report.Value("line", host::LineText(line), From(reading, "lines 1-2"));
+    ReportSocketBesideStdio(visit, line, handle, report);
   } else {
     const std::string device = host::LineText(host::SerialDeviceOfPort(number));
     report.Value("line", "stdio when the BBS runs the door on a socket, pipe or pseudo-terminal, else " + device,
@@ -292,12 +344,16 @@ int RunCheck(const std::string& command_tail) {
     ReportVisitValues(visit, reading, board_source, report);
     ReportLine(visit, reading, report);
   }
-  // The score file is looked at, not opened: there, and replaceable at the save.
+  if (config.found) ReportBulletins(config, report);
+  // The score file is looked at, not opened: there, replaceable at the save,
+  // and readable by this user, as the load then reads it.
   if (!pc::FileExists(kScoreFileName))
     report.Problem(std::string("Error: ") + kScoreFileName + " file not found" + OnDateAtTime());
   else if (const std::string problem = host::ReplaceProblem(kScoreFileName); !problem.empty())
     report.Problem(std::string("Error: ") + kScoreFileName + " cannot be saved: " + problem + OnDateAtTime());
   else if (const std::string lock = host::LockFileProblem(kScoreLockFileName); !lock.empty())
     report.Problem(std::string("Error: ") + kScoreFileName + " cannot be saved: " + lock + OnDateAtTime());
+  else if (const std::string unreadable = host::ReadProblem(kScoreFileName); !unreadable.empty())
+    report.Problem(unreadable + "; the visit logs: " + GeneralFailureLine(host::kPathFileAccessError, kStepLoadScores));
   return report.Finish();
 }

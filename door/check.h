@@ -3,7 +3,11 @@
 // BBSDEV_DRP when no drop file is named) as a visit would, and prints each
 // value with the file and line it came from, the line the visit would use and
 // why, the charset and pacing, and every problem with the message the visit
-// would log. It opens no caller's line, score file or error log.
+// would log: also what the visit only fails on once it runs (a bulletin
+// folder that cannot take the bulletin, a score file this user cannot read,
+// a BBS that relays the caller through standard input while it leaves the
+// drop file's socket open too), each asked of the system as this user would
+// be. It opens no caller's line, score file or error log.
 #pragma once
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -179,6 +180,15 @@ const std::vector<std::string_view> kUsageLines = {
     "DOOR batch file command line", "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'", "",
     "Local testing mode command line", "JACKPOTR LOCAL"};
 
+// --help: the usage screen's command lines, and the ways around them.
+const std::vector<std::string_view> kHelpLines = {
+    kUsageLines[0], kUsageLines[1],
+    "JACKPOTR JACKPOTR.CFG   (BBSDEV_DRP='Full pathname to BBSDEV.DRP' in the environment)", "",
+    kUsageLines[3], kUsageLines[4], "",
+    "Dry run: what a visit would read and use, and every problem it would stop at",
+    "JACKPOTR --check JACKPOTR.CFG ['Full pathname to BBS info file']", "",
+    "JACKPOTR --version | --help | -h"};
+
 void ShowUsageScreen() {
   pc::ClearLocalScreen();
   pc::WriteAtCursor("Improper command line!", 7, false);
@@ -259,7 +269,7 @@ void MainFlow(Door& door) {
 int RunJackpotr(const std::string& command_tail) {
   switch (OptionOf(command_tail)) {
     case Option::Version: PrintToStandardOutput({VersionLine("jackpotr")}); return 0;
-    case Option::Help: PrintToStandardOutput(kUsageLines); return 0;
+    case Option::Help: PrintToStandardOutput(kHelpLines); return 0;
     case Option::None: break;
   }
   host::clock::ConfigureFromEnvironment();
@@ -284,6 +294,14 @@ int RunJackpotr(const std::string& command_tail) {
   } restore;
 
   if (line.empty()) {
+    if (!host::display::Attached()) {
+      // No screen to show it on: where a script or a service log sees it,
+      // without the pause meant for reading a screen.
+      std::string text = "Improper command line!\n\n";
+      for (std::string_view usage : kUsageLines) (text += usage) += '\n';
+      std::fputs(text.c_str(), stderr);
+      return 0;
+    }
     ShowUsageScreen();
     return 0;
   }

@@ -205,12 +205,21 @@ class LinkRefused : public DosError {
 std::string ReplacementTarget(std::string_view dos_path);
 
 // Why replacing the file at dos_path whole (a new file beside it, renamed
-// over it) would fail: its directory cannot take a new file, the file is
-// read-only (no write permission for anyone, or none for this process), or
-// it is another user's in a sticky directory, or its name is a link another
-// user owns (LinkRefused). Empty when it would succeed. The text names the
-// directory, the file or the link.
+// over it) would fail: its directory cannot take a new file, a directory
+// stands at the name, the file is read-only (no write permission for anyone,
+// or none for this process; one this process can neither read nor write is
+// told so), or it is another user's in a sticky directory, or its name is a
+// link another user owns (LinkRefused). Empty when it would succeed. The text
+// names the directory, the file or the link.
 std::string ReplaceProblem(std::string_view dos_path);
+// The same for a file that ReplaceWhole may replace whatever its own
+// permissions (a bulletin): only the directory, a directory at the name and
+// another user's link count.
+std::string NewFileProblem(std::string_view dos_path);
+// Why this process could not open the file at dos_path (case-blind) for
+// reading, as the system's own access check answers for its user; empty when
+// it could or the file is not there.
+std::string ReadProblem(std::string_view dos_path);
 
 // Gives the open file from the name to_path in one step, replacing the file
 // there (a reader sees the old or the new one, never a mix). The new file

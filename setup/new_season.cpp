@@ -70,8 +70,8 @@ std::string NewSeasonSummary(const NewSeason& season) {
   std::error_code error;
   auto where = [&](const std::string& name) { return std::filesystem::absolute(name, error).string(); };
   std::string text = season.archive.empty() ? std::string("no score file to archive")
-                                            : std::string(kScoreFileName) + " archived as " + where(season.archive);
-  if (season.freshFile) text += "; a fresh " + std::string(kScoreFileName) + " begins the season";
+                                            : where(kScoreFileName) + " archived as " + where(season.archive);
+  if (season.freshFile) text += "; a fresh " + where(kScoreFileName) + " begins the season";
   text += season.hallOfFameCreated ? "; an empty hall of fame " : "; the hall of fame ";
   return text + where(kHallOfFameFileName) + (season.hallOfFameCreated ? " begun" : " kept");
 }
@@ -80,6 +80,13 @@ int RunNewSeason(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fputs("usage: jpsetup --new-season   (in the door's directory)\n", stderr);
     return 2;
+  }
+  // A folder of neither file is no door's: a season begun there would leave
+  // the board's own untouched while saying it was reset.
+  if (!pc::FileExists(kScoreFileName) && !pc::FileExists(kDefaultConfigFileName)) {
+    std::fprintf(stderr, "jpsetup: no new season: %s holds neither %s nor %s; run it in the door's directory\n",
+                 host::CurrentDirectoryPath().c_str(), kScoreFileName, kDefaultConfigFileName);
+    return 1;
   }
   try {
     std::printf("jpsetup: new season: %s\n", NewSeasonSummary(StartNewSeason()).c_str());

@@ -110,6 +110,8 @@ LineChoice SerialDeviceOfPort(int port_number);
 // Whether standard input is a socket or a pseudo-terminal (not a serial
 // device, a console or a file); on Windows a socket or a pipe.
 bool StandardInputIsSocketOrPty();
+// Whether standard input is that very line (a socket handed over there too).
+bool StandardInputIsLine(const LineChoice& line);
 
 // Opens the line. A terminal on standard input or output is switched to raw
 // 8-bit mode for the channel's life; a socket stays open after; a serial

@@ -642,9 +642,9 @@ std::string ReplacementTarget(std::string_view dos_path) {
 
 namespace {
 
-// ReplaceProblem of a target already looked up (TargetOfReplacement). Its
-// folder's stat, where the caller has it, spares a look for the sticky rule.
-std::string ReplaceProblemOf(Resolution target, const struct stat* dir_seen = nullptr) {
+// Why a new file cannot be made beside the target (NewFileProblem), or a
+// folder stands at its name, which no file can be renamed over.
+std::string NewFileProblemOf(const Resolution& target) {
   // The calls take the names as they are; the texts name them from the root.
   const std::filesystem::path relative(target.path);
   const std::string dir = relative.has_parent_path() ? relative.parent_path().string() : std::string(".");
@@ -658,13 +658,32 @@ std::string ReplaceProblemOf(Resolution target, const struct stat* dir_seen = nu
   if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return cannot_take(errno);
   if (struct statvfs fs {}; statvfs(dir.c_str(), &fs) == 0 && fs.f_files > 0 && fs.f_favail == 0)
     return cannot_take(ENOSPC);
+  struct stat st = target.last;
+  if ((target.statted || stat(target.path.c_str(), &st) == 0) && S_ISDIR(st.st_mode))
+    return "'" + shown().string() + "' is a directory";
+  return {};
+}
+
+// ReplaceProblem of a target already looked up (TargetOfReplacement). Its
+// folder's stat, where the caller has it, spares a look for the sticky rule.
+std::string ReplaceProblemOf(Resolution target, const struct stat* dir_seen = nullptr) {
+  if (std::string problem = NewFileProblemOf(target); !problem.empty()) return problem;
+  const std::filesystem::path relative(target.path);
+  const std::string dir = relative.has_parent_path() ? relative.parent_path().string() : std::string(".");
+  auto shown = [&] { return std::filesystem::absolute(relative); };
   struct stat& st = target.last;
   if (!target.statted && stat(target.path.c_str(), &st) != 0) return {};
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "'" + shown().string() + "' is read-only";
-  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    const int err = errno;
-    return "'" + shown().string() + "' is read-only (" + std::strerror(err) + ")";
-  }
+  // Asked of the kernel as this user would be; a file without a write bit is
+  // the sysop's "read-only" even to root, who passes every access check.
+  const bool writable = faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0;
+  const int err = errno;
+  if (!writable && faccessat(AT_FDCWD, target.path.c_str(), R_OK, AT_EACCESS) != 0)
+    return "'" + shown().string() + "' cannot be read or written (" + std::strerror(err) + ")";
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    return (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0
+               ? "'" + shown().string() + "' lets no one read or write it"
+               : "'" + shown().string() + "' is read-only";
+  if (!writable) return "'" + shown().string() + "' is read-only (" + std::strerror(err) + ")";
   // A sticky directory lets only the file's or the directory's owner rename
   // over the file, however writable both are (root may always).
   struct stat dir_st {};
@@ -684,6 +703,22 @@ std::string ReplaceProblem(std::string_view dos_path) {
   } catch (const LinkRefused& e) {
     return e.what();
   }
+}
+
+std::string NewFileProblem(std::string_view dos_path) {
+  try {
+    return NewFileProblemOf(TargetOfReplacement(dos_path));
+  } catch (const LinkRefused& e) {
+    return e.what();
+  }
+}
+
+std::string ReadProblem(std::string_view dos_path) {
+  const std::string path = ResolvePath(dos_path);
+  if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0) return {};
+  const int err = errno;
+  if (err == ENOENT) return {};
+  return "'" + std::filesystem::absolute(path).string() + "' cannot be read (" + std::strerror(err) + ")";
 }
 
 namespace {

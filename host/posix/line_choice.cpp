@@ -84,6 +84,13 @@ bool StandardInputIsSocketOrPty() {
   return (kind >= 136 && kind <= 143) || kind == 3;
 }
 
+bool StandardInputIsLine(const LineChoice& line) {
+  if (line.kind != LineChoice::Kind::Socket) return false;
+  struct stat in {}, other {};
+  return fstat(STDIN_FILENO, &in) == 0 && fstat(static_cast<int>(line.handle), &other) == 0 &&
+         in.st_dev == other.st_dev && in.st_ino == other.st_ino;
+}
+
 std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& problem) {
   if (!line.problem.empty()) {
     problem = line.problem;

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/files.h"
 #include "host/posix/effective_user.h"
@@ -66,14 +68,27 @@ static std::optional<gid_t> GroupNumber(const std::string& group) {
   return std::nullopt;
 }
 
+static std::string UserName(uid_t uid);
+
+// Whether this process acts as a member of the group.
+static bool InGroupNow(gid_t group) {
+  if (getegid() == group) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) != groups.begin() + std::max(count, 0);
+}
+
 void ChangeGroup(std::string_view path, std::string_view group) {
   const std::string name(path), group_name(group);
   const std::optional<gid_t> number = GroupNumber(group_name);
   if (!number) throw DosError(kFileNotFound, "no group named '" + group_name + "' in /etc/group");
   if (chown(name.c_str(), static_cast<uid_t>(-1), *number) != 0) {
     const int why = errno;
-    throw DosError(DosNumberOfErrno(why),
-                   "cannot give " + name + " to the group '" + group_name + "' (" + strerror(why) + ")");
+    std::string text = "cannot give " + name + " to the group '" + group_name + "' (" + strerror(why) + ")";
+    // A member who joined since logging in is not one to this process yet.
+    if (why == EPERM && geteuid() != 0 && !InGroupNow(*number))
+      text += ": the user " + UserName(geteuid()) + " is not in that group in this session (join it, then log in again)";
+    throw DosError(DosNumberOfErrno(why), text);
   }
 }
 

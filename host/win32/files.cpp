@@ -459,7 +459,7 @@ std::string ReplacementTarget(std::string_view dos_path) {
   return ec ? path : win32::Narrow(target.wstring());
 }
 
-std::string ReplaceProblem(std::string_view dos_path) {
+std::string NewFileProblem(std::string_view dos_path) {
   const std::string target = ReplacementTarget(dos_path);
   std::string dir = ParentOf(target);
   if (dir.empty()) dir = ".";
@@ -479,19 +479,39 @@ std::string ReplaceProblem(std::string_view dos_path) {
   } else {
     CloseHandle(handle);
   }
+  if (IsFolder(target)) return "'" + target + "' is a directory";
+  return {};
+}
+
+namespace {
+
+// Whether this process may open the existing file at path with rights.
+bool MayOpen(const std::string& path, DWORD rights) {
+  const HANDLE file =
+      CreateFileW(win32::Wide(path).c_str(), rights, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_ACCESS_DENIED;
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace
+
+std::string ReplaceProblem(std::string_view dos_path) {
+  if (std::string problem = NewFileProblem(dos_path); !problem.empty()) return problem;
+  const std::string target = ReplacementTarget(dos_path);
   const DWORD attributes = AttributesOf(target);
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   if (attributes & FILE_ATTRIBUTE_READONLY) return "'" + target + "' is read-only";
-  const HANDLE file = CreateFileW(win32::Wide(target).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED)
-      return "'" + target + "' is read-only (" + std::strerror(EACCES) + ")";
-    return {};
-  }
-  CloseHandle(file);
+  if (!MayOpen(target, GENERIC_WRITE))
+    return "'" + target + (MayOpen(target, GENERIC_READ) ? "' is read-only (" : "' cannot be read or written (") +
+           std::strerror(EACCES) + ")";
   return {};
+}
+
+std::string ReadProblem(std::string_view dos_path) {
+  const std::string path = ResolvePath(dos_path);
+  if (AttributesOf(path) == INVALID_FILE_ATTRIBUTES || MayOpen(path, GENERIC_READ)) return {};
+  return "'" + path + "' cannot be read (" + std::strerror(EACCES) + ")";
 }
 
 void RenameOver(const File& from, std::string_view to_path) { RenameOverExact(from, ResolvePath(to_path)); }

@@ -103,6 +103,10 @@ bool StandardInputIsSocketOrPty() {
   return GetFileType(in) == FILE_TYPE_PIPE;  // sockets are pipes to GetFileType
 }
 
+bool StandardInputIsLine(const LineChoice& line) {
+  return line.kind == Kind::Socket && GetStdHandle(STD_INPUT_HANDLE) == reinterpret_cast<HANDLE>(line.handle);
+}
+
 std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& problem) {
   if (!line.problem.empty()) {
     problem = line.problem;

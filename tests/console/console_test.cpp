@@ -490,7 +490,7 @@ TEST(ErrorTrap, BadBulletinPathIsLoggedAndSkipped) {
                     [] { throw host::DosError(host::kPathNotFound, "no dir"); }),
             GuardResult::Skipped);
   EXPECT_EQ(ReadFile("JackPotr.ERR"),
-            "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
+            "Error: 'Path Not Found' writing bulletins to '/nowhere/B.SCR' on 03-20-1995 at 14:05:09\r\n");
 }
 
 TEST(ErrorTrap, UnwritableLogStillEndsCleanly) {

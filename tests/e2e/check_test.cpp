@@ -1,9 +1,11 @@
 // jackpotr --check: the sysop's dry run prints where each value came from and
 // every problem with the line the visit would log, exits 0 or 1, and opens no
 // line, score file or error log.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,24 +27,47 @@ struct Outcome {
   std::string out;
 };
 
+// The clock runs from 10:00:00 at the real rate; a slow run may be a second on.
+std::string AtTen(const std::string& text) {
+  return std::regex_replace(text, std::regex(" at 10:00:0[0-9]"), " at 10:00:00");
+}
+
 // Runs jackpotr with the environment settings in front, in the directory,
-// standard input a terminal-less /dev/null as a sysop's script would give.
-Outcome Check(const ScratchDirectory& dir, const std::string& env, const std::string& arguments) {
+// standard input a terminal-less /dev/null as a sysop's script would give;
+// as the user nobody when as_nobody (the test runs as root, whom the
+// kernel's access checks let through everywhere).
+Outcome RunDoor(const ScratchDirectory& dir, const std::string& env, const std::string& arguments,
+            bool as_nobody = false) {
   const std::string command = "cd " + dir.path() +
                               " && env -u JACKPOTR_CHANNEL -u JACKPOTR_COM1 -u JACKPOTR_CHARSET -u JACKPOTR_PACE "
                               "-u BBSDEV_DRP JACKPOTR_CLOCK='2026-12-15 10:00:00' TZ=UTC " +
                               env + " " + JACKPOTR_BIN + " " + arguments + " </dev/null 2>/dev/null";
   Outcome run{-1, ""};
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-    const int status = pclose(p);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int out[2];
+  if (pipe(out) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  // The clock runs from 10:00:00 at the real rate; a slow run may be a second on.
-  run.out = std::regex_replace(run.out, std::regex(" at 10:00:0[0-9]"), " at 10:00:00");
+  close(out[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = AtTen(run.out);
   return run;
+}
+
+Outcome Check(const ScratchDirectory& dir, const std::string& env, const std::string& arguments) {
+  return RunDoor(dir, env, arguments);
 }
 
 // What is in the directory, with each file's contents and change time.
@@ -172,6 +197,11 @@ TEST(Check, EveryProblemWithItsLogLine) {
                 "(the default for COM2 (DOOR.SYS line 1))", 0},
            Case{"DOOR32.SYS", "2\r\n3\r\n38400\r\nWWIV 5.9\r\n1\r\nJane Doe\r\njane\r\n100\r\n1966020\r\n1\r\n1\r\n",
                 "note:         a visit is granted 9999 minutes at most", 0},
+           // From a shell the socket is not there: WWIV's file alone cannot tell its two modes apart.
+           Case{"DOOR32.SYS", "2\r\n3\r\n38400\r\nWWIV 5.9\r\n1\r\nJane Doe\r\njane\r\n100\r\n60\r\n1\r\n1\r\n",
+                "note:         WWIV writes its socket on line 2 in its STDIO Exec Mode too, where the caller is on "
+                "standard input and output: there set JACKPOTR_CHANNEL=stdio, or run the door in the BBS's socket "
+                "mode (DOOR32 (Socket)), or the two split the caller's keys", 0},
            Case{"PCBOARD.SYS", std::string(3, 'x'),
                 "PROBLEM:      Error: BBS Info file '" + Upper(dir.path()) + "/PCBOARD.SYS' gives no caller name on 12-15-2026 at 10:00:00", 1},
            Case{"NODE1.TXT", "x", "PROBLEM:      Error: Invalid BBS Info file, " + Upper(dir.path()) +
@@ -207,4 +237,80 @@ TEST(Check, EveryProblemWithItsLogLine) {
   const Outcome bare = Check(dir, "", "--check");
   EXPECT_EQ(bare.status, 1);
   ExpectLine(bare.out, "PROBLEM:      no configuration file named: jackpotr --check CONFIG [DROPFILE]");
+}
+
+// Set-ups a visit fails on although it starts: each named as the visit would
+// fail, with the line it would log, checked against the visit's own log
+// where the visit fails before the caller plays.
+TEST(Check, WhatTheVisitWouldFailOn) {
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "Test BBS", "NOWHERE/JP.ANS", "JP.ASC");
+  WriteFirstScoreFile(dir.path());
+  WriteFile(dir.path() + "/DOOR.SYS", "COM0:\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nJANE DOE\r\n");
+  const std::string door_sys = "JACKPOTR.CFG " + dir.path() + "/DOOR.SYS";
+  const Outcome bulletin = Check(dir, "", "--check " + door_sys);
+  EXPECT_EQ(bulletin.status, 1) << bulletin.out;
+  ExpectLine(bulletin.out, "PROBLEM:      the ANSI bulletin cannot be written: the directory '" + dir.path() +
+                               "/NOWHERE' cannot take a new file (No such file or directory); the visit logs: "
+                               "Error: 'Path Not Found' writing bulletins to 'NOWHERE/JP.ANS' on 12-15-2026 at 10:00:00");
+  WriteConfiguration(dir.path(), "Test BBS", "JP.ANS", "JP.ASC");
+  EXPECT_EQ(Check(dir, "", "--check " + door_sys).status, 0);
+
+  // The score file as the program's user finds it: root passes every access
+  // check, so as root the door runs as nobody, whose folder this is.
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((dir.path() + "/JACKPOTR.SCO").c_str(), 65534, 65534), 0);
+  }
+  const std::string score_file = "'" + dir.path() + "/JACKPOTR.SCO'";
+  struct Case {
+    mode_t mode;
+    std::string problem;
+  };
+  for (const Case& c : {
+           // Written at the save, but never read: the load fails with error 75.
+           Case{0200, score_file + " cannot be read (Permission denied); the visit logs: "
+                                   "Jackpotter! ERROR 75 at line 100 on 12-15-2026 at 10:00:00"},
+           // Neither: not "read-only", which says it could be read.
+           Case{0000, "Error: JACKPOTR.SCO cannot be saved: " + score_file +
+                          " cannot be read or written (Permission denied) on 12-15-2026 at 10:00:00"},
+       }) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(chmod((dir.path() + "/JACKPOTR.SCO").c_str(), c.mode), 0);
+    const Outcome run = RunDoor(dir, "", "--check " + door_sys, root);
+    EXPECT_EQ(run.status, 1) << run.out;
+    ExpectLine(run.out, "PROBLEM:      " + c.problem);
+    // The visit itself logs the line the dry run said it would.
+    std::filesystem::remove(dir.path() + "/JackPotr.ERR");
+    EXPECT_EQ(RunDoor(dir, "", door_sys, root).status, 0);
+    const std::string logged = c.problem.substr(c.problem.find("Error: ") == 0 ? 0 : c.problem.find("Jackpotter!"));
+    EXPECT_EQ(AtTen(ReadFile(dir.path() + "/JackPotr.ERR")), logged + "\r\n");
+  }
+}
+
+// A BBS that relays the caller through standard input and output (a
+// pseudo-terminal) and leaves the socket of DOOR32.SYS line 2 open in the
+// door too: the game would take the socket, and the two split the caller's keys.
+TEST(Check, ASocketLeftOpenBesideARelayedCaller) {
+  SocketNode node;
+  const std::vector<std::string> args = {"--check", "JACKPOTR.CFG", node.dir.path() + "/DOOR32.SYS"};
+  const std::string trap = "PROBLEM:      the BBS runs the door on standard input and output and leaves socket:3 "
+                           "(DOOR32.SYS line 2) open as well: the game would take the socket while the BBS relays "
+                           "the caller through standard input, and the two would split the caller's keys; set "
+                           "JACKPOTR_CHANNEL=stdio, or run the door in the BBS's socket mode";
+  {
+    Caller relayed(node.dir.path(), args, {}, Caller::Line::PtyBesideSocket);
+    EXPECT_TRUE(relayed.Expect(trap)) << relayed.received();
+    EXPECT_TRUE(relayed.Expect("result:       no visit would start (1 problem)")) << relayed.received();
+    EXPECT_EQ(relayed.Wait(), 1);
+  }
+  // The sysop's setting is the way out.
+  Caller set(node.dir.path(), args, {"JACKPOTR_CHANNEL=stdio"}, Caller::Line::PtyBesideSocket);
+  EXPECT_TRUE(set.Expect("line:         stdio  (JACKPOTR_CHANNEL)")) << set.received();
+  EXPECT_TRUE(set.Expect("result:       a visit would start")) << set.received();
+  EXPECT_EQ(set.Wait(), 0);
+  // The socket alone, standard input no terminal: the BBS's socket mode.
+  Caller socket(node.dir.path(), args, {}, Caller::Line::Socket);
+  EXPECT_EQ(socket.Wait(), 0);
 }

@@ -41,9 +41,15 @@ Outcome RunProgram(const std::string& program, const std::string& arguments, con
 const char* kGameHelp =
     "DOOR batch file command line\n"
     "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'\n"
+    "JACKPOTR JACKPOTR.CFG   (BBSDEV_DRP='Full pathname to BBSDEV.DRP' in the environment)\n"
     "\n"
     "Local testing mode command line\n"
-    "JACKPOTR LOCAL\n";
+    "JACKPOTR LOCAL\n"
+    "\n"
+    "Dry run: what a visit would read and use, and every problem it would stop at\n"
+    "JACKPOTR --check JACKPOTR.CFG ['Full pathname to BBS info file']\n"
+    "\n"
+    "JACKPOTR --version | --help | -h\n";
 
 }  // namespace
 
@@ -62,8 +68,8 @@ TEST(Options, VersionAndHelpOnStandardOutput) {
   for (const Case& c : {
            Case{JACKPOTR_BIN, "--version", R"(jackpotr 2\.5a( \(package 2\.5a-\S+\))?\n)"},
            Case{JPSETUP_BIN, "--version", R"(jpsetup 2\.5a( \(package 2\.5a-\S+\))?\n)"},
-           Case{JACKPOTR_BIN, "--help", std::regex_replace(kGameHelp, std::regex(R"([.()'])"), R"(\$&)")},
-           Case{JACKPOTR_BIN, "-h", std::regex_replace(kGameHelp, std::regex(R"([.()'])"), R"(\$&)")},
+           Case{JACKPOTR_BIN, "--help", std::regex_replace(kGameHelp, std::regex(R"([.()'|\[\]])"), R"(\$&)")},
+           Case{JACKPOTR_BIN, "-h", std::regex_replace(kGameHelp, std::regex(R"([.()'|\[\]])"), R"(\$&)")},
            Case{JPSETUP_BIN, "-h", R"(Setup utility command line\nJPSETUP .*\n(.*\n)*)"},
            Case{JPSETUP_BIN, "--help", R"(Setup utility command line\nJPSETUP .*\n(.*\n)*)"},
            Case{JPWATCH_BIN, "--version", R"(jpwatch 2\.5a( \(package 2\.5a-\S+\))?\n)"},
@@ -77,6 +83,22 @@ TEST(Options, VersionAndHelpOnStandardOutput) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // nothing logged, nothing written
   }
+}
+
+// With no terminal to show the usage screen on (a script, a service), the
+// usage goes to standard error at once; still exit 0, nothing logged.
+TEST(Options, NoWordsWithoutATerminalPrintTheUsageOnStandardError) {
+  ScratchDirectory dir;
+  const Outcome run = RunProgram(JACKPOTR_BIN, "", dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Improper command line!\n\n"
+                     "DOOR batch file command line\n"
+                     "JACKPOTR JACKPOTR.CFG 'Full pathname to BBS info file'\n"
+                     "\n"
+                     "Local testing mode command line\n"
+                     "JACKPOTR LOCAL\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(Options, AnyOtherSpellingIsTheProgramsOwnCommandLine) {

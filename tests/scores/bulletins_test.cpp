@@ -133,7 +133,7 @@ TEST(WriteBulletins, AMissingDirectoryCostsTheBulletinsOnly) {
   v.Load();
   v.door.game.currentScore = 600000;
   EXPECT_FALSE(testing_support::EndsVisit([&] { SaveScores(v.door); }));
-  EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
+  EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins to 'NOWHERE/JACKPOT.ANS' on 03-20-1995 at 14:05:09\r\n");
   EXPECT_FALSE(std::filesystem::exists("JACKPOT.ASC"));  // the text one is given up too
   EXPECT_EQ(v.Contents().players.at(0).score, 600000);
   EXPECT_EQ(v.port.sent, "");  // the caller notices nothing
@@ -147,7 +147,7 @@ TEST(WriteBulletins, APathThatNamesADirectoryLeavesNothingBehind) {
   v.Load();
   v.door.game.currentScore = 600000;
   SaveScores(v.door);
-  EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins on 03-20-1995 at 14:05:09\r\n");
+  EXPECT_EQ(v.ErrorLog(), "Error: 'Path Not Found' writing bulletins to 'gen' on 03-20-1995 at 14:05:09\r\n");
   EXPECT_TRUE(std::filesystem::is_directory("gen"));
   EXPECT_EQ(testing_support::FileNames("."), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO", "JackPotr.ERR", "gen"}));
 }

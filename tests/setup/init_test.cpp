@@ -1,13 +1,16 @@
 // jpsetup --init: a new door directory the nodes of a BBS share, made by the
 // real program as a sysop runs it, and played in by the real door.
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/config_record.h"
 #include "common/records.h"
@@ -27,9 +30,10 @@ struct Outcome {
 };
 
 // jpsetup with these words (already quoted), under a umask that would keep
-// the group out, without a terminal.
-Outcome Jpsetup(const std::string& words) {
-  const std::string command = "umask 077; " + ShellQuote(JPSETUP_BIN) + " " + words + " </dev/null >out.txt 2>err.txt";
+// the group out, without a terminal; env (NAME=value ...) goes in front.
+Outcome Jpsetup(const std::string& words, const std::string& env = "") {
+  const std::string command =
+      "umask 077; " + env + " " + ShellQuote(JPSETUP_BIN) + " " + words + " </dev/null >out.txt 2>err.txt";
   Outcome run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -42,6 +46,11 @@ struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+std::string OwnUserName() {
+  const struct passwd* p = getpwuid(geteuid());
+  return p ? p->pw_name : std::to_string(geteuid());
 }
 
 std::string OwnGroupName() {
@@ -188,6 +197,27 @@ TEST(JpsetupInit, RefusesAnotherUsersDirectory) {
   EXPECT_TRUE(fs::is_empty("theirs"));
 }
 
+// A group the user is not in (in this session): the refusal says that is why.
+TEST(JpsetupInit, AGroupTheUserIsNotInIsNamedAsTheCause) {
+  const bool root = geteuid() == 0;
+  std::vector<gid_t> groups(64);
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  if (!root && (getegid() == 0 || std::find(groups.begin(), groups.begin() + std::max(count, 0), 0u) !=
+                                      groups.begin() + std::max(count, 0)))
+    GTEST_SKIP() << "this user is in the group root, the one group every system has";
+  // Root may give anything to any group: the refusal is shown as nobody.
+  if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+  testing_support::ScratchDirectory scratch;
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0777), 0);
+  const Outcome run = Jpsetup("--init door --group root --bbs X",
+                              root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "jpsetup: cannot give " + scratch.path() + "/door to the group 'root' (Operation not permitted): "
+                         "the user " + (root ? std::string("nobody") : OwnUserName()) +
+                         " is not in that group in this session (join it, then log in again)\n");
+  EXPECT_FALSE(fs::exists("door"));
+}
+
 // Without answers on the command line the form asks them, in the new directory.
 TEST(JpsetupInit, WithoutAnswersTheFormAsksThem) {
   if (!testing_support::TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -250,21 +280,41 @@ TEST(JpsetupNewSeason, TheProgramSaysWhatItDidWithItsExitStatus) {
   const std::string fame = "\"03-13-1995\",\"03-19-1995\",\"Top Dog\",912500,250000000,3\r\n";
   WriteFile("JACKPOTR.SCO", scores);
   WriteFile("JACKPOTR.HOF", fame);
-  const Outcome run = Jpsetup("--new-season");
+  // The archive is named by the settable clock's date, as the door's saves are dated.
+  const std::string clock = "JACKPOTR_CLOCK='1995-03-22 10:00:00'";
+  const Outcome run = Jpsetup("--new-season", clock);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  std::string archive;
-  for (const auto& entry : fs::directory_iterator("."))
-    if (entry.path().filename().string().rfind("JACKPOTR-", 0) == 0) archive = entry.path().filename().string();
-  ASSERT_EQ(archive.size(), std::string("JACKPOTR-YYYYMMDD.SCO").size()) << archive;
-  EXPECT_EQ(run.out, "jpsetup: new season: JACKPOTR.SCO archived as " + scratch.path() + "/" + archive +
-                         "; a fresh JACKPOTR.SCO begins the season; the hall of fame " + scratch.path() +
-                         "/JACKPOTR.HOF kept\n");
+  const std::string archive = "JACKPOTR-19950322.SCO";
+  EXPECT_EQ(run.out, "jpsetup: new season: " + scratch.path() + "/JACKPOTR.SCO archived as " + scratch.path() + "/" +
+                         archive + "; a fresh " + scratch.path() + "/JACKPOTR.SCO begins the season; the hall of fame " +
+                         scratch.path() + "/JACKPOTR.HOF kept\n");
   EXPECT_EQ(ReadFile(archive), scores);
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kInitialScores);
   EXPECT_EQ(ReadFile("JACKPOTR.HOF"), fame);
 
   EXPECT_EQ(Jpsetup("--new-season now").status, 2);
+
+  // Where there is neither score file nor configuration, no board is reset:
+  // it refuses in one line and makes nothing.
+  fs::create_directory("home");
+  fs::current_path("home");
+  const Outcome elsewhere = Jpsetup("--new-season", clock);
+  fs::current_path("..");
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_EQ(elsewhere.out, "");
+  EXPECT_EQ(elsewhere.err, "jpsetup: no new season: " + scratch.path() +
+                               "/home holds neither JACKPOTR.SCO nor JACKPOTR.CFG; run it in the door's directory\n");
+  EXPECT_EQ(testing_support::FileNames("home"), (std::vector<std::string>{"err.txt", "out.txt"}));
+  // A configuration alone is a door's directory whose score file went missing.
+  WriteFile("home/jackpotr.cfg", "");
+  fs::current_path("home");
+  const Outcome configured = Jpsetup("--new-season", clock);
+  fs::current_path("..");
+  EXPECT_EQ(configured.status, 0) << configured.err;
+  EXPECT_EQ(configured.out, "jpsetup: new season: no score file to archive; a fresh " + scratch.path() +
+                                "/home/JACKPOTR.SCO begins the season; an empty hall of fame " + scratch.path() +
+                                "/home/JACKPOTR.HOF begun\n");
   // A directory it may not write: nothing changes, and it says so.
   if (geteuid() != 0) {
     fs::create_directory("locked");

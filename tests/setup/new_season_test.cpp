@@ -52,8 +52,9 @@ TEST_F(NewSeasonTest, ArchivesTheScoreFileBesideItAndKeepsTheHallOfFame) {
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kInitialScores);
   EXPECT_EQ(ReadFile("JACKPOTR.HOF"), kFame);
   const std::filesystem::path here = std::filesystem::current_path();
-  EXPECT_EQ(NewSeasonSummary(first), "JACKPOTR.SCO archived as " + (here / "JACKPOTR-19950322.SCO").string() +
-                                         "; a fresh JACKPOTR.SCO begins the season; the hall of fame " +
+  EXPECT_EQ(NewSeasonSummary(first), (here / "JACKPOTR.SCO").string() + " archived as " +
+                                         (here / "JACKPOTR-19950322.SCO").string() + "; a fresh " +
+                                         (here / "JACKPOTR.SCO").string() + " begins the season; the hall of fame " +
                                          (here / "JACKPOTR.HOF").string() + " kept");
 
   // A second season the same day never writes over the first's archive.
@@ -91,6 +92,22 @@ TEST_F(NewSeasonTest, ANodeHoldingTheScoreFileLeavesEverythingAsItWas) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"JACKPOTR.HOF", "JACKPOTR.LCK", "JACKPOTR.SCO"}));
 }
 
+// The fresh file cannot take the name once the archive is made (a file
+// stands at the only name the replacement may use): the archive goes again,
+// the season goes on in the file as it was, and the command fails.
+TEST_F(NewSeasonTest, AReplacementThatFailsAfterArchivingLeavesNoArchive) {
+  WriteFile("JACKPOTR.SCO", kSeasonScores);
+  WriteFile("JACKPOTR.HOF", kFame);
+  host::SetNewNameLetters([] { return std::string("aaaaaaaa"); });
+  WriteFile(".JACKPOTR.SCO.aaaaaaaa.new", "another's");
+  const int status = RunNewSeason({"--new-season"});
+  host::SetNewNameLetters({});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), kSeasonScores);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".JACKPOTR.SCO.aaaaaaaa.new", "JACKPOTR.HOF", "JACKPOTR.LCK",
+                                               "JACKPOTR.SCO"}));
+}
+
 TEST_F(NewSeasonTest, TheFormsF2AsksAndTheSeasonBeginsOnTheWayOut) {
   WriteFile("JACKPOTR.SCO", kSeasonScores);
   WriteFile("JACKPOTR.HOF", kFame);
@@ -112,7 +129,8 @@ TEST_F(NewSeasonTest, TheFormsF2AsksAndTheSeasonBeginsOnTheWayOut) {
     EXPECT_EQ(ScreenRow(17), "\xB3    F2: a new season (the score file archived, the hall of fame kept)." +
                                  std::string(8, ' ') + "\xB3");
     const std::string summary = SaveSummary(s);
-    EXPECT_EQ(summary.find("\njpsetup: new season: JACKPOTR.SCO archived as ") != std::string::npos, c.archived)
+    const std::string archived = (std::filesystem::current_path() / "JACKPOTR.SCO").string() + " archived as ";
+    EXPECT_EQ(summary.find("\njpsetup: new season: " + archived) != std::string::npos, c.archived)
         << summary;
   }
 }

@@ -25,6 +25,7 @@ namespace testing_support {
 Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
                const std::vector<std::string>& env, Line line, const std::string& typed_ahead) {
   int child_fd = -1;
+  int socket_child = -1;  // the socket beside the pseudo-terminal
   const bool hung_up = line == Line::HungUpSocket;
   if (hung_up) line = Line::Socket;
   if (line == Line::Socket) {
@@ -35,6 +36,9 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
     if (!typed_ahead.empty()) Send(typed_ahead);
     if (hung_up) HangUp();
   } else {
+    int sv[2] = {-1, -1};
+    if (line == Line::PtyBesideSocket && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) == 0) socket_ = sv[0];
+    socket_child = sv[1];
     fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     grantpt(fd_);
     unlockpt(fd_);
@@ -54,6 +58,7 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
       setsid();
       dup2(child_fd, 0);
       dup2(child_fd, 1);
+      if (socket_child >= 0) dup2(socket_child, 3);
     }
     dup2(null, 2);
     setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
@@ -69,6 +74,7 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
     _exit(127);
   }
   if (line == Line::Socket) close(child_fd);
+  if (socket_child >= 0) close(socket_child);
 }
 
 Caller::~Caller() {
@@ -78,6 +84,7 @@ Caller::~Caller() {
   }
   if (fd_ >= 0) close(fd_);
   if (slave_ >= 0) close(slave_);
+  if (socket_ >= 0) close(socket_);
 }
 
 bool Caller::Expect(const std::string& text, int give_up_ms) {

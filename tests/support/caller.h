@@ -16,7 +16,10 @@ namespace testing_support {
 class Caller {
  public:
   // HungUpSocket: a socket whose caller is gone before the door starts.
-  enum class Line { Socket, Pty, HungUpSocket };
+  // PtyBesideSocket: the caller on the pseudo-terminal, and a socket left
+  // open on descriptor 3 as well, as a BBS that relays through standard input
+  // and output may leave its own (this side of it is socket_fd()).
+  enum class Line { Socket, Pty, HungUpSocket, PtyBesideSocket };
   // Starts jackpotr in dir with the arguments and extra environment
   // ("NAME=value"); JACKPOTR_CLOCK is set, and JACKPOTR_CHARSET is cp437 (no
   // charset question), unless env names them. typed_ahead is waiting on a
@@ -51,6 +54,7 @@ class Caller {
   // When the byte at offset of received() arrived.
   std::chrono::steady_clock::time_point ArrivalOf(std::size_t offset) const;
   int line_fd() const { return fd_; }
+  int socket_fd() const { return socket_; }
   int pty_slave() const { return slave_; }
   pid_t pid() const { return pid_; }
   // The pseudo-terminal's settings as the door found them.
@@ -60,6 +64,7 @@ class Caller {
   pid_t pid_ = -1;
   int fd_ = -1;
   int slave_ = -1;
+  int socket_ = -1;
   termios pty_start_{};
   std::string received_;
   std::vector<Arrival> arrivals_;
