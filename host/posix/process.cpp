@@ -68,8 +68,6 @@ static std::optional<gid_t> GroupNumber(const std::string& group) {
   return std::nullopt;
 }
 
-static std::string UserName(uid_t uid);
-
 // Whether this process acts as a member of the group.
 static bool InGroupNow(gid_t group) {
   if (getegid() == group) return true;
