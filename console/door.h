@@ -110,7 +110,7 @@ struct Door {
   std::string lockHolder;
 
   // Saves the visit (the scores subsystem fills it in); the idle, time-limit
-  // and carrier exits call it once the first spin has begun.
+  // and carrier exits and a failed write call it.
   std::function<void(Door&)> saveScores;
 };
 

@@ -165,10 +165,6 @@ void WriteFailure(Door& door) {
 }
 
 void SaveVisit(Door& door) {
-  // Before the first spin there is no result to keep and no loss to escape:
-  // the visit ends as the menu's Exit ends it, without a trace, a jackpot
-  // step or the day counted.
-  if (!door.game.spun) return;
   if (door.saveScores) door.saveScores(door);
 }
 

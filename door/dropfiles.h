@@ -19,10 +19,12 @@ struct DropFileResult {
   host::LineChoice channel;
 };
 
-// The longest caller name kept: what every screen and bulletin shows whole
-// (the text scoreboard's name column beside the starting $500,000, the
-// sysop's status bar before its title) and the name field of PCBOARD.SYS.
-constexpr std::size_t kMaxCallerName = 25;
+// The longest caller name kept: a line of the caller's screen, and what the
+// league carries. It only stops a name without bound; every name a BBS gives
+// (the screens show up to 41 characters, each list cuts a name to its
+// column) is kept whole, so a caller finds the record that a release without
+// this bound saved under the whole name.
+constexpr std::size_t kMaxCallerName = 80;
 
 // A caller's name as a drop file gives it, made fit to store and show: a TAB
 // counts as a blank, blanks and NUL bytes at the ends are padding, at most
