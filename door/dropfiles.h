@@ -34,8 +34,8 @@ constexpr std::size_t kMaxCallerName = 80;
 // from 128 up are letters of the PC character set and stay.
 std::string CallerNameToKeep(std::string_view name);
 
-// Reads the file at visit.dropFilePath (in capitals; the name on disk may be
-// in any case), chosen by the end of the path. On success it fills
+// Reads the file at visit.dropFilePath (as the BBS spelt it; the name on disk
+// may be in any case), chosen by the end of the path in any case. On success it fills
 // callerName, connectSpeed, callMode, comPortName, graphics, pageLength,
 // minutesLeft, nodeNumber, localScreenOn and, for the text formats,
 // dropFileLines. On a missing, unknown or unnamed file it changes nothing and
@@ -55,6 +55,11 @@ DropFileResult ReadDropFile(DoorVisit& visit);
 // (ReadDropFile hands over at most 80 lines, each cut to 1024 bytes.)
 DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit);
 
+// A path that ends in BBSDEV.DRP (in any case): that format's reader is
+// ReadBbsDev (door/bbsdev.h), not ReadDropFile.
+bool IsBbsDevPath(std::string_view path);
+
 // The format the path's end chooses ("PCBOARD.SYS", "CALLINFO.BBS",
-// "DOOR.SYS", "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS"); "" for none.
+// "DOOR.SYS", "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS", "BBSDEV.DRP"); ""
+// for none.
 std::string DropFileFormatName(std::string_view path);

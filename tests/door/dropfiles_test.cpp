@@ -63,8 +63,8 @@ class DropFiles : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::ResetHost("1995-03-20 14:05:09"); }
 
-  // Writes the file under its name on disk and reads it by the path as the
-  // command line hands it over (in capitals).
+  // Writes the file under its name on disk and reads it by the path in
+  // capitals, as a DOS-minded BBS may name it.
   DropFileResult Read(const std::string& disk_name, const std::string& bytes) {
     WriteFile(disk_name, bytes);
     visit.dropFilePath = Upper(disk_name);

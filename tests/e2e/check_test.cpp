@@ -59,12 +59,6 @@ std::vector<std::string> Snapshot(const std::string& dir) {
   return seen;
 }
 
-// The path as the command line's capitals leave it in the messages.
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void ExpectLine(const std::string& out, const std::string& line) {
   EXPECT_NE(out.find(line + "\n"), std::string::npos) << "no line '" << line << "' in:\n" << out;
 }
@@ -145,7 +139,7 @@ TEST(Check, EveryProblemWithItsLogLine) {
   const auto before = Snapshot(dir.path());
   const Outcome run = Check(dir, "BBSDEV_DRP=" + dir.path() + "/BBSDEV.DRP", "--check jackpotr.cfg");
   EXPECT_EQ(run.status, 1) << run.out;
-  ExpectLine(run.out, "PROBLEM:      Error: Configuration file 'JACKPOTR.CFG' not found on 12-15-2026 at 10:00:00");
+  ExpectLine(run.out, "PROBLEM:      Error: Configuration file 'jackpotr.cfg' not found on 12-15-2026 at 10:00:00");
   ExpectLine(run.out, "PROBLEM:      Error: BBS Info file '" + dir.path() +
                           "/BBSDEV.DRP' line 8: 'yes' is not Y or N on 12-15-2026 at 10:00:00");
   ExpectLine(run.out, "PROBLEM:      Error: JACKPOTR.SCO file not found on 12-15-2026 at 10:00:00");
@@ -173,8 +167,8 @@ TEST(Check, EveryProblemWithItsLogLine) {
            Case{"DOOR32.SYS", "2\r\n3\r\n38400\r\nWWIV 5.9\r\n1\r\nJane Doe\r\njane\r\n100\r\n1966020\r\n1\r\n1\r\n",
                 "note:         a visit is granted 9999 minutes at most", 0},
            Case{"PCBOARD.SYS", std::string(3, 'x'),
-                "PROBLEM:      Error: BBS Info file '" + Upper(dir.path()) + "/PCBOARD.SYS' gives no caller name on 12-15-2026 at 10:00:00", 1},
-           Case{"NODE1.TXT", "x", "PROBLEM:      Error: Invalid BBS Info file, " + Upper(dir.path()) +
+                "PROBLEM:      Error: BBS Info file '" + dir.path() + "/PCBOARD.SYS' gives no caller name on 12-15-2026 at 10:00:00", 1},
+           Case{"NODE1.TXT", "x", "PROBLEM:      Error: Invalid BBS Info file, " + dir.path() +
                                       "/NODE1.TXT, specified on 12-15-2026 at 10:00:00", 1},
        }) {
     SCOPED_TRACE(c.expected);
@@ -207,4 +201,25 @@ TEST(Check, EveryProblemWithItsLogLine) {
   const Outcome bare = Check(dir, "", "--check");
   EXPECT_EQ(bare.status, 1);
   ExpectLine(bare.out, "PROBLEM:      no configuration file named: jackpotr --check CONFIG [DROPFILE]");
+}
+
+// A BBSDEV.DRP on the command line is read by its name, relative and in any
+// letter case, with everything it gives: the board's name where the
+// configuration has none, and a charset the game does not speak as a note.
+TEST(Check, BbsDevNamedOnTheCommandLine) {
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "");
+  WriteFirstScoreFile(dir.path());
+  std::string bbsdev = kBbsDev;
+  bbsdev.replace(bbsdev.find("UTF-8"), 5, "windows-1252");
+  WriteFile(dir.path() + "/BBSDEV.DRP", bbsdev);
+  const Outcome run = Check(dir, "", "--check jackpotr.cfg bbsdev.drp");
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const char* line : {"drop file:    bbsdev.drp  (the command line, read as BBSDEV.DRP)",
+                           "caller:       'Jane Doe'  (BBSDEV.DRP line 4)",
+                           "board:        'Test BBS'  (BBSDEV.DRP line 15, the configuration's being blank)",
+                           "charset:      CP437  (BBSDEV.DRP line 12)",
+                           "note:         Note: BBS Info file 'bbsdev.drp' line 12: encoding 'windows-1252' is "
+                           "neither CP437 nor UTF-8; the caller is served CP437 (logged at every visit)"})
+    ExpectLine(run.out, line);
 }
