@@ -325,8 +325,9 @@ void FillVisit(const Lines& line, const host::LineChoice& channel, std::int64_t 
   // Another charset (a sysop's IBM850 or windows-1252) costs the caller
   // nothing: the game's screens are CP437 anyway, and the sysop is told.
   const std::string& encoding = line[kBbsDevEncoding - 1];
-  result.charset = CharsetNamed(encoding).value_or(host::Charset::Cp437);
-  if (!CharsetNamed(encoding))
+  const std::optional<host::Charset> named = CharsetNamed(encoding);
+  result.charset = named.value_or(host::Charset::Cp437);
+  if (!named)
     result.encodingNote = "Note: BBS Info file '" + visit.dropFilePath + "' line 12: encoding '" + encoding +
                           "' is neither CP437 nor UTF-8; the caller is served CP437";
   result.boardName = InCp437(line[kBbsDevBoardName - 1]);

@@ -20,10 +20,10 @@ struct DropFileResult {
 };
 
 // The longest caller name kept: a line of the caller's screen, and what the
-// league carries. It only stops a name without bound; every name a BBS gives
-// (the screens show up to 41 characters, each list cuts a name to its
-// column) is kept whole, so a caller finds the record that a release without
-// this bound saved under the whole name.
+// league carries. It only stops a name without bound, far past the names
+// boards give (the screens show up to 41 characters, each list cutting a name
+// to its column), so a caller finds the record that a release without this
+// bound saved under the whole name.
 constexpr std::size_t kMaxCallerName = 80;
 
 // A caller's name as a drop file gives it, made fit to store and show: a TAB
@@ -35,10 +35,10 @@ constexpr std::size_t kMaxCallerName = 80;
 std::string CallerNameToKeep(std::string_view name);
 
 // Reads the file at visit.dropFilePath (as the BBS spelt it; the name on disk
-// may be in any case), chosen by the end of the path in any case. On success it fills
-// callerName, connectSpeed, callMode, comPortName, graphics, pageLength,
-// minutesLeft, nodeNumber, localScreenOn and, for the text formats,
-// dropFileLines. On a missing, unknown or unnamed file it changes nothing and
+// may be in any case), chosen by the end of the path in any letter case. On
+// success it fills callerName, connectSpeed, callMode, comPortName,
+// graphics, pageLength, minutesLeft, nodeNumber, localScreenOn and, for the
+// text formats, dropFileLines. On a missing, unknown or unnamed file it changes nothing and
 // returns the error text; so it does when the name is no regular file (a
 // FIFO, a device, a directory, another user's link: host::OpenRegularFileOrOwnLink),
 // and for a file that names no caller (nothing but blanks and control
