@@ -140,11 +140,10 @@ GameConfig ReadGameConfig(std::string_view path) {
   if (!pc::FileExists(path)) return fail("not found");
   const std::string bytes = ReadRecordOne(path);
   const ConfigRecord record = ParseConfigRecord(bytes);
-  // The setup writes the whole record, version 25, every time; a blank BBS
-  // name is its empty text and no damage. A short file (cut off by a full
-  // disk) or another version (zeros, some other file named by mistake) was
-  // not written by the setup.
-  if (bytes.size() < kConfigRecordBytes || record.version != kConfigVersion) return fail("is damaged");
+  // Only a file too short to hold the fields (cut off by a full disk) is
+  // damaged. The version is not read: records that older setups wrote with
+  // another version, or none, still run; a blank BBS name is its empty text.
+  if (bytes.size() < kConfigRecordBytes) return fail("is damaged");
   config.found = true;
   config.bbsName = GameConfigText(record.bbsName);
   config.ansiBulletinPath = GameConfigText(record.ansiBulletinPath);

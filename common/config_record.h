@@ -63,7 +63,7 @@ void WriteConfigFile(std::string_view path, const ConfigRecord& record);
 // ---- The game's side ----
 
 struct GameConfig {
-  bool found = false;     // the file is there and holds a record the setup wrote
+  bool found = false;     // the file is there and holds the whole record
   std::string errorText;  // when not found: the message for the error log
   std::string bbsName;
   std::string ansiBulletinPath;
@@ -79,9 +79,9 @@ struct GameConfig {
 std::string GameConfigText(const ConfigText& field);
 // Reads record 1 of the file at path for the game: the three texts
 // (GameConfigText; a blank field is the empty text) and the four COM numbers
-// as they stand (no defaults). A missing file, or one that holds what the
-// setup never writes (fewer than 168 bytes, a version other than 25), gives
-// found = false and the error text ("not found", "is damaged") naming the
-// path, the date and the time. A file that exists but cannot be opened or
+// as they stand (no defaults); the version is not read. A missing file, or
+// one too short to hold the fields (fewer than 168 bytes), gives found =
+// false and the error text ("not found", "is damaged") naming the path, the
+// date and the time. A file that exists but cannot be opened or
 // read throws host::DosError for the error trap.
 GameConfig ReadGameConfig(std::string_view path);

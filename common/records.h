@@ -85,7 +85,6 @@ struct VisitValues {
   std::string resultText;
   std::array<std::string, 7> symbolNames{};  // 1..6
   std::string shadeMedium = "\xB1", shadeLight = "\xB0";
-  bool spun = false;   // a spin has begun: from then on every way out saves the visit
   bool saved = false;  // the visit has been saved once; a second save adds nothing
   LazyMt64 generator{0};  // std::mt19937_64's sequence
 };

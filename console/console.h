@@ -132,7 +132,8 @@ void CloseDoor(Door& door);
 // The caller's line ended before a byte reached it: nobody was there, so the
 // visit is refused with a log line naming the line, and nothing is saved.
 [[noreturn]] void NoCallerOnLine(Door& door);
-// Appends one line to the error log "JackPotr.ERR"; never throws.
+// Appends one line to the error log "JackPotr.ERR", each control character
+// in it (CR and LF too) shown as '?', so no text can end it early; never throws.
 void AppendErrorLog(std::string_view line);
 // " on MM-DD-YYYY at HH:MM:SS" of the clock now.
 std::string OnDateAtTime();

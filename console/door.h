@@ -34,8 +34,7 @@ struct DoorVisit {
   int localScreenOn = 0;
   std::int32_t visitEnd = 0;
   bool portOpen = false;
-  std::string configFilePath, dropFilePath;
-  std::string dropFileAsGiven;  // dropFilePath as the command line spelt it, before the capitals
+  std::string configFilePath, dropFilePath;  // as the command line spelt them
   std::string formFeed = "\f";
   std::string errorText;
   std::string portNameAtStart;  // for the write-error message
@@ -111,7 +110,7 @@ struct Door {
   std::string lockHolder;
 
   // Saves the visit (the scores subsystem fills it in); the idle, time-limit
-  // and carrier exits call it once the first spin has begun.
+  // and carrier exits and a failed write call it.
   std::function<void(Door&)> saveScores;
 };
 

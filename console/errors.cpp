@@ -57,13 +57,17 @@ std::string LogNumber(int number) { return SignedNumberText(number) + " "; }
 std::string OnDateAtTime() { return " on " + host::DateText() + " at " + host::TimeText(); }
 
 void AppendErrorLog(std::string_view line) {
+  // Paths, names and lines of files from outside go into entries: a CR or LF
+  // among them would end the entry and start a forged one, an escape would
+  // act on the terminal of whoever reads the log.
+  const std::string entry = WithoutControlCharacters(std::string(line));
   try {
-    host::AppendLine(kErrorLogName, line);
+    host::AppendLine(kErrorLogName, entry);
   } catch (const host::DosError& e) {
     // The log is the sysop's; when it cannot be written, say so where the
     // sysop can see it once the visit is over, never to the caller.
     host::ReportAtExit(std::string("jackpotr: cannot write the error log ") + kErrorLogName + " (" +
-                       e.what() + "); the entry was: " + std::string(line));
+                       e.what() + "); the entry was: " + entry);
   }
 }
 
@@ -169,10 +173,6 @@ void WriteFailure(Door& door) {
 }
 
 void SaveVisit(Door& door) {
-  // Before the first spin there is no result to keep and no loss to escape:
-  // the visit ends as the menu's Exit ends it, without a trace, a jackpot
-  // step or the day counted.
-  if (!door.game.spun) return;
   if (door.saveScores) door.saveScores(door);
 }
 

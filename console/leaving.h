@@ -10,10 +10,10 @@
 // Either way destructors close files, the port and the terminal. The normal way out throws nothing
 // because in a static program the first exception sorts the whole unwind table, which costs more
 // than the rest of a short visit. The exits that save (idle, time limit, carrier loss, a failed
-// write) decide it in one place, `SaveVisit`: once the round's first spin has begun (`game.spun`)
-// they call `door.saveScores` (SaveScores); before it the visit has no result to keep and no loss
-// to escape, and ends without a trace as the menu's Exit does. `con.leaving` stops a second exit
-// from starting while one runs.
+// write) call `door.saveScores` (SaveScores) through `SaveVisit`, whether or not the caller has
+// spun yet: a visit that ends so counts as the day's play and grows the super jackpot, while the
+// menu's Exit and the sysop's return save nothing. `con.leaving` stops a second exit from starting
+// while one runs.
 //
 // A failed write to the caller saves the visit first, as a hang-up does, and logs the real line
 // after the "ERROR: Writing to" line. Since output is buffered, a send that would have timed out is
@@ -44,8 +44,8 @@ inline std::string CallerClear(const Door& door, bool home = true) {
 // A status row's worth of blanks.
 inline const std::string kBlankRow(80, ' ');
 
-// Runs the save hook, if start-up installed one, for a visit whose first
-// spin has begun; an earlier end leaves no trace.
+// Runs the save hook, if start-up installed one (the once-a-day refusal
+// takes it away).
 void SaveVisit(Door& door);
 // A write to the caller failed: the visit is saved when players are loaded,
 // "ERROR: Writing to " and the port are logged with a line naming the real

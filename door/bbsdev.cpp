@@ -222,11 +222,18 @@ std::optional<Fault> CheckTerminal(const Lines& line) {
       pos = dot + 1;
     }
   }
-  const std::string& encoding = line[kBbsDevEncoding - 1];
-  if (!SameIgnoringCase(encoding, "IBM437") && !SameIgnoringCase(encoding, "UTF-8"))
-    return Fault{kBbsDevEncoding, "encoding '" + encoding + "' is not IBM437 or UTF-8"};
   if (!LooksLikeLanguageTag(line[kBbsDevLanguage - 1]))
     return Fault{kBbsDevLanguage, "'" + line[kBbsDevLanguage - 1] + "' is not a language tag"};
+  return std::nullopt;
+}
+
+// The charset line 12 names, by the names boards write for the two the game
+// speaks; none for any other.
+std::optional<host::Charset> CharsetNamed(std::string_view encoding) {
+  for (const char* name : {"UTF-8", "UTF8"})
+    if (SameIgnoringCase(encoding, name)) return host::Charset::Utf8;
+  for (const char* name : {"IBM437", "IBM-437", "CP437", "CP-437", "437", "csPC8CodePage437"})
+    if (SameIgnoringCase(encoding, name)) return host::Charset::Cp437;
   return std::nullopt;
 }
 
@@ -315,7 +322,14 @@ void FillVisit(const Lines& line, const host::LineChoice& channel, std::int64_t 
   visit.pageLength = height >= 3 ? line[kBbsDevHeight - 1] : "23";
   visit.nodeNumber = static_cast<std::int16_t>(std::min<std::uint64_t>(*PlainNumber(line[kBbsDevNode - 1]), 32767));
   visit.localScreenOn = line[kBbsDevLocalDisplay - 1] == "Y" ? 1 : 0;
-  result.charset = SameIgnoringCase(line[kBbsDevEncoding - 1], "UTF-8") ? host::Charset::Utf8 : host::Charset::Cp437;
+  // Another charset (a sysop's IBM850 or windows-1252) costs the caller
+  // nothing: the game's screens are CP437 anyway, and the sysop is told.
+  const std::string& encoding = line[kBbsDevEncoding - 1];
+  const std::optional<host::Charset> named = CharsetNamed(encoding);
+  result.charset = named.value_or(host::Charset::Cp437);
+  if (!named)
+    result.encodingNote = "Note: BBS Info file '" + visit.dropFilePath + "' line 12: encoding '" + encoding +
+                          "' is neither CP437 nor UTF-8; the caller is served CP437";
   result.boardName = InCp437(line[kBbsDevBoardName - 1]);
   result.drop.channel = channel;
   result.drop.recognised = true;
@@ -342,13 +356,22 @@ BbsDevResult ParseBbsDev(std::string_view bytes, const std::string& path, std::i
   return result;
 }
 
+namespace {
+
+BbsDevResult Failure(const std::string& what) {
+  BbsDevResult result;
+  result.drop.errorText = what + OnDateAtTime();
+  return result;
+}
+
+}  // namespace
+
+BbsDevResult ReadBbsDevOfVariable(const std::string& path, DoorVisit& visit) {
+  if (!host::IsAbsolutePath(path)) return Failure(std::string("Error: ") + kBbsDevVariable + "='" + path + "' is not an absolute path");
+  return ReadBbsDev(path, visit);
+}
+
 BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit) {
-  auto failure = [&](const std::string& what) {
-    BbsDevResult result;
-    result.drop.errorText = what + OnDateAtTime();
-    return result;
-  };
-  if (!host::IsAbsolutePath(path)) return failure(std::string("Error: ") + kBbsDevVariable + "='" + path + "' is not an absolute path");
   std::string bytes;
   try {
     host::File file = host::OpenRegularFileOrOwnLink(path);
@@ -361,12 +384,12 @@ BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit) {
     }
     file.Close();
   } catch (const host::NotARegularFile& e) {
-    return failure("Error: BBS Info file '" + path + "' is not a regular file (" + e.kind() + ")");
+    return Failure("Error: BBS Info file '" + path + "' is not a regular file (" + e.kind() + ")");
   } catch (const host::DosError& e) {
     if (e.number() == host::kFileNotFound || e.number() == host::kPathNotFound)
-      return failure("Error: BBS Info file '" + path + "' not found");
+      return Failure("Error: BBS Info file '" + path + "' not found");
     if (e.number() == host::kPathFileAccessError)
-      return failure("Error: BBS Info file '" + path + "' is not a regular file");
+      return Failure("Error: BBS Info file '" + path + "' is not a regular file");
     throw;
   }
   return ParseBbsDev(bytes, path, host::UtcNowMs(), visit);

@@ -48,6 +48,9 @@ struct BbsDevResult {
   std::string boardName;  // line 15 in CP437: the board's name where the configuration has none
   std::int64_t secondsLeft = 0;  // until the logoff time of line 11, as the visit starts
   bool unlimited = false;        // line 11 is empty: no limit but the game's own
+  // Line 12 names a charset other than CP437 or UTF-8: the visit is played in
+  // CP437, and this line (without the date) goes to the error log.
+  std::string encodingNote;
 };
 
 // Fills the visit from the file's bytes, as of utc_now_ms (line 11 is UTC).
@@ -59,7 +62,10 @@ struct BbsDevResult {
 BbsDevResult ParseBbsDev(std::string_view bytes, const std::string& path, std::int64_t utc_now_ms,
                          DoorVisit& visit);
 
-// Reads the file path names (it must be absolute and a regular file) and
-// parses it at host::UtcNowMs(). A file that cannot be read for another
-// reason throws host::DosError like any other file failure.
+// Reads the file path names, found as every drop file is (without regard to
+// case; a regular file, through a link only when it is our user's or
+// root's), and parses it at host::UtcNowMs(). A file that cannot be read for
+// another reason throws host::DosError like any other file failure.
 BbsDevResult ReadBbsDev(const std::string& path, DoorVisit& visit);
+// The same for the file BBSDEV_DRP names, which must be an absolute path.
+BbsDevResult ReadBbsDevOfVariable(const std::string& path, DoorVisit& visit);

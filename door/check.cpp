@@ -106,7 +106,7 @@ DropReading ReadDrop(DoorVisit& visit, Report& report) {
   try {
     BbsDevResult bbsdev_result;
     reading.drop = ReadTheDropFile(visit, reading.charset, &bbsdev_result);
-    if (from_environment) reading.bbsdev = bbsdev_result;
+    if (reading.format == "BBSDEV.DRP") reading.bbsdev = bbsdev_result;
   } catch (const host::DosError& e) {
     // The visit's error trap logs the general failure line.
     report.Problem("cannot read the drop file (" + std::string(e.what()) + "); the visit logs: " +
@@ -123,6 +123,8 @@ DropReading ReadDrop(DoorVisit& visit, Report& report) {
     report.Problem(reading.drop.errorText);
     return reading;
   }
+  if (reading.bbsdev && !reading.bbsdev->encodingNote.empty())
+    report.Note(reading.bbsdev->encodingNote + " (logged at every visit)");
   reading.ok = true;
   return reading;
 }

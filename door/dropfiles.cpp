@@ -92,15 +92,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// A name is shown to every later caller, on the scoreboards and in the
-// bulletins: control characters in it (an escape sequence that clears the
-// screen or moves the cursor) would act on each of those screens.
-std::string WithoutControlCharacters(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
-  return name;
-}
-
 // A port name reaches the error log when its port cannot be opened: a text
 // longer than a port name keeps only a port name's length and gets "...",
 // which no port is called, and a control character in it is shown as '?'.
@@ -341,18 +332,6 @@ DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit) {
   return Checked(result, visit);
 }
 
-namespace {
-
-// The drop file's path to look up (without regard to case, as every name):
-// as the BBS spelt it, when the command line was given. In capitals hardly
-// a folder on the way matches by name on a POSIX disk, and each would be read
-// through for its other spelling.
-const std::string& DropFileToLookUp(const DoorVisit& visit) {
-  return visit.dropFileAsGiven.empty() ? visit.dropFilePath : visit.dropFileAsGiven;
-}
-
-}  // namespace
-
 std::string CallerNameToKeep(std::string_view name) {
   std::string text(name);
   std::replace(text.begin(), text.end(), '\t', ' ');
@@ -369,7 +348,7 @@ DropFileResult ReadDropFile(DoorVisit& visit) {
   try {
     // Never through another user's link, never a FIFO or a device: the
     // lines read may reach the error log, which others can read.
-    host::File file = host::OpenRegularFileOrOwnLink(DropFileToLookUp(visit));
+    host::File file = host::OpenRegularFileOrOwnLink(visit.dropFilePath);
     bytes = kind == DropKind::PcBoard ? ReadPcBoardBlock(file) : ReadTextLines(file);
     file.Close();
   } catch (const host::NotARegularFile& e) {
@@ -381,8 +360,11 @@ DropFileResult ReadDropFile(DoorVisit& visit) {
   return ParseDropFile(bytes, visit);
 }
 
+bool IsBbsDevPath(std::string_view path) { return EndsWith(path, "BBSDEV.DRP"); }
+
 std::string DropFileFormatName(std::string_view path) {
   static constexpr const char* kNames[] = {"",           "PCBOARD.SYS", "CALLINFO.BBS", "DOOR.SYS",
                                            "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS"};
+  if (IsBbsDevPath(path)) return "BBSDEV.DRP";
   return kNames[static_cast<int>(KindOfPath(path))];
 }

@@ -19,10 +19,12 @@ struct DropFileResult {
   host::LineChoice channel;
 };
 
-// The longest caller name kept: what every screen and bulletin shows whole
-// (the text scoreboard's name column beside the starting $500,000, the
-// sysop's status bar before its title) and the name field of PCBOARD.SYS.
-constexpr std::size_t kMaxCallerName = 25;
+// The longest caller name kept: a line of the caller's screen, and what the
+// league carries. It only stops a name without bound, far past the names
+// boards give (the screens show up to 41 characters, each list cutting a name
+// to its column), so a caller finds the record that a release without this
+// bound saved under the whole name.
+constexpr std::size_t kMaxCallerName = 80;
 
 // A caller's name as a drop file gives it, made fit to store and show: a TAB
 // counts as a blank, blanks and NUL bytes at the ends are padding, at most
@@ -32,11 +34,11 @@ constexpr std::size_t kMaxCallerName = 25;
 // from 128 up are letters of the PC character set and stay.
 std::string CallerNameToKeep(std::string_view name);
 
-// Reads the file at visit.dropFilePath (in capitals; the name on disk may be
-// in any case), chosen by the end of the path. On success it fills
-// callerName, connectSpeed, callMode, comPortName, graphics, pageLength,
-// minutesLeft, nodeNumber, localScreenOn and, for the text formats,
-// dropFileLines. On a missing, unknown or unnamed file it changes nothing and
+// Reads the file at visit.dropFilePath (as the BBS spelt it; the name on disk
+// may be in any case), chosen by the end of the path in any letter case. On
+// success it fills callerName, connectSpeed, callMode, comPortName,
+// graphics, pageLength, minutesLeft, nodeNumber, localScreenOn and, for the
+// text formats, dropFileLines. On a missing, unknown or unnamed file it changes nothing and
 // returns the error text; so it does when the name is no regular file (a
 // FIFO, a device, a directory, another user's link: host::OpenRegularFileOrOwnLink),
 // and for a file that names no caller (nothing but blanks and control
@@ -53,6 +55,11 @@ DropFileResult ReadDropFile(DoorVisit& visit);
 // (ReadDropFile hands over at most 80 lines, each cut to 1024 bytes.)
 DropFileResult ParseDropFile(std::string_view bytes, DoorVisit& visit);
 
+// A path that ends in BBSDEV.DRP (in any case): that format's reader is
+// ReadBbsDev (door/bbsdev.h), not ReadDropFile.
+bool IsBbsDevPath(std::string_view path);
+
 // The format the path's end chooses ("PCBOARD.SYS", "CALLINFO.BBS",
-// "DOOR.SYS", "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS"); "" for none.
+// "DOOR.SYS", "DORINFOn.DEF", "SFDOORS.DAT", "DOOR32.SYS", "BBSDEV.DRP"); ""
+// for none.
 std::string DropFileFormatName(std::string_view path);

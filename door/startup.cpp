@@ -59,8 +59,10 @@ void ReadConfiguration(Door& door) {
 DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
                                BbsDevResult* bbsdev_result) {
   const char* bbsdev = std::getenv(kBbsDevVariable);
-  if (!visit.dropFilePath.empty() || bbsdev == nullptr || *bbsdev == '\0') return ReadDropFile(visit);
-  const BbsDevResult result = ReadBbsDev(bbsdev, visit);
+  const bool from_variable = visit.dropFilePath.empty() && bbsdev != nullptr && *bbsdev != '\0';
+  if (!from_variable && !IsBbsDevPath(visit.dropFilePath)) return ReadDropFile(visit);
+  const BbsDevResult result =
+      from_variable ? ReadBbsDevOfVariable(bbsdev, visit) : ReadBbsDev(visit.dropFilePath, visit);
   if (bbsdev_result != nullptr) *bbsdev_result = result;
   if (!result.drop.errorText.empty()) return result.drop;
   if (visit.bbsName.empty()) visit.bbsName = result.boardName;
@@ -201,13 +203,17 @@ void ShowUsageScreen() {
 }
 
 void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::string& given) {
-  const auto blank = line.find(' ');
-  visit.configFilePath = line.substr(0, blank);
-  visit.dropFilePath = blank == std::string::npos ? "" : line.substr(blank + 1);
-  // The normalized line only lost leading blanks and took capitals: the drop
-  // file's path stands at the same place in what was given.
+  // The paths are kept as the BBS spelt them: messages name them so (on a
+  // POSIX disk capitals would read as another name), and a spelling that
+  // names the file exactly is found without reading through every folder on
+  // the way; a file's kind is told from its name without regard to case.
+  // The normalized line only lost leading blanks and took capitals, so each
+  // word stands at the same place in what was given.
   const std::string as_given = given.substr(std::min(given.find_first_not_of(' '), given.size()));
-  if (blank != std::string::npos && as_given.size() == line.size()) visit.dropFileAsGiven = as_given.substr(blank + 1);
+  const std::string& words = as_given.size() == line.size() ? as_given : line;
+  const auto blank = line.find(' ');
+  visit.configFilePath = words.substr(0, blank);
+  visit.dropFilePath = blank == std::string::npos ? "" : words.substr(blank + 1);
 }
 
 void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
@@ -230,11 +236,13 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
   }
   ReadConfiguration(door);
   std::optional<host::Charset> charset;
-  const DropFileResult drop = ReadTheDropFile(visit, charset);
+  BbsDevResult bbsdev;
+  const DropFileResult drop = ReadTheDropFile(visit, charset, &bbsdev);
   if (!drop.errorText.empty()) {
     visit.errorText = drop.errorText;
     ErrorExit(door);
   }
+  if (!bbsdev.encodingNote.empty()) AppendErrorLog(bbsdev.encodingNote + OnDateAtTime());
   if (visit.callMode == "LOCAL") {
     visit.localMode = 1;
     visit.connectSpeed = "Local";

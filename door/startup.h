@@ -26,14 +26,15 @@ std::int32_t SecondsGranted(const std::string& minutesLeft);
 // The usage screen of an empty command line.
 void ShowUsageScreen();
 
-// The two words of a normalized command line: configFilePath and
-// dropFilePath, and dropFileAsGiven from given (the line before
-// NormalizeCommandLine).
+// The two words of a normalized command line, configFilePath and
+// dropFilePath, each spelt as in given (the line before
+// NormalizeCommandLine), when there was one.
 void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::string& given);
 
-// The drop file the command line names, else the BBSDEV.DRP that BBSDEV_DRP
-// names; a BBSDEV.DRP may give the board's name (where visit.bbsName is
-// empty) and the caller's charset (else left as it is).
+// The drop file the command line names (a BBSDEV.DRP among them), else the
+// BBSDEV.DRP that BBSDEV_DRP names; a BBSDEV.DRP may give the board's name
+// (where visit.bbsName is empty) and the caller's charset (else left as it
+// is).
 // bbsdev_result, when given, receives all the BBSDEV.DRP reader said.
 DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
                                BbsDevResult* bbsdev_result = nullptr);

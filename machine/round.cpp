@@ -196,7 +196,6 @@ BetChoice TakeBet(Door& door) {
 
 SpinOutcome Spin(Door& door) {
   auto& game = door.game;
-  game.spun = true;  // a caller who hangs up as the reels turn is saved
   if (door.con.ansiMode) PullLever(door);
   PrintEmptyLine(door);
   game.resultText.clear();

@@ -105,29 +105,32 @@ TEST_F(ConfigRecordTest, ABlankBbsNameFromTheSetupIsTheEmptyText) {
   EXPECT_EQ(config.com3Base, 0x3E8);
 }
 
-// What the setup never writes: fewer than its 168 bytes (a file cut off),
-// or another version (a file of zeros, another file named by mistake).
-TEST_F(ConfigRecordTest, ARecordTheSetupNeverWritesIsDamaged) {
-  std::string version_24 = kNewInstallation;
-  version_24[0] = '\x18';
-  std::string text_file(200, 'x');
-  text_file.replace(0, 20, "COM1:\r\n57600\r\nJANE DOE");
+// Only a file too short to hold the fields is damaged. The version is not
+// read: a whole record of version 0 or 24 runs like one of 25.
+TEST_F(ConfigRecordTest, OnlyAFileTooShortForTheFieldsIsDamaged) {
   struct Case {
     const char* label;
     std::string bytes;
   };
   for (const Case& c : {Case{"empty", ""}, Case{"one byte", std::string(1, '\x19')},
-                        Case{"45 bytes", kNewInstallation.substr(0, 45)},
                         Case{"up to the BBS name", kNewInstallation.substr(0, 72)},
-                        Case{"one byte short", kNewInstallation.substr(0, 167)},
-                        Case{"zeros", Zeros(168)}, Case{"version 24", version_24},
-                        Case{"a drop file", text_file}}) {
+                        Case{"one byte short", kNewInstallation.substr(0, 167)}}) {
     WriteFile("JACKPOTR.CFG", c.bytes);
     const GameConfig config = ReadGameConfig("JACKPOTR.CFG");
     EXPECT_FALSE(config.found) << c.label;
     EXPECT_EQ(config.errorText,
               "Error: Configuration file 'JACKPOTR.CFG' is damaged on 03-20-1995 at 14:05:09")
         << c.label;
+  }
+  for (const char version : {'\0', '\x18'}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    std::string record = kNewInstallation;
+    record[0] = version;
+    WriteFile("JACKPOTR.CFG", record);
+    const GameConfig config = ReadGameConfig("JACKPOTR.CFG");
+    ASSERT_TRUE(config.found) << config.errorText;
+    EXPECT_EQ(config.bbsName, "Sysop's Haven");
+    EXPECT_EQ(config.com4Base, 0x2E8);
   }
   // Bytes past the record are the file's own business.
   WriteFile("JACKPOTR.CFG", kNewInstallation + "trailing");

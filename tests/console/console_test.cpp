@@ -40,7 +40,6 @@ struct Bench {
     door.port = remote ? &port : nullptr;
     door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 60 * 60;
     door.saveScores = [this](Door&) { ++saves; };
-    door.game.spun = true;  // in play: the ways out save
     SetColorMode(door);
   }
 };
@@ -350,10 +349,9 @@ TEST(Carrier, LossSavesOnlyWhenPlayersAreLoaded) {
   EXPECT_EQ(c.saves, 1);
 }
 
-// Before the first spin there is nothing to keep and no loss to escape: each
-// way out ends the visit as the menu's Exit does, unsaved. Once a spin has
-// begun, each saves it.
-TEST(WaysOut, BeforeTheFirstSpinNothingIsSavedAfterItEverythingIs) {
+// Each of these ways out saves the visit, also one that has not spun yet
+// (the bench's game is untouched): it counts as the day's play.
+TEST(WaysOut, EachSavesTheVisitAlsoBeforeTheFirstSpin) {
   struct Case {
     const char* way;
     std::function<void(Bench&)> end;
@@ -382,16 +380,13 @@ TEST(WaysOut, BeforeTheFirstSpinNothingIsSavedAfterItEverythingIs) {
          Print(b.door, "hello", 7);
        }},
   };
-  for (const bool spun : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.way) + (spun ? " after a spin" : " before the first spin"));
-      Bench b;
-      b.door.game.spun = spun;
-      b.door.table.playerCount = 2;  // the caller's record and one more are loaded
-      b.door.con.allowedKeys = "x";
-      EXPECT_TRUE(EndsVisit([&] { c.end(b); }));
-      EXPECT_EQ(b.saves, spun ? 1 : 0);
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    Bench b;
+    b.door.table.playerCount = 2;  // the caller's record and one more are loaded
+    b.door.con.allowedKeys = "x";
+    EXPECT_TRUE(EndsVisit([&] { c.end(b); }));
+    EXPECT_EQ(b.saves, 1);
   }
 }
 

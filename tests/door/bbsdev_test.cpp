@@ -223,7 +223,6 @@ TEST(BbsDev, EachFieldsBadValuesNameTheLine) {
       {11, "2026-12-15 11:00:00", 11, "logoff time '2026-12-15 11:00:00' is not YYYY-MM-DDTHH:MM:SSZ"},
       {11, "2026-12-15T11:00:00+01:00", 11, "logoff time '2026-12-15T11:00:00+01:00' is not YYYY-MM-DDTHH:MM:SSZ"},
       {12, "", 12, "is empty; it must give the encoding"},
-      {12, "CP437", 12, "encoding 'CP437' is not IBM437 or UTF-8"},
       {13, "", 13, "is empty; it must give the language"},
       {13, "english_US", 13, "'english_US' is not a language tag"},
       {13, "en--US", 13, "'en--US' is not a language tag"},
@@ -279,12 +278,39 @@ TEST(BbsDev, TheFileAsAWhole) {
   }
 }
 
-TEST(BbsDev, ReadFromItsAbsolutePath) {
+// Line 12 takes the usual names of CP437 and UTF-8 in any case; any other
+// charset is played as CP437 with a note for the error log, never refused.
+TEST(BbsDev, TheCharsetByItsUsualNamesElseCp437WithANote) {
+  ResetHost();
+  struct Case {
+    const char* name;
+    host::Charset charset;
+    bool noted;
+  };
+  for (const Case& c : {Case{"IBM437", host::Charset::Cp437, false}, Case{"ibm437", host::Charset::Cp437, false},
+                        Case{"cp437", host::Charset::Cp437, false}, Case{"CP-437", host::Charset::Cp437, false},
+                        Case{"437", host::Charset::Cp437, false}, Case{"UTF-8", host::Charset::Utf8, false},
+                        Case{"utf8", host::Charset::Utf8, false}, Case{"Utf-8", host::Charset::Utf8, false},
+                        Case{"IBM850", host::Charset::Cp437, true}, Case{"windows-1252", host::Charset::Cp437, true},
+                        Case{"UTF-16", host::Charset::Cp437, true}}) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = Parse(FileOf(With(12, c.name)));
+    ASSERT_EQ(p.result.drop.errorText, "");
+    EXPECT_EQ(p.result.charset, c.charset);
+    EXPECT_EQ(p.result.encodingNote, c.noted ? "Note: BBS Info file '" + kPath + "' line 12: encoding '" + c.name +
+                                                   "' is neither CP437 nor UTF-8; the caller is served CP437"
+                                             : "");
+  }
+}
+
+// BBSDEV_DRP must name an absolute path; a path the command line gives is
+// found as every drop file is, also relative and in another letter case.
+TEST(BbsDev, ReadFromItsPath) {
   ResetHost();
   ScratchDirectory dir;
   const std::string path = std::filesystem::absolute("BBSDEV.DRP").string();
   DoorVisit visit;
-  EXPECT_EQ(ReadBbsDev("BBSDEV.DRP", visit).drop.errorText,
+  EXPECT_EQ(ReadBbsDevOfVariable("BBSDEV.DRP", visit).drop.errorText,
             "Error: BBSDEV_DRP='BBSDEV.DRP' is not an absolute path" + kWhen);
   EXPECT_EQ(ReadBbsDev(path, visit).drop.errorText, "Error: BBS Info file '" + path + "' not found" + kWhen);
   std::filesystem::create_directory(path);
@@ -292,8 +318,31 @@ TEST(BbsDev, ReadFromItsAbsolutePath) {
             "Error: BBS Info file '" + path + "' is not a regular file (a directory)" + kWhen);
   std::filesystem::remove(path);
   WriteFile(path, FileOf(With(11, "")));
-  const BbsDevResult result = ReadBbsDev(path, visit);
-  EXPECT_EQ(result.drop.errorText, "");
-  EXPECT_EQ(visit.callerName, "Jane Doe");
-  EXPECT_TRUE(result.unlimited);
+  for (const std::string& name : {path, std::string("bbsdev.drp")}) {
+    SCOPED_TRACE(name);
+    visit = DoorVisit{};
+    const BbsDevResult result = name == path ? ReadBbsDevOfVariable(name, visit) : ReadBbsDev(name, visit);
+    EXPECT_EQ(result.drop.errorText, "");
+    EXPECT_EQ(visit.callerName, "Jane Doe");
+    EXPECT_TRUE(result.unlimited);
+  }
+}
+
+// A file on disk of 64 KB is read whole; one byte more is refused, not read
+// cut short (here the first 64 KB alone would be a good file).
+TEST(BbsDev, AFileOnDiskOver64KbIsRefused) {
+  ResetHost();
+  ScratchDirectory dir;
+  std::vector<std::string> lines = With(1, "1.1");  // a later minor version may add lines
+  lines.push_back("");
+  const std::size_t filler = 65536 - FileOf(lines).size();
+  lines.back() = std::string(filler, 'x');
+  const std::string full = FileOf(lines);
+  ASSERT_EQ(full.size(), 65536u);
+  const std::string path = std::filesystem::absolute("BBSDEV.DRP").string();
+  DoorVisit visit;
+  WriteFile(path, full);
+  EXPECT_EQ(ReadBbsDev(path, visit).drop.errorText, "");
+  WriteFile(path, full + "\n");
+  EXPECT_EQ(ReadBbsDev(path, visit).drop.errorText, "Error: BBS Info file '" + path + "': is larger than 64 KB" + kWhen);
 }

@@ -63,8 +63,8 @@ class DropFiles : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::ResetHost("1995-03-20 14:05:09"); }
 
-  // Writes the file under its name on disk and reads it by the path as the
-  // command line hands it over (in capitals).
+  // Writes the file under its name on disk and reads it by the path in
+  // capitals, as a DOS-minded BBS may name it.
   DropFileResult Read(const std::string& disk_name, const std::string& bytes) {
     WriteFile(disk_name, bytes);
     visit.dropFilePath = Upper(disk_name);
@@ -359,11 +359,13 @@ TEST_F(DropFiles, ErrorTexts) {
   }
 }
 
-// A name is cut to what every scoreboard and bulletin shows whole, before it
-// reaches the score file; a line without bound costs no memory and does not
-// push the lines after it out of reach.
-TEST_F(DropFiles, NamesAreCutToTheScoreboardsNameColumn) {
+// A name without bound is cut before it reaches the score file, at a bound
+// no name a screen shows comes near: names of 32 and 41 characters stay
+// whole. A line without bound costs no memory and does not push the lines
+// after it out of reach.
+TEST_F(DropFiles, NamesAreKeptWholeUpToALineOfTheScreen) {
   const std::string megabyte(std::size_t{1} << 20, 'A');
+  const std::string line_and_a_word = std::string(79, 'B') + " CD";  // cut at the blank
   struct Case {
     const char* label;
     const char* file;
@@ -371,14 +373,17 @@ TEST_F(DropFiles, NamesAreCutToTheScoreboardsNameColumn) {
     std::string name;
   };
   const Case cases[] = {
-      {"1 MB alias", "DOOR32.SYS", NumberedLines(11, {{7, megabyte}, {9, "60"}}), "A" + std::string(24, 'a')},
-      {"1 MB real name", "CALLINFO.BBS", NumberedLines(35, {{1, megabyte}, {5, "60"}}), std::string(25, 'A')},
-      {"25 characters whole", "DOOR.SYS", NumberedLines(21, {{10, "ABCDEFGHIJ KLMNOPQR TUVWX"}, {19, "60"}}),
-       "Abcdefghij Klmnopqr Tuvwx"},
-      {"cut before a blank", "DOOR.SYS", NumberedLines(21, {{10, "ABCDEFGHIJKLMNOPQRSTUVWX YZ"}, {19, "60"}}),
-       "Abcdefghijklmnopqrstuvwx"},
+      {"1 MB alias", "DOOR32.SYS", NumberedLines(11, {{7, megabyte}, {9, "60"}}), "A" + std::string(79, 'a')},
+      {"1 MB real name", "CALLINFO.BBS", NumberedLines(35, {{1, megabyte}, {5, "60"}}), std::string(80, 'A')},
+      {"32 characters", "DOOR32.SYS", NumberedLines(11, {{7, "MAXIMILIAN FEATHERSTONEHAUGH III"}, {9, "60"}}),
+       "Maximilian Featherstonehaugh Iii"},
+      {"41 characters", "DOOR.SYS",
+       NumberedLines(21, {{10, "BARTHOLOMEW FEATHERSTONEHAUGH-WORTHINGTON"}, {19, "60"}}),
+       "Bartholomew Featherstonehaugh-Worthington"},
+      {"cut before a blank", "CALLINFO.BBS", NumberedLines(35, {{1, line_and_a_word}, {5, "60"}}),
+       std::string(79, 'B')},
       {"first and last name", "DORINFO1.DEF",
-       NumberedLines(12, {{7, "BARTHOLOMEW"}, {8, "FEATHERSTONEHAUGH"}, {9, "60"}}), "Bartholomew Featherstoneh"},
+       NumberedLines(12, {{7, "BARTHOLOMEW"}, {8, "FEATHERSTONEHAUGH"}, {9, "60"}}), "Bartholomew Featherstonehaugh"},
       {"padding first", "SFDOORS.DAT", NumberedLines(24, {{2, std::string(30, ' ') + "BOB	"}, {7, "60"}}), "Bob"},
       {"PCBOARD.SYS's whole field", "PCBOARD.SYS", PcBoardBlock({{84, "ABCDEFGHIJKLMNOPQRSTUVWXY"}, {109, std::string("\x3c\0", 2)}}),
        "Abcdefghijklmnopqrstuvwxy"},
@@ -387,11 +392,9 @@ TEST_F(DropFiles, NamesAreCutToTheScoreboardsNameColumn) {
     visit = DoorVisit{};
     EXPECT_EQ(Read(c.file, c.bytes).errorText, "") << c.label;
     EXPECT_EQ(visit.callerName, c.name) << c.label;
-    EXPECT_LE(visit.callerName.size(), kMaxCallerName) << c.label;
     EXPECT_EQ(NumericPrefix(visit.minutesLeft), 60) << c.label;  // the lines after it still count
     for (const std::string& line : visit.dropFileLines) EXPECT_LE(line.size(), 1024u) << c.label;
   }
-  EXPECT_EQ(kMaxCallerName, 25u);
 }
 
 // A port name reaches the error log when it cannot be opened: a text longer

@@ -194,7 +194,6 @@ TEST_F(SerialCallerTest, ACallerWhoFloodsAndNeverReadsEndsAsAFailedWrite) {
   door.port = &caller;
   door.visit.visitEnd = pc::TimeToSeconds(host::TimeText()) + 3600;
   door.table.playerCount = 1;
-  door.game.spun = true;  // a visit in play: its ways out save it
   int saves = 0;
   door.saveScores = [&](Door&) { ++saves; };
 
@@ -235,7 +234,6 @@ TEST_F(SerialCallerTest, AHangUpBeforeAnythingWasSentIsNoVisit) {
     door.visit.portLine = pair.name();
     door.port = &caller;
     door.table.playerCount = 1;
-    door.game.spun = true;
     int saves = 0;
     door.saveScores = [&](Door&) { ++saves; };
     if (shown) {

@@ -136,7 +136,29 @@ TEST(StartUp, TheDropFileByTheNameTheBbsGaveElseCaseBlind) {
     SerialCaller caller;
     EXPECT_EQ(StartUp(door, NormalizeCommandLine(c.given), caller, c.given), "");
     EXPECT_EQ(door.visit.callerName, c.caller);
-    EXPECT_EQ(door.visit.dropFilePath, "NODE1/DOOR.SYS");  // what messages name
+    EXPECT_EQ(door.visit.dropFilePath, c.given + 13);  // what messages name
+  }
+}
+
+// Messages name the paths as the BBS gave them, not in the capitals the
+// command line is read in.
+TEST(StartUp, MessagesNameThePathsAsGiven) {
+  const std::string when = " on 03-20-1995 at 14:05:09\r\n";
+  struct Case {
+    const char* given;
+    std::string log;
+  };
+  for (const Case& c : {Case{"jackpotr.cfg /opt/bbs/node1/door32.sys",
+                             "Error: BBS Info file '/opt/bbs/node1/door32.sys' not found" + when},
+                        Case{"jackpotr.cfg node1.txt", "Error: Invalid BBS Info file, node1.txt, specified" + when},
+                        Case{"Missing.cfg door.sys", "Error: Configuration file 'Missing.cfg' not found" + when}}) {
+    SCOPED_TRACE(c.given);
+    ResetHost();
+    ScratchDirectory dir;
+    WriteConfiguration(dir.path(), "Test BBS");
+    Door door;
+    SerialCaller caller;
+    EXPECT_EQ(StartUp(door, NormalizeCommandLine(c.given), caller, c.given), c.log);
   }
 }
 
@@ -261,6 +283,30 @@ TEST(StartUp, BbsDevDropFileFromTheEnvironment) {
     EXPECT_FALSE(door.visit.portOpen);
   }
   unsetenv("BBSDEV_DRP");
+}
+
+// A drop file's path from outside (the environment, the command line) that
+// holds CR LF and an escape writes one log line: the controls show as '?'.
+TEST(StartUp, NoTextFromOutsideEndsAnErrorLogLine) {
+  const std::string forged = "Jackpotter! ERROR 62 at line 100 on 03-20-1995 at 14:05:09";
+  struct Case {
+    const char* from;
+    std::string bbsdev, line;
+  };
+  for (const Case& c : {Case{"BBSDEV_DRP", "/nonexistent/\r\n" + forged + "\x1b[2J", "JACKPOTR.CFG"},
+                        Case{"the command line", "", "JACKPOTR.CFG /nonexistent/\r\n" + forged + "\x1b[2J/DOOR.SYS"}}) {
+    SCOPED_TRACE(c.from);
+    ResetHost();
+    ScratchDirectory dir;
+    WriteConfiguration(dir.path(), "Test BBS");
+    if (!c.bbsdev.empty()) setenv("BBSDEV_DRP", c.bbsdev.c_str(), 1);
+    Door door;
+    SerialCaller caller;
+    const std::string tail = c.bbsdev.empty() ? "/DOOR.SYS" : "";
+    EXPECT_EQ(StartUp(door, NormalizeCommandLine(c.line), caller, c.line),
+              "Error: BBS Info file '/nonexistent/??" + forged + "?[2J" + tail + "' not found on 03-20-1995 at 14:05:09\r\n");
+    unsetenv("BBSDEV_DRP");
+  }
 }
 
 // BBSDEV.DRP's serial line on Linux: a serial device's descriptor the door

@@ -23,13 +23,23 @@ std::string BbsDev(const std::string& encoding, const std::string& logoff, const
 
 }  // namespace
 
+// Named by BBSDEV_DRP or on the command line (relative, in any letter case,
+// like every drop file), in each usual name of its charset; a charset the
+// game does not speak is played as CP437 with one line in the error log.
 TEST(BbsDevVisit, OnTheSocketItHandsOverInTheCharsetItNames) {
   struct Case {
     const char* encoding;
+    bool on_the_command_line;
     std::string shade;  // CP437 176, the light shade of the title screen, as it reaches the caller
     std::string not_expected;
+    bool noted;
   };
-  for (const Case& c : {Case{"UTF-8", "\xE2\x96\x91", "\xB0"}, Case{"IBM437", "\xB0", "\xE2\x96\x91"}}) {
+  const std::string utf8_shade = "\xE2\x96\x91", cp437_shade = "\xB0";
+  for (const Case& c : {Case{"UTF-8", false, utf8_shade, cp437_shade, false},
+                        Case{"IBM437", false, cp437_shade, utf8_shade, false},
+                        Case{"utf8", true, utf8_shade, cp437_shade, false},
+                        Case{"cp437", true, cp437_shade, utf8_shade, false},
+                        Case{"IBM850", true, cp437_shade, utf8_shade, true}}) {
     SCOPED_TRACE(c.encoding);
     ScratchDirectory dir;
     WriteFirstScoreFile(dir.path());
@@ -38,7 +48,9 @@ TEST(BbsDevVisit, OnTheSocketItHandsOverInTheCharsetItNames) {
     std::filesystem::create_directory(dir.path() + "/node1");
     WriteFile(drop, BbsDev(c.encoding, "2026-12-15T10:30:00Z"));
     // No JACKPOTR_CHARSET: what the file says decides; the clock runs in UTC.
-    Caller caller(dir.path(), {"JACKPOTR.CFG"}, {"BBSDEV_DRP=" + drop, "JACKPOTR_CHARSET=", "TZ=UTC"});
+    Caller caller(dir.path(), c.on_the_command_line ? std::vector<std::string>{"JACKPOTR.CFG", "node1/bbsdev.drp"}
+                                                    : std::vector<std::string>{"JACKPOTR.CFG"},
+                  {c.on_the_command_line ? "BBSDEV_DRP=" : "BBSDEV_DRP=" + drop, "JACKPOTR_CHARSET=", "TZ=UTC"});
     PlayShortVisit(caller);
     EXPECT_EQ(caller.Wait(), 0);
     EXPECT_EQ(caller.received().find("\x1b[6n"), std::string::npos);  // no charset question
@@ -50,7 +62,17 @@ TEST(BbsDevVisit, OnTheSocketItHandsOverInTheCharsetItNames) {
     EXPECT_NE(ReadFile(dir.path() + "/JACKPOTR.SCO").find("\"Jane Doe\",\"12-15-2026\",500000,0,0\r\n"),
               std::string::npos)
         << ReadFile(dir.path() + "/JACKPOTR.SCO");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR"));
+    if (!c.noted) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() + "/JackPotr.ERR"));
+      continue;
+    }
+    const std::string log = ReadFile(dir.path() + "/JackPotr.ERR");
+    EXPECT_EQ(log.rfind("Note: BBS Info file 'node1/bbsdev.drp' line 12: encoding 'IBM850' is neither CP437 nor "
+                        "UTF-8; the caller is served CP437 on 12-15-2026 at ",
+                        0),
+              0u)
+        << log;
+    EXPECT_EQ(log.find("\r\n"), log.size() - 2) << log;  // one line
   }
 }
 

@@ -84,12 +84,6 @@ std::vector<std::string> Snapshot(const std::string& dir) {
   return seen;
 }
 
-// The path as the command line's capitals leave it in the messages.
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void ExpectLine(const std::string& out, const std::string& line) {
   EXPECT_NE(out.find(line + "\n"), std::string::npos) << "no line '" << line << "' in:\n" << out;
 }
@@ -170,7 +164,7 @@ TEST(Check, EveryProblemWithItsLogLine) {
   const auto before = Snapshot(dir.path());
   const Outcome run = Check(dir, "BBSDEV_DRP=" + dir.path() + "/BBSDEV.DRP", "--check jackpotr.cfg");
   EXPECT_EQ(run.status, 1) << run.out;
-  ExpectLine(run.out, "PROBLEM:      Error: Configuration file 'JACKPOTR.CFG' not found on 12-15-2026 at 10:00:00");
+  ExpectLine(run.out, "PROBLEM:      Error: Configuration file 'jackpotr.cfg' not found on 12-15-2026 at 10:00:00");
   ExpectLine(run.out, "PROBLEM:      Error: BBS Info file '" + dir.path() +
                           "/BBSDEV.DRP' line 8: 'yes' is not Y or N on 12-15-2026 at 10:00:00");
   ExpectLine(run.out, "PROBLEM:      Error: JACKPOTR.SCO file not found on 12-15-2026 at 10:00:00");
@@ -203,8 +197,8 @@ TEST(Check, EveryProblemWithItsLogLine) {
                 "standard input and output: there set JACKPOTR_CHANNEL=stdio, or run the door in the BBS's socket "
                 "mode (DOOR32 (Socket)), or the two split the caller's keys", 0},
            Case{"PCBOARD.SYS", std::string(3, 'x'),
-                "PROBLEM:      Error: BBS Info file '" + Upper(dir.path()) + "/PCBOARD.SYS' gives no caller name on 12-15-2026 at 10:00:00", 1},
-           Case{"NODE1.TXT", "x", "PROBLEM:      Error: Invalid BBS Info file, " + Upper(dir.path()) +
+                "PROBLEM:      Error: BBS Info file '" + dir.path() + "/PCBOARD.SYS' gives no caller name on 12-15-2026 at 10:00:00", 1},
+           Case{"NODE1.TXT", "x", "PROBLEM:      Error: Invalid BBS Info file, " + dir.path() +
                                       "/NODE1.TXT, specified on 12-15-2026 at 10:00:00", 1},
        }) {
     SCOPED_TRACE(c.expected);
@@ -313,4 +307,25 @@ TEST(Check, ASocketLeftOpenBesideARelayedCaller) {
   // The socket alone, standard input no terminal: the BBS's socket mode.
   Caller socket(node.dir.path(), args, {}, Caller::Line::Socket);
   EXPECT_EQ(socket.Wait(), 0);
+}
+
+// A BBSDEV.DRP on the command line is read by its name, relative and in any
+// letter case, with everything it gives: the board's name where the
+// configuration has none, and a charset the game does not speak as a note.
+TEST(Check, BbsDevNamedOnTheCommandLine) {
+  ScratchDirectory dir;
+  WriteConfiguration(dir.path(), "");
+  WriteFirstScoreFile(dir.path());
+  std::string bbsdev = kBbsDev;
+  bbsdev.replace(bbsdev.find("UTF-8"), 5, "windows-1252");
+  WriteFile(dir.path() + "/BBSDEV.DRP", bbsdev);
+  const Outcome run = Check(dir, "", "--check jackpotr.cfg bbsdev.drp");
+  EXPECT_EQ(run.status, 0) << run.out;
+  for (const char* line : {"drop file:    bbsdev.drp  (the command line, read as BBSDEV.DRP)",
+                           "caller:       'Jane Doe'  (BBSDEV.DRP line 4)",
+                           "board:        'Test BBS'  (BBSDEV.DRP line 15, the configuration's being blank)",
+                           "charset:      CP437  (BBSDEV.DRP line 12)",
+                           "note:         Note: BBS Info file 'bbsdev.drp' line 12: encoding 'windows-1252' is "
+                           "neither CP437 nor UTF-8; the caller is served CP437 (logged at every visit)"})
+    ExpectLine(run.out, line);
 }

@@ -110,9 +110,9 @@ TEST(Options, AnyOtherSpellingIsTheProgramsOwnCommandLine) {
   };
   for (const Case& c : {
            Case{JACKPOTR_BIN, "--VERSION", "Error: Configuration file '--VERSION" + missing},
-           Case{JACKPOTR_BIN, "--help x", "Error: Configuration file '--HELP" + missing},
+           Case{JACKPOTR_BIN, "--help x", "Error: Configuration file '--help" + missing},
            Case{JACKPOTR_BIN, "-H", "Error: Configuration file '-H" + missing},
-           Case{JACKPOTR_BIN, "\" --version\"", "Error: Configuration file '--VERSION" + missing},
+           Case{JACKPOTR_BIN, "\" --version\"", "Error: Configuration file '--version" + missing},
            Case{JPSETUP_BIN, "--Version", ""},
            Case{JPSETUP_BIN, "--help x", ""},
        }) {

@@ -254,19 +254,22 @@ TEST(RemoteVisit, TheFirstVisitOfAWeekAddsTheWeekThatEndedToTheHallOfFame) {
 }
 
 // A caller whose line drops before the first spin (on the title screen, at
-// the first bet) never played: the visit leaves no trace, as the menu's Exit
-// leaves none: no newcomer's record, no jackpot step, and the day is not
-// counted, so the next call the same day plays.
-TEST(RemoteVisit, ALineLostBeforeTheFirstSpinLeavesNoTraceAndTheCallerPlaysLater) {
-  ScratchDirectory dir;
-  const std::string scores = "99999999\r\n100000000\r\n\"Anna\",\"12-14-2026\",900000\r\n\"\",0\r\n"
-                             "\"\",\"\",0\r\n\"Anna\",\"12-14-2026\",900000,400000,0\r\n";
-  WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
-  WriteConfiguration(dir.path(), "Test BBS");
-  WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
-  const std::vector<std::string> args = {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"};
+// the first bet) has used the day: the visit is saved with the caller's
+// record dated today and the super jackpot grown by $10,000, and a second
+// call the same day is refused with the scoreboard.
+TEST(RemoteVisit, ALineLostBeforeTheFirstSpinIsSavedAndCountsAsTheDaysPlay) {
+  const std::string header = "99999999\r\n100000000\r\n\"Anna\",\"12-14-2026\",900000\r\n\"\",0\r\n"
+                             "\"\",\"\",0\r\n";
+  const std::string anna = "\"Anna\",\"12-14-2026\",900000,400000,0\r\n";
+  const std::string saved = "99999999\r\n100010000\r\n\"Anna\",\"12-14-2026\",900000\r\n\"\",0\r\n\"\",\"\",0\r\n" +
+                            anna + "\"Tester\",\"" + kToday + "\",500000,0,0\r\n";
   for (const bool at_the_bet : {false, true}) {
     SCOPED_TRACE(at_the_bet ? "at the first bet" : "on the title screen");
+    ScratchDirectory dir;
+    WriteFile(dir.path() + "/JACKPOTR.SCO", header + anna);
+    WriteConfiguration(dir.path(), "Test BBS");
+    WriteFile(dir.path() + "/door32.sys", Formats().back().bytes);
+    const std::vector<std::string> args = {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"};
     Caller caller(dir.path(), args, {});
     if (at_the_bet) {
       ASSERT_NO_FATAL_FAILURE(ToFirstBet(caller));
@@ -275,18 +278,18 @@ TEST(RemoteVisit, ALineLostBeforeTheFirstSpinLeavesNoTraceAndTheCallerPlaysLater
     }
     caller.HangUp();
     EXPECT_EQ(caller.Wait(), 0);
-    EXPECT_EQ(ScoreFileIn(dir), scores);
-  }
+    EXPECT_EQ(ScoreFileIn(dir), saved);
+    if (at_the_bet) continue;
 
-  Caller later(dir.path(), args, {"JACKPOTR_CLOCK=2026-12-15 18:00:00"});
-  ASSERT_NO_FATAL_FAILURE(PlayShortVisit(later));  // a refusal would never reach the menu
-  EXPECT_EQ(later.Wait(), 0);
-  const std::string file = ScoreFileIn(dir);
-  EXPECT_NE(file.find("\r\n100010000\r\n"), std::string::npos) << file;  // this visit's step alone
-  EXPECT_NE(file.find("\"Tester\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
+    Caller again(dir.path(), args, {});
+    EXPECT_TRUE(again.Expect("You can only play once each day, "));
+    again.HangUp();
+    EXPECT_EQ(again.Wait(), 0);
+    EXPECT_EQ(ScoreFileIn(dir), saved);  // a refused call adds nothing
+  }
 }
 
-// An alias without bound (1 MB) is cut to the scoreboard's 25 characters
+// An alias without bound (1 MB) is cut to a screen line's 80 characters
 // before it reaches the score file, and the lines after it still give the
 // visit its time: the caller plays as usual.
 TEST(RemoteVisit, AnAliasWithoutBoundIsCutBeforeTheScoreFile) {
@@ -300,8 +303,33 @@ TEST(RemoteVisit, AnAliasWithoutBoundIsCutBeforeTheScoreFile) {
   ASSERT_NO_FATAL_FAILURE(PlayShortVisit(caller));
   EXPECT_EQ(caller.Wait(), 0);
   const std::string file = ScoreFileIn(dir);
-  EXPECT_LT(file.size(), 200u) << file.size();
-  EXPECT_NE(file.find("\"X" + std::string(24, 'x') + "\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
+  EXPECT_LT(file.size(), 260u) << file.size();
+  EXPECT_NE(file.find("\"X" + std::string(79, 'x') + "\",\"" + kToday + "\",500000,0,0\r\n"), std::string::npos) << file;
+}
+
+// Callers with long names that a release without a bound on names saved: each
+// finds the record under the whole name, so having played today they are
+// refused rather than given a new record and $500,000.
+TEST(RemoteVisit, ALongNameFindsItsRecordWhole) {
+  const std::string thirty_two = "Maximilian Featherstonehaugh Iii";
+  const std::string forty_one = "Bartholomew Featherstonehaugh-Worthington";
+  ScratchDirectory dir;
+  const std::string scores = "99999999\r\n100000000\r\n\"\",\"\",0\r\n\"\",0\r\n\"\",\"\",0\r\n\"" + forty_one +
+                             "\",\"" + kToday + "\",912500,412500,0\r\n\"" + thirty_two + "\",\"" + kToday +
+                             "\",750000,250000,0\r\n";
+  WriteFile(dir.path() + "/JACKPOTR.SCO", scores);
+  WriteConfiguration(dir.path(), "Test BBS");
+  for (const std::string& name : {thirty_two, forty_one}) {
+    SCOPED_TRACE(name);
+    std::string door32 = Formats().back().bytes;
+    door32.replace(door32.find("tester"), 6, name);
+    WriteFile(dir.path() + "/door32.sys", door32);
+    Caller caller(dir.path(), {"JACKPOTR.CFG", dir.path() + "/DOOR32.SYS"}, {});
+    EXPECT_TRUE(caller.Expect("You can only play once each day, "));
+    caller.HangUp();
+    EXPECT_EQ(caller.Wait(), 0);
+    EXPECT_EQ(ScoreFileIn(dir), scores);
+  }
 }
 
 // A file-size limit (ulimit -f) set by whatever started the door: the save

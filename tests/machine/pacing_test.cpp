@@ -104,7 +104,6 @@ TEST(Pacing, ACallerWhoHangsUpMidSpinIsSavedOnceAndTheSpinStops) {
   int saves = 0;
   p.b.door.saveScores = [&](Door&) { ++saves; };
   p.b.door.table.playerCount = 1;
-  p.b.door.game.spun = true;  // as the round's spin marks it before the lever
   p.port.line.CloseAfterWrites(20);  // during the second reel
   const std::int64_t start = host::NowMs();
   EXPECT_TRUE(testing_support::EndsVisit([&] { SpinOnScreen(p.b.door); }));
