@@ -12,8 +12,6 @@
 //   bench_door_bench start-up            only the instructions and start-up figures
 //   bench_door_bench instructions        only the instructions per visit (callgrind)
 //   bench_door_bench key-echo            only the key echo beside its floor
-//   bench_door_bench layout-trace FILE   traces what a visit touches (valgrind's lackey) into
-//                                        FILE, for tools/hot-layout.py; measures nothing
 //   JACKPOTR_KEEP_TRACE=1 bench_door_bench ...
 //     keeps the traces (/tmp/jpbench.trace, /tmp/jpbench.start-up.trace)
 //   JACKPOTR_BASELINE=/path/to/other/jackpotr bench_door_bench
@@ -298,42 +296,6 @@ void ReportInstructions() {
   std::filesystem::remove_all(dir);
 }
 
-// A visit as the link-time layout should serve it (cmake/hot_layout.ld):
-// the opening screen, the menu, the game screen, keys typed and taken back
-// at the bet prompt, and paced spins, then the caller hangs up. Every
-// instruction and data access goes to trace, in order, with each of the
-// program's waits in poll() among them. False when the visit went astray.
-bool TraceLayoutVisit(const std::string& trace) {
-  const std::string dir = bench::PrepareNode("jplayout", 1);
-  Door door = bench::StartOnSocket(dir, [&] {
-    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
-    setenv("JACKPOTR_CHARSET", "cp437", 1);
-    setenv("JACKPOTR_PACE", "9600", 1);
-    bench::ExecVector({"valgrind", "--tool=lackey", "--trace-mem=yes", "--log-file=" + trace, JACKPOTR_BIN,
-                       "JACKPOTR.CFG", dir + "/DOOR32.SYS"});
-  });
-  constexpr int kQuietMs = 20000;  // lackey runs a program some hundred times slower
-  std::string seen;
-  std::size_t from = 0;
-  auto send = [&](const char* keys) {
-    return write(door.socket, keys, std::strlen(keys)) == static_cast<ssize_t>(std::strlen(keys));
-  };
-  bool planned = WaitFor(door.socket, "] to continue...", kQuietMs, seen, from) && send("\r") &&
-                 WaitFor(door.socket, "Command ", kQuietMs, seen, from) && send("p\r");
-  // The stake message, then the game screen's bet prompt; each spin ends at it again.
-  for (const char* keys : {"\r", "1000\r", "1000\r", "1000\r"})
-    planned = planned && !Drain(door.socket, 5000).empty() && send(keys);
-  planned = planned && !Drain(door.socket, 5000).empty();
-  for (int i = 0; planned && i < 20; ++i) {
-    planned = send("5") && WaitFor(door.socket, "5", kQuietMs, seen, from) && send("\b") &&
-              WaitFor(door.socket, "\b", kQuietMs, seen, from);
-  }
-  close(door.socket);
-  waitpid(door.pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
-  return planned;
-}
-
 double UsageScreenCpuPercent() {
   const auto start = Clock::now();
   const pid_t pid = fork();
@@ -373,15 +335,6 @@ int main(int argc, char** argv) {
   const bool start_up_only = argc > 1 && std::strcmp(argv[1], "start-up") == 0;
   const bool instructions_only = argc > 1 && std::strcmp(argv[1], "instructions") == 0;
   const bool echo_only = argc > 1 && std::strcmp(argv[1], "key-echo") == 0;
-  if (argc > 2 && std::strcmp(argv[1], "layout-trace") == 0) {
-    if (!bench::HaveProgram("valgrind")) {
-      std::fprintf(stderr, "layout-trace needs valgrind\n");
-      return 2;
-    }
-    if (TraceLayoutVisit(argv[2])) return 0;
-    std::fprintf(stderr, "the traced visit did not go as planned\n");
-    return 1;
-  }
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);  // a program that ended early shows as a missing figure
