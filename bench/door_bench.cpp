@@ -1,6 +1,7 @@
 // bench/door_bench.cpp: what a caller and a sysop's machine see of the door.
-// Prints: the instructions of a visit to the menu and out, counted by
-// callgrind when valgrind is installed, beside the floor's; exec to first
+// Prints: the instructions of a visit to the menu and out, and of one with a
+// spin ended by a hang-up, counted by callgrind when valgrind is installed,
+// beside the floor's (the second with its guard); exec to first
 // byte and the key echo, each beside its floor (a bare static program doing
 // only that, timed in the same interleaved runs) with the ratio and the
 // system calls each took; write calls per burst, idle CPU and wake-ups at a
@@ -31,8 +32,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -235,11 +238,16 @@ bool WaitFor(int fd, const std::string& text, int quiet_ms, std::string& seen, s
   }
 }
 
-// The instructions callgrind counts in one visit to the opening screen, the
-// menu and out by its Exit, on the real clock as a BBS runs the door; or in
-// the floor's run (its one byte, then the line closes). -1 when the visit
-// did not go as planned.
-long long VisitInstructions(const std::string& dir, const char* program) {
+// How a counted visit goes after the opening screen: to the menu and out by
+// its Exit, or to the game for one spin, after which the caller hangs up (the
+// way out a hang-up or a limit takes throws, and the first throw pays for
+// finding its frames).
+enum class Visit { MenuExit, SpinHangUp };
+
+// The instructions callgrind counts in one visit, on the real clock as a BBS
+// runs the door; or in the floor's run (its one byte, then the line closes).
+// -1 when the visit did not go as planned.
+long long VisitInstructions(const std::string& dir, const char* program, Visit visit = Visit::MenuExit) {
   const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
   const std::string log = "/tmp/jpbench.callgrind";
   Door door = bench::StartOnSocket(dir, [&] {
@@ -253,18 +261,23 @@ long long VisitInstructions(const std::string& dir, const char* program) {
   std::string seen;
   std::size_t from = 0;
   bool planned = true;
-  if (floor) {
-    planned = WaitFor(door.socket, "x", kQuietMs, seen, from);
-  } else {
-    const std::pair<const char*, const char*> steps[] = {
-        {"] to continue...", "\r"}, {"Command ", ""}, {": ", "E\r"}, {"to return to ", "\r"}};
-    for (const auto& [wait_for, keys] : steps) {
+  auto steps = [&](std::initializer_list<std::pair<const char*, const char*>> list) {
+    for (const auto& [wait_for, keys] : list) {
       planned = planned && WaitFor(door.socket, wait_for, kQuietMs, seen, from) &&
                 write(door.socket, keys, std::strlen(keys)) == static_cast<ssize_t>(std::strlen(keys));
     }
+  };
+  if (floor) {
+    planned = WaitFor(door.socket, "x", kQuietMs, seen, from);
+  } else if (visit == Visit::MenuExit) {
+    steps({{"] to continue...", "\r"}, {"Command ", ""}, {": ", "E\r"}, {"to return to ", "\r"}});
     // Until the door hangs up, having said goodbye.
     planned = planned && WaitFor(door.socket, "Closing Door", kQuietMs, seen, from) &&
               !WaitFor(door.socket, "never sent", kQuietMs, seen, from);
+  } else {
+    // The stake message, the bet, and the bet prompt again once the spin is over.
+    steps({{"] to continue...", "\r"}, {"Command ", ""}, {": ", "p\r"}, {"] to continue...", "\r"},
+           {"(0=Quit):", "1000\r"}, {"(0=Quit):", ""}});
   }
   close(door.socket);
   int status = 0;
@@ -272,6 +285,16 @@ long long VisitInstructions(const std::string& dir, const char* program) {
   const long long instructions = CountedInstructions(log);
   std::remove(log.c_str());
   return planned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? instructions : -1;
+}
+
+// A visit with one spin, ended by a hang-up; the node's score file as it was
+// before, so that the next visit is not refused as the caller's second today.
+long long SpinHangUpInstructions(const std::string& dir, const char* program) {
+  const std::string scores = dir + "/JACKPOTR.SCO", kept = scores + ".kept";
+  std::filesystem::copy_file(scores, kept, std::filesystem::copy_options::overwrite_existing);
+  const long long instructions = VisitInstructions(dir, program, Visit::SpinHangUp);
+  std::filesystem::rename(kept, scores);
+  return instructions;
 }
 
 // Instructions per visit beside the floor's, when valgrind is there.
@@ -285,13 +308,22 @@ void ReportInstructions() {
   const std::string dir = bench::PrepareNode("jpbench", 1);
   const long long first = VisitInstructions(dir, JACKPOTR_BIN);
   const long long next = VisitInstructions(dir, JACKPOTR_BIN);
+  const long long spin = SpinHangUpInstructions(dir, JACKPOTR_BIN);
   const long long floor = VisitInstructions(dir, FLOOR_FIRST_BYTE_BIN);
   std::printf("instructions per visit (opening screen, menu, Exit; callgrind): %lld, the first on a new node %lld "
               "(with the weekly reset); floor (static, writes one byte) %lld: %s the floor\n",
               next, first, floor, bench::Ratio(static_cast<double>(next), static_cast<double>(floor)).c_str());
+  // A throw finds its frame through the static programs' .eh_frame_hdr; without
+  // it, the first throw sorts the whole unwind table, some 9 M instructions.
+  constexpr long long kSpinHangUpGuard = 3000000;
+  std::printf("instructions per visit (opening screen, one spin, hang-up; callgrind): %lld, floor %lld: %s the floor; "
+              "guard at most %lld: %s\n",
+              spin, floor, bench::Ratio(static_cast<double>(spin), static_cast<double>(floor)).c_str(),
+              kSpinHangUpGuard, spin >= 0 && spin <= kSpinHangUpGuard ? "holds" : "EXCEEDED");
   if (const char* baseline = std::getenv("JACKPOTR_BASELINE"); baseline != nullptr && *baseline != '\0') {
     VisitInstructions(dir, baseline);  // its own weekly reset, if its clock makes one due
-    std::printf("  baseline: %lld\n", VisitInstructions(dir, baseline));
+    const long long exit_visit = VisitInstructions(dir, baseline);
+    std::printf("  baseline: %lld; one spin, hang-up %lld\n", exit_visit, SpinHangUpInstructions(dir, baseline));
   }
   std::filesystem::remove_all(dir);
 }

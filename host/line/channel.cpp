@@ -135,10 +135,14 @@ bool Channel::ReadyToSend() {
 void Channel::SendByte(std::uint8_t byte) {
   if (dead()) return;
   ++step_bytes_;
+  // A byte that stays one byte goes on directly: this runs for every byte
+  // of every screen.
   if (byte >= 0x80 && charset_ == Charset::Utf8)
     Encode(Cp437HighByteAsUtf8(byte));
+  else if (kind_.speaksTelnet)
+    TelnetCodec::SendByte(static_cast<char>(byte), output_);
   else
-    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    output_ += static_cast<char>(byte);
   // A burst's worth leaves at once; but once a write found no room, the line
   // is looked at again only at the next wait or when the buffer is full, not
   // for every byte (a call per byte costs much on some systems).
