@@ -1,4 +1,7 @@
 // host/posix/wait.cpp: poll-based waiting over the wake sources, and the hang-up signal.
+//
+// `WaitUntil` flushes output and sleeps in poll() until input, a deadline or a hang-up signal;
+// never spins. Under the virtual clock a wait with nothing to wake it moves the clock.
 #include "host/wait.h"
 
 #include <fcntl.h>
