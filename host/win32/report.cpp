@@ -1,6 +1,4 @@
 // host/win32/report.cpp: standard error for the reports at exit.
-//
-// Reports go to standard error unless it is the caller's line.
 #include <windows.h>
 
 #include "host/standard_error.h"
