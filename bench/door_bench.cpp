@@ -1,6 +1,7 @@
 // bench/door_bench.cpp: what a caller and a sysop's machine see of the door.
-// Prints: the instructions of a visit to the menu and out, counted by
-// callgrind when valgrind is installed, beside the floor's; exec to first
+// Prints: the instructions of a visit to the menu and out, and of one with a
+// spin ended by a hang-up, counted by callgrind when valgrind is installed,
+// beside the floor's (the second with its guard); exec to first
 // byte and the key echo, each beside its floor (a bare static program doing
 // only that, timed in the same interleaved runs) with the ratio and the
 // system calls each took; write calls per burst, idle CPU and wake-ups at a
@@ -12,8 +13,6 @@
 //   bench_door_bench start-up            only the instructions and start-up figures
 //   bench_door_bench instructions        only the instructions per visit (callgrind)
 //   bench_door_bench key-echo            only the key echo beside its floor
-//   bench_door_bench layout-trace FILE   traces what a visit touches (valgrind's lackey) into
-//                                        FILE, for tools/hot-layout.py; measures nothing
 //   JACKPOTR_KEEP_TRACE=1 bench_door_bench ...
 //     keeps the traces (/tmp/jpbench.trace, /tmp/jpbench.start-up.trace)
 //   JACKPOTR_BASELINE=/path/to/other/jackpotr bench_door_bench
@@ -33,8 +32,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -237,11 +238,16 @@ bool WaitFor(int fd, const std::string& text, int quiet_ms, std::string& seen, s
   }
 }
 
-// The instructions callgrind counts in one visit to the opening screen, the
-// menu and out by its Exit, on the real clock as a BBS runs the door; or in
-// the floor's run (its one byte, then the line closes). -1 when the visit
-// did not go as planned.
-long long VisitInstructions(const std::string& dir, const char* program) {
+// How a counted visit goes after the opening screen: to the menu and out by
+// its Exit, or to the game for one spin, after which the caller hangs up (the
+// way out a hang-up or a limit takes throws, and the first throw pays for
+// finding its frames).
+enum class Visit { MenuExit, SpinHangUp };
+
+// The instructions callgrind counts in one visit, on the real clock as a BBS
+// runs the door; or in the floor's run (its one byte, then the line closes).
+// -1 when the visit did not go as planned.
+long long VisitInstructions(const std::string& dir, const char* program, Visit visit = Visit::MenuExit) {
   const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
   const std::string log = "/tmp/jpbench.callgrind";
   Door door = bench::StartOnSocket(dir, [&] {
@@ -255,18 +261,23 @@ long long VisitInstructions(const std::string& dir, const char* program) {
   std::string seen;
   std::size_t from = 0;
   bool planned = true;
-  if (floor) {
-    planned = WaitFor(door.socket, "x", kQuietMs, seen, from);
-  } else {
-    const std::pair<const char*, const char*> steps[] = {
-        {"] to continue...", "\r"}, {"Command ", ""}, {": ", "E\r"}, {"to return to ", "\r"}};
-    for (const auto& [wait_for, keys] : steps) {
+  auto steps = [&](std::initializer_list<std::pair<const char*, const char*>> list) {
+    for (const auto& [wait_for, keys] : list) {
       planned = planned && WaitFor(door.socket, wait_for, kQuietMs, seen, from) &&
                 write(door.socket, keys, std::strlen(keys)) == static_cast<ssize_t>(std::strlen(keys));
     }
+  };
+  if (floor) {
+    planned = WaitFor(door.socket, "x", kQuietMs, seen, from);
+  } else if (visit == Visit::MenuExit) {
+    steps({{"] to continue...", "\r"}, {"Command ", ""}, {": ", "E\r"}, {"to return to ", "\r"}});
     // Until the door hangs up, having said goodbye.
     planned = planned && WaitFor(door.socket, "Closing Door", kQuietMs, seen, from) &&
               !WaitFor(door.socket, "never sent", kQuietMs, seen, from);
+  } else {
+    // The stake message, the bet, and the bet prompt again once the spin is over.
+    steps({{"] to continue...", "\r"}, {"Command ", ""}, {": ", "p\r"}, {"] to continue...", "\r"},
+           {"(0=Quit):", "1000\r"}, {"(0=Quit):", ""}});
   }
   close(door.socket);
   int status = 0;
@@ -274,6 +285,16 @@ long long VisitInstructions(const std::string& dir, const char* program) {
   const long long instructions = CountedInstructions(log);
   std::remove(log.c_str());
   return planned && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? instructions : -1;
+}
+
+// A visit with one spin, ended by a hang-up; the node's score file as it was
+// before, so that the next visit is not refused as the caller's second today.
+long long SpinHangUpInstructions(const std::string& dir, const char* program) {
+  const std::string scores = dir + "/JACKPOTR.SCO", kept = scores + ".kept";
+  std::filesystem::copy_file(scores, kept, std::filesystem::copy_options::overwrite_existing);
+  const long long instructions = VisitInstructions(dir, program, Visit::SpinHangUp);
+  std::filesystem::rename(kept, scores);
+  return instructions;
 }
 
 // Instructions per visit beside the floor's, when valgrind is there.
@@ -287,51 +308,24 @@ void ReportInstructions() {
   const std::string dir = bench::PrepareNode("jpbench", 1);
   const long long first = VisitInstructions(dir, JACKPOTR_BIN);
   const long long next = VisitInstructions(dir, JACKPOTR_BIN);
+  const long long spin = SpinHangUpInstructions(dir, JACKPOTR_BIN);
   const long long floor = VisitInstructions(dir, FLOOR_FIRST_BYTE_BIN);
   std::printf("instructions per visit (opening screen, menu, Exit; callgrind): %lld, the first on a new node %lld "
               "(with the weekly reset); floor (static, writes one byte) %lld: %s the floor\n",
               next, first, floor, bench::Ratio(static_cast<double>(next), static_cast<double>(floor)).c_str());
+  // A throw finds its frame through the static programs' .eh_frame_hdr; without
+  // it, the first throw sorts the whole unwind table, some 9 M instructions.
+  constexpr long long kSpinHangUpGuard = 3000000;
+  std::printf("instructions per visit (opening screen, one spin, hang-up; callgrind): %lld, floor %lld: %s the floor; "
+              "guard at most %lld: %s\n",
+              spin, floor, bench::Ratio(static_cast<double>(spin), static_cast<double>(floor)).c_str(),
+              kSpinHangUpGuard, spin >= 0 && spin <= kSpinHangUpGuard ? "holds" : "EXCEEDED");
   if (const char* baseline = std::getenv("JACKPOTR_BASELINE"); baseline != nullptr && *baseline != '\0') {
     VisitInstructions(dir, baseline);  // its own weekly reset, if its clock makes one due
-    std::printf("  baseline: %lld\n", VisitInstructions(dir, baseline));
+    const long long exit_visit = VisitInstructions(dir, baseline);
+    std::printf("  baseline: %lld; one spin, hang-up %lld\n", exit_visit, SpinHangUpInstructions(dir, baseline));
   }
   std::filesystem::remove_all(dir);
-}
-
-// A visit as the link-time layout should serve it (cmake/hot_layout.ld):
-// the opening screen, the menu, the game screen, keys typed and taken back
-// at the bet prompt, and paced spins, then the caller hangs up. Every
-// instruction and data access goes to trace, in order, with each of the
-// program's waits in poll() among them. False when the visit went astray.
-bool TraceLayoutVisit(const std::string& trace) {
-  const std::string dir = bench::PrepareNode("jplayout", 1);
-  Door door = bench::StartOnSocket(dir, [&] {
-    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
-    setenv("JACKPOTR_CHARSET", "cp437", 1);
-    setenv("JACKPOTR_PACE", "9600", 1);
-    bench::ExecVector({"valgrind", "--tool=lackey", "--trace-mem=yes", "--log-file=" + trace, JACKPOTR_BIN,
-                       "JACKPOTR.CFG", dir + "/DOOR32.SYS"});
-  });
-  constexpr int kQuietMs = 20000;  // lackey runs a program some hundred times slower
-  std::string seen;
-  std::size_t from = 0;
-  auto send = [&](const char* keys) {
-    return write(door.socket, keys, std::strlen(keys)) == static_cast<ssize_t>(std::strlen(keys));
-  };
-  bool planned = WaitFor(door.socket, "] to continue...", kQuietMs, seen, from) && send("\r") &&
-                 WaitFor(door.socket, "Command ", kQuietMs, seen, from) && send("p\r");
-  // The stake message, then the game screen's bet prompt; each spin ends at it again.
-  for (const char* keys : {"\r", "1000\r", "1000\r", "1000\r"})
-    planned = planned && !Drain(door.socket, 5000).empty() && send(keys);
-  planned = planned && !Drain(door.socket, 5000).empty();
-  for (int i = 0; planned && i < 20; ++i) {
-    planned = send("5") && WaitFor(door.socket, "5", kQuietMs, seen, from) && send("\b") &&
-              WaitFor(door.socket, "\b", kQuietMs, seen, from);
-  }
-  close(door.socket);
-  waitpid(door.pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
-  return planned;
 }
 
 double UsageScreenCpuPercent() {
@@ -373,15 +367,6 @@ int main(int argc, char** argv) {
   const bool start_up_only = argc > 1 && std::strcmp(argv[1], "start-up") == 0;
   const bool instructions_only = argc > 1 && std::strcmp(argv[1], "instructions") == 0;
   const bool echo_only = argc > 1 && std::strcmp(argv[1], "key-echo") == 0;
-  if (argc > 2 && std::strcmp(argv[1], "layout-trace") == 0) {
-    if (!bench::HaveProgram("valgrind")) {
-      std::fprintf(stderr, "layout-trace needs valgrind\n");
-      return 2;
-    }
-    if (TraceLayoutVisit(argv[2])) return 0;
-    std::fprintf(stderr, "the traced visit did not go as planned\n");
-    return 1;
-  }
   const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);  // a program that ended early shows as a missing figure

@@ -3,18 +3,6 @@
 // POSIX system these are the mode bits. Windows has none: there "others" are
 // the groups that take in any user (Everyone, Users, Authenticated Users,
 // Guests, Anonymous), and the file's access list says what they may do.
-//
-// On Linux:
-//
-// Who besides the owner may use a file, as the mode bits say: the league's settings must be closed
-// to others (`OpenToOthers`), jpscores' page and JSON are readable by all (`MakeReadableByAll`).
-//
-// On Windows (host/win32/):
-//
-// The access list: any right given to Everyone, Users, Authenticated Users, Guests or Anonymous
-// opens a file to others; `MakeReadableByAll` gives Everyone read; `CommandClosingToOthers` is the
-// `icacls` line that closes a file (nothing inherited, full control for the running account, no
-// grant to those groups), where POSIX names `chmod o-rwx`.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,28 +1,7 @@
-// host/display.h: shows the video buffer on a real terminal through ncursesw,
-// redrawing only the cells that changed, and feeds that terminal's keys to the
-// keyboard (decoded through terminfo). With no terminal attached it does
-// nothing and the video buffer still works.
-//
-// On Linux:
-//
-// Ncursesw renders the video buffer on a terminal, only changed cells, CP437 as Unicode, or where
-// the locale cannot show a glyph (LANG=C) curses' line-drawing set or an ASCII stand-in; decodes
-// keys through terminfo, each to its PC scan code (ESC and a letter within curses' escape delay is
-// Alt and the letter; a key the PC lacks is scan code 0); leaves the last picture on the terminal
-// at exit and while a shell runs. A terminal under 80 x 25 shows only a line saying so; a local
-// visit waits there before anything is loaded (q, Esc, Ctrl-C or a hang-up leave, nothing saved).
-//
-// On Windows (host/win32/):
-//
-// The console through `WriteConsoleOutputW`: CP437 as Unicode and the PC attribute as the console's
-// (the same bits; blink cannot show), only the changed span of each row, at the top left of the
-// console's window; at the end the cursor goes below what the picture shows, so only a picture that
-// reaches the window's last row scrolls it (an error on a cleared screen stays in sight); keys from
-// `ReadConsoleInputW` by virtual key, each to the PC scan code the Linux display gives (F-keys,
-// cursor and editing keys with Shift, Ctrl, Alt; Alt and a letter or digit; a key the PC lacks is
-// scan code 0), and a key the PC gives a character to (Esc, Enter, a letter) is that character also
-// when the console reports none, as wine does for Esc. A window under 80 x 25 shows the same line
-// as on Linux. `JACKPOTR_CONSOLE=CON` shows a caller's visit on the process's console.
+// host/display.h: shows the video buffer on a real terminal or console,
+// redrawing only the cells that changed, and feeds its keys to the keyboard as
+// PC scan codes. With no terminal attached it does nothing and the video
+// buffer still works.
 #pragma once
 #include <string>
 

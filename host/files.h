@@ -4,43 +4,6 @@
 // past any data on Windows), and failures carry the DOS error number the
 // program's error trap expects.
 //
-// On Linux:
-//
-// Case-blind names (a name that is there as written costs one look, and a file to be read is opened
-// as written before any look-up; a look-up that had to read folders is remembered until one of them
-// changes; the door looks its drop file up by the path as the BBS spelt it, not by the command
-// line's capitals, which on a POSIX disk would read through every folder on the way), sharing modes
-// as flock() locks (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61,
-// 70, 75, 76; the one way to replace a file whole (`ReplaceWhole`); regular files only, never
-// through a link, where others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file
-// of a shared file, which only the owner and group may open (`OpenLockFile`); what a program must
-// know of a shared file before it reads it for a later replacement, whether it is there, could be
-// replaced and its lock file opened, from one look at the file and its folder (`CheckSharedFile`:
-// the door's load locks the lock file it opened); what is made in a set-group-ID folder is the
-// group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as a
-// regular file, through a link only when the link is our user's or root's
-// (`OpenRegularFileOrOwnLink`: the link's owner and target are read from the link itself, never
-// from the name again).
-//
-// On Windows (host/win32/):
-//
-// `CreateFileW` from UTF-8 names, every handle sharing read, write and delete. The sharing modes
-// are `LockFileEx` locks on one byte far past any data, so they bind only those who ask for one;
-// the lock file takes the access list its folder hands down, as every file of the door (who may
-// open files in the door folder is the folder's list, the install guide's step 5), and no holder is
-// named; a waiting open asks again every 100 ms up to its bound (a lock waiting in the kernel
-// cannot be given up at a time-out under wine). A Win32 error becomes the errno the POSIX side
-// would have met, so the DOS numbers and the log's texts are the same. `ReplaceWhole` renames by
-// handle with POSIX semantics where the system has them (Windows 10 1709 on NTFS); where it cannot
-// rename over a file others hold open (older Windows, FAT, network drives, wine) the old file steps
-// aside to `.NAME.xxxxxxxx.old` first and is removed after, and an opening that finds no file while
-// such an aside is there waits up to a second for the new one, then puts the old one back (its
-// saver died between the two steps). New files that killed saves left are removed as on POSIX, the
-// user's own by the owner in their security descriptor. `OpenRegularFile` tells a disk file from a
-// device (NUL, CON, COM1) or a pipe by the kind of handle (`GetFileType`), as a device's name shows
-// the attributes of a file. Only a short-lived handle ever has delete access, as a program's
-// `fopen` cannot share with one.
-//
 // Files the programs make, and files replaced whole:
 //
 // Files are created with mode 0666 less the umask, so the sysop's umask decides who shares them; in

@@ -3,22 +3,6 @@
 // no file of that name exists yet (the mailers' busy flags are made so); the
 // folder our program lies in, a file's group and what a new door folder holds
 // on this system, for setting a door up.
-//
-// On Linux:
-//
-// Our process id; a file created only when no file of its name exists (O_EXCL), as a mailer's busy
-// flag must be; the folder of the running program, a file's group (by name from /etc/group) and
-// whether a folder is another user's, for `jpsetup --init`.
-//
-// On Windows (host/win32/):
-//
-// `GetCurrentProcessId`, `CREATE_NEW`, `GetModuleFileNameW`; files have no group (`ChangeGroup`
-// refuses). A new door folder (`DoorFolderFormFor`) gets no group, mode or links but copies of the
-// programs beside `jpsetup.exe` and the example door folder's `jackpotr.bat`, which starts
-// `jackpotr.exe` in its own folder: one folder that an upgrade replaces the programs in. A path
-// with a blank is refused (the packages split command lines at blanks). Reports go to standard
-// error unless it is the caller's line. The performance counter, and `GetLocalTime` counted as if
-// UTC; the zone's offset from `SystemTimeToTzSpecificLocalTime`.
 #pragma once
 #include <string>
 #include <string_view>

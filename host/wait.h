@@ -4,17 +4,6 @@
 // wake sources is one for both systems (host/wake_sources.cpp); each system's
 // half only waits on it.
 //
-// On Linux:
-//
-// `WaitUntil` flushes output and sleeps in poll() until input, a deadline or a hang-up signal;
-// never spins. Under the virtual clock a wait with nothing to wake it moves the clock.
-//
-// On Windows (host/win32/):
-//
-// One `WaitForMultipleObjects` over the sources' handles and a hang-up event; never spins. The
-// hang-up is the console's control handler: closing the console, a log-off or shut-down (the
-// handler holds Windows off while the visit saves and ends) or Ctrl-Break.
-//
 // Pacing:
 //
 // The animations' waits are where a line with no modem paces its caller. Each step of the lever,

@@ -8,6 +8,7 @@
 #include "common/config_record.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "league/errors.h"
 #include "league/inbound.h"
 #include "league/outbound.h"
 #include "scores/dayofwk.h"

@@ -11,6 +11,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "league/bulletins.h"
+#include "league/errors.h"
 #include "league/inbound.h"
 #include "league/outbound.h"
 #include "league/signature.h"

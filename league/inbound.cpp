@@ -8,7 +8,7 @@
 
 #include "host/clock.h"
 #include "host/files.h"
-#include "league/outbound.h"
+#include "league/errors.h"
 #include "league/results.h"
 #include "scores/dayofwk.h"
 

@@ -8,10 +8,10 @@
 #include "common/version.h"
 #include "host/clock.h"
 #include "host/files.h"
+#include "league/errors.h"
 #include "league/export.h"
 #include "league/hub.h"
 #include "league/import.h"
-#include "league/outbound.h"
 #include "league/settings.h"
 #include "scores/scores.h"
 

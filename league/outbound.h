@@ -4,11 +4,11 @@
 // flag, so a running mailer never reads half a line.
 #pragma once
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "league/address.h"
+#include "league/errors.h"
 
 // How the mailer treats a flow file: sent on the next call to the node, or
 // held until the node calls us.
@@ -29,11 +29,6 @@ class BusyFlag {
 
  private:
   std::string path_;
-};
-
-class LeagueError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // Appends "^<file_path>" to the node's flow file unless it already lists

@@ -2,12 +2,12 @@
 // "#" starting a comment line. The secrets in it are never shown: messages
 // name the key and the line, never a value.
 #pragma once
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "league/address.h"
+#include "league/errors.h"
 
 constexpr const char* kSettingsFileName = "JPLEAGUE.CFG";
 constexpr std::size_t kShortestKey = 16;
@@ -36,11 +36,6 @@ struct LeagueSettings {
 
 // What each command needs from the file.
 enum class LeagueCommand { Export, Hub, Import };
-
-class SettingsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One line of a settings text as every reader of the file takes it: blank
 // lines and "#" comment lines are left out, key and value are trimmed.

@@ -5,17 +5,12 @@
 // Internal to the league folder.
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "league/address.h"
-
-class LeagueFormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "league/errors.h"
 
 constexpr std::size_t kLongestText = 80;
 

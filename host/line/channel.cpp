@@ -1,5 +1,21 @@
 // host/line/channel.cpp: Channel, what every far end shares: the buffering both
 // ways, the one way in for the caller's bytes, the charset and its question.
+//
+// A platform's class only moves bytes, drives and reads the modem lines and names its kind of line
+// (`LineKind`: speaks telnet, folds Enter); every byte received then takes one way in, here: telnet
+// on a line that speaks it (telnet.cpp: our own codec, the same on every system: commands stripped,
+// options answered, never started, subnegotiations skipped without being stored), Enter folding
+// (enter_folding.cpp) on standard input/output and the telnet socket, the terminal's answer to the
+// charset question taken out (charset_question.cpp; the keys typed until the question ends wait,
+// then follow in order), the charset (UTF-8 to CP437), then the input the UART takes. Output
+// collects and leaves in one write per burst; a descriptor and its modem lines are read once per
+// burst too (each wait reads them again, a paced step's wait that ran out with nothing to read
+// stands for that look, and after a wait that saw input alone a short read stands for the look that
+// would find the line empty), not once per byte the driver sends. Input and output hold 64 KB each;
+// telnet's answers count as output, and while either is full the descriptor is left unread, so a
+// flood that is never read costs nothing more. The caller's charset is UTF-8 or CP437 (on a UTF-8
+// line the game's bytes above 127 leave as UTF-8 and the caller's UTF-8 arrives as CP437), settled
+// by the question where the style says auto.
 #include "host/line/channel.h"
 
 #include <algorithm>
@@ -135,10 +151,14 @@ bool Channel::ReadyToSend() {
 void Channel::SendByte(std::uint8_t byte) {
   if (dead()) return;
   ++step_bytes_;
+  // A byte that stays one byte goes on directly: this runs for every byte
+  // of every screen.
   if (byte >= 0x80 && charset_ == Charset::Utf8)
     Encode(Cp437HighByteAsUtf8(byte));
+  else if (kind_.speaksTelnet)
+    TelnetCodec::SendByte(static_cast<char>(byte), output_);
   else
-    Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    output_ += static_cast<char>(byte);
   // A burst's worth leaves at once; but once a write found no room, the line
   // is looked at again only at the next wait or when the buffer is full, not
   // for every byte (a call per byte costs much on some systems).

@@ -17,62 +17,6 @@
 // (a key typed, as a rule) goes into the input as it is, each stage having
 // said so. A platform's class only moves bytes and says which of those
 // stages its line has (LineKind).
-//
-// On Linux:
-//
-// The far end of a UART: standard input/output (a terminal switched to raw for the visit and
-// restored), an inherited telnet socket (telnet.cpp: our own codec, the same on every system:
-// commands stripped, options answered, never started, subnegotiations skipped without being
-// stored), a serial device (termios, the real DCD/CTS/RTS), an in-memory line for tests. A
-// platform's class only moves bytes, drives and reads the modem lines and names its kind of line
-// (`LineKind`: speaks telnet, folds Enter); every byte received then takes one way in, in shared
-// code (channel.cpp): telnet on a line that speaks it, Enter folding (enter_folding.cpp) on
-// standard input/output and the telnet socket, the terminal's answer to the charset question taken
-// out (charset_question.cpp; the keys typed until the question ends wait, then follow in order),
-// the charset (UTF-8 to CP437), then the input the UART takes. Output collects and leaves in one
-// write per burst; a descriptor and its modem lines are read once per burst too (each wait reads
-// them again, a paced step's wait that ran out with nothing to read stands for that look, and after
-// a wait that saw input alone a short read stands for the look that would find the line empty), not
-// once per byte the driver sends. A caller's descriptor that is not a socket is non-blocking for
-// the visit and given back in the mode the BBS gave it, as the terminal settings are; sockets are
-// read and written with MSG_DONTWAIT. Input and output hold 64 KB each; telnet's answers count as
-// output, and while either is full the descriptor is left unread, so a flood that is never read
-// costs nothing more. The caller's charset is UTF-8 or CP437 (on a UTF-8 line the game's bytes
-// above 127 leave as UTF-8 and the caller's UTF-8 arrives as CP437), settled by the question where
-// the style says auto; line_style.cpp reads the style from the sysop's settings: the charset (a
-// charset the drop file states stands where the default would) and the pace of animation steps.
-// Which line the caller is on is a `LineChoice` (line_choice.h): its kind (stdio, a socket, a
-// serial device, on Windows an inherited COM handle) with the handle or the device's name, chosen
-// once at start-up and opened once (`LineForPort`: the sysop's `JACKPOTR_COMn` or
-// `JACKPOTR_CHANNEL`, read from its text in one place, `LineOfSetting`; then the drop file's line;
-// then stdio when standard input is a socket or a pseudo-terminal; else the port's device); only
-// people see its text (`LineText`: the log, `--check`, jpwatch's list), a setting as the sysop
-// wrote it. Which line a BBSDEV.DRP's communications type names is `LineOfBbsDevComm`, per system:
-// `serial` is an inherited descriptor reopened through `/dev/fd/N` on POSIX, `winserial` an
-// inherited COM handle on Windows.
-//
-// On Windows (host/win32/):
-//
-// Which line a DOOR32.SYS names is `LineOfDoor32Handle` (line_choice.h), per system: on POSIX the
-// handle alone (an open socket, else stdio, as Linux packages write line 1 loosely), on Windows
-// line 1 says what the inherited handle is (2 a socket, 1 a COM port; -1 or 0 stdio), checked when
-// the line is opened. The caller's socket from DOOR32.SYS line 2 (`socket:N`, N the handle's value;
-// a value that is not a socket is refused naming it) is waited on through an event
-// (`WSAEventSelect`, FD_READ and FD_CLOSE) that each read clears first, so it is set exactly while
-// there is something to read, and read and written without blocking; at the end it is blocking
-// again, as a BBS opens it. Standard input and output: a pipe or file is read and written by a
-// thread of its own each behind an event, bounded as the line's buffers are; a console behaves as
-// an ANSI terminal in CP437 for the visit (the charset question finds it so), and is never given an
-// escape sequence cut in two (`UncutLength`, channel.h: a console parses each write on its own and
-// wine's drops a cut sequence), the start of one waiting for its end. A COM port by name (`COM1`,
-// `\\.\COM10`) is opened for overlapped I/O with a `WaitCommEvent` kept pending (a byte, DCD, CTS,
-// DSR, RI; a driver that refuses it has its port looked at twice a second), its modem lines read
-// with `GetCommModemStatus` and driven with `EscapeCommFunction`; an inherited COM port handle
-// (`comhandle:N`, DOOR32.SYS comm type 1; a handle `GetCommState` refuses is refused naming it) is
-// the same line, left open at the end, and when the BBS opened it without overlapped I/O
-// (`NtQueryInformationFile`'s mode) looked at twice a second instead of through `WaitCommEvent`,
-// which would block. Room to write is `select()` for a socket, an event for the rest
-// (`WaitWritable`).
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,10 @@
 // host/line/line_choice.cpp: what every system shares of the line's choice:
 // its text for people and the order in which the choices count.
+//
+// The order (`LineForPort`): the sysop's `JACKPOTR_COMn` or `JACKPOTR_CHANNEL`, read from its text
+// in one place (`LineOfSetting`); then the drop file's line; then stdio when standard input is a
+// socket or a pseudo-terminal; else the port's device. Its text (`LineText`) gives a setting as the
+// sysop wrote it.
 #include "host/line/line_choice.h"
 
 #include <cstdlib>

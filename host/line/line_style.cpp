@@ -1,5 +1,7 @@
 // host/line/line_style.cpp: LineStyleFromEnvironment, the caller's charset and the
 // pace of a line from the sysop's settings.
+//
+// A charset the drop file states stands where the default would.
 #include <cctype>
 #include <cstdlib>
 #include <string>

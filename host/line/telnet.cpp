@@ -143,10 +143,7 @@ void TelnetCodec::Negotiate(State verb, std::uint8_t option, std::string& reply)
 
 void TelnetCodec::Send(std::string_view data, std::string& wire) {
   wire.reserve(wire.size() + data.size());
-  for (char c : data) {
-    if (static_cast<std::uint8_t>(c) == kIac) wire += c;  // doubled: data, not a command
-    wire += c;
-  }
+  for (char c : data) SendByte(c, wire);
 }
 
 }  // namespace host

@@ -30,6 +30,11 @@ class TelnetCodec {
   }
   // The game's bytes as they go on the wire.
   void Send(std::string_view data, std::string& wire);
+  // One of them: the serial driver sends a screen byte by byte.
+  static void SendByte(char c, std::string& wire) {
+    if (c == static_cast<char>(0xFF)) wire += c;  // doubled: data, not a command
+    wire += c;
+  }
   // Malformed sequences seen so far: a command inside a subnegotiation other
   // than its end, or a subnegotiation longer than any option of ours needs.
   int protocolErrors() const { return protocol_errors_; }

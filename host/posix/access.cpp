@@ -1,4 +1,7 @@
 // host/posix/access.cpp: who may use a file, as the POSIX mode bits say.
+//
+// Who besides the owner may use a file, as the mode bits say: the league's settings must be closed
+// to others (`OpenToOthers`), jpscores' page and JSON are readable by all (`MakeReadableByAll`).
 #include "host/access.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,10 @@
 // host/posix/channel_fd.h: reading and writing a caller's descriptor without ever
 // blocking, for the channels that sit on one.
+//
+// The POSIX lines: standard input/output (a terminal switched to raw for the visit and restored),
+// an inherited telnet socket, a serial device (termios, the real DCD/CTS/RTS). A caller's
+// descriptor that is not a socket is non-blocking for the visit and given back in the mode the BBS
+// gave it, as the terminal settings are; sockets are read and written with MSG_DONTWAIT.
 #pragma once
 #include <cstddef>
 #include <cstdint>

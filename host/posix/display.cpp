@@ -1,4 +1,11 @@
 // host/posix/display.cpp: the ncursesw renderer and terminal key decoder.
+//
+// Ncursesw renders the video buffer on a terminal, only changed cells, CP437 as Unicode, or where
+// the locale cannot show a glyph (LANG=C) curses' line-drawing set or an ASCII stand-in; decodes
+// keys through terminfo, each to its PC scan code (ESC and a letter within curses' escape delay is
+// Alt and the letter; a key the PC lacks is scan code 0); leaves the last picture on the terminal
+// at exit and while a shell runs. A terminal under 80 x 25 shows only a line saying so; a local
+// visit waits there before anything is loaded (q, Esc, Ctrl-C or a hang-up leave, nothing saved).
 #include "host/display.h"
 
 #include <fcntl.h>

@@ -1,4 +1,20 @@
 // host/posix/files.cpp: case-blind names, sharing modes as advisory locks, DOS errors.
+//
+// Case-blind names (a name that is there as written costs one look, and a file to be read is opened
+// as written before any look-up; a look-up that had to read folders is remembered until one of them
+// changes; the door looks its drop file up by the path as the BBS spelt it, not by the command
+// line's capitals, which on a POSIX disk would read through every folder on the way), sharing modes
+// as flock() locks (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61,
+// 70, 75, 76; the one way to replace a file whole (`ReplaceWhole`); regular files only, never
+// through a link, where others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file
+// of a shared file, which only the owner and group may open (`OpenLockFile`); what a program must
+// know of a shared file before it reads it for a later replacement, whether it is there, could be
+// replaced and its lock file opened, from one look at the file and its folder (`CheckSharedFile`:
+// the door's load locks the lock file it opened); what is made in a set-group-ID folder is the
+// group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as a
+// regular file, through a link only when the link is our user's or root's
+// (`OpenRegularFileOrOwnLink`: the link's owner and target are read from the link itself, never
+// from the name again).
 #include "host/files.h"
 
 #include <dirent.h>

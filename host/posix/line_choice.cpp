@@ -1,5 +1,9 @@
 // host/posix/line_choice.cpp: the lines of a POSIX system: standard input
 // and output, a telnet socket's descriptor, a serial device by its path.
+//
+// BBSDEV.DRP's `serial` is an inherited descriptor, reopened through `/dev/fd/N`
+// (`LineOfBbsDevComm`). DOOR32.SYS's handle is taken alone (`LineOfDoor32Handle`): an open socket,
+// else stdio, as Linux packages write line 1 loosely.
 #include "host/line/line_choice.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,9 @@
 // host/posix/process.cpp: process id, exclusive creation, the program's
 // folder, a file's group and the door folder's start script.
+//
+// Our process id; a file created only when no file of its name exists (O_EXCL), as a mailer's busy
+// flag must be; the folder of the running program, a file's group (by name from /etc/group) and
+// whether a folder is another user's, for `jpsetup --init`.
 #include "host/process.h"
 
 #include <fcntl.h>

@@ -1,4 +1,8 @@
 // host/posix/system.cpp: command shell, speaker, display class.
+//
+// Command shell (interactive, in the sysop's terminal's foreground with job control and default
+// signals; on a console device a child leads the terminal's session for it), speaker as the
+// terminal bell, monochrome test.
 #include "host/system.h"
 
 #include <signal.h>

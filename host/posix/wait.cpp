@@ -1,4 +1,7 @@
 // host/posix/wait.cpp: poll-based waiting over the wake sources, and the hang-up signal.
+//
+// `WaitUntil` flushes output and sleeps in poll() until input, a deadline or a hang-up signal;
+// never spins. Under the virtual clock a wait with nothing to wake it moves the clock.
 #include "host/wait.h"
 
 #include <fcntl.h>
@@ -44,39 +47,11 @@ constexpr short kReadEvents = POLLIN | POLLRDHUP;
 constexpr short kReadEvents = POLLIN;
 #endif
 
-// Where the link placed the code a wake-up runs (cmake/hot_layout.ld): what
-// both waits' wake-ups run, then the input wait's, then a paced step's. A
-// link without that layout leaves them null, and nothing is warmed.
-extern "C" {
-extern const char jp_wake_code_both[] __attribute__((weak));
-extern const char jp_wake_code_input[] __attribute__((weak));
-extern const char jp_wake_code_step[] __attribute__((weak));
-extern const char jp_wake_code_end[] __attribute__((weak));
-}
-
-// After tens of milliseconds asleep the caches have gone cold, and code runs
-// one missed line after another; asking for all the lines a wake-up is about
-// to run lets memory fetch them side by side.
-void Warm(const char* begin, const char* end) {
-  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line, 0, 2);
-}
-
-void WarmForInput() {
-  if (jp_wake_code_both != nullptr) Warm(jp_wake_code_both, jp_wake_code_step);
-}
-
-void WarmForStep() {
-  if (jp_wake_code_both == nullptr) return;
-  Warm(jp_wake_code_both, jp_wake_code_input);
-  Warm(jp_wake_code_step, jp_wake_code_end);
-}
-
 // Input and nothing that a read would have to look for past it.
 bool InputOnly(const pollfd& fd) { return (fd.revents & ~POLLOUT) == POLLIN; }
 
-// Tells the sources whose descriptors poll() found ready. Inline: a key's
-// wake-up runs it, and within the wait it sits with the rest of that path.
-inline void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds, std::uint64_t listed_at) {
+// Tells the sources whose descriptors poll() found ready.
+void TellReady(const SmallList<WakeSource*>& polled, const SmallList<pollfd>& fds, std::uint64_t listed_at) {
   for (std::size_t i = 0; i < polled.size(); ++i) {
     if (fds[i].revents == 0 || !StillRegistered(polled[i], listed_at)) continue;
     if (InputOnly(fds[i])) polled[i]->SawInputOnly();
@@ -149,7 +124,6 @@ Woke WaitUntil(std::int64_t deadline_ms) {
       timeout = static_cast<int>(std::min<std::int64_t>(wake_at - now, 24 * 3600 * 1000));
     }
     const int n = poll(fds.data(), fds.size(), timeout);
-    WarmForInput();
     if (n < 0 && errno == EINTR) return g_hangup ? Woke::Hangup : Woke::Input;  // e.g. a resize
     if (g_hangup) return Woke::Hangup;
     if (n > 0) TellReady(polled, fds, listed_at);
@@ -216,7 +190,6 @@ bool wake_sources::WaitWhileHeld(const SmallList<WakeSource*>& holders, int time
   AddServed(fds, served);
   if (g_signal_pipe[0] >= 0) fds.push_back({g_signal_pipe[0], POLLIN, 0});
   const int n = poll(fds.data(), fds.size(), timeout_ms);
-  WarmForStep();
   if (n < 0) return errno == EINTR;
   for (std::size_t i = 0; n > 0 && i < watched.size(); ++i) {
     if (fds[i].revents == 0) continue;

@@ -4,11 +4,6 @@
 // second source of sysop keys, unknown to the game above. The socket costs a
 // visit nothing until someone connects.
 //
-// On Windows (host/win32/):
-//
-// None: a visit runs unwatched and logs nothing for it (`watch::Start` is false), and there is no
-// jpwatch. The visit's facts are kept all the same.
-//
 // How the watch socket works:
 //
 // Every visit offers its local screen on `<watch dir>/u<uid>/<node>` (`JACKPOTR_WATCH_DIR`, else

@@ -2,6 +2,11 @@
 // Windows has no mode bits: "others" are the groups that take in users who
 // are neither the owner nor chosen for the file, Everyone, the Users of the
 // machine, every signed-in user, guests and anonymous callers.
+//
+// The access list: any right given to Everyone, Users, Authenticated Users, Guests or Anonymous
+// opens a file to others; `MakeReadableByAll` gives Everyone read; `CommandClosingToOthers` is the
+// `icacls` line that closes a file (nothing inherited, full control for the running account, no
+// grant to those groups), where POSIX names `chmod o-rwx`.
 #include "host/access.h"
 
 #include <windows.h>

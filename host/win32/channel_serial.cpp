@@ -8,6 +8,12 @@
 // is in flight, and a WaitCommEvent kept pending sets the event the waits
 // watch when a byte arrives or DCD, CTS, DSR or RI changes (where the driver
 // cannot, the port is looked at twice a second).
+//
+// A COM port by name (`COM1`, `\\.\COM10`) has its modem lines read with `GetCommModemStatus` and
+// driven with `EscapeCommFunction`; an inherited COM port handle (`comhandle:N`, DOOR32.SYS comm
+// type 1; a handle `GetCommState` refuses is refused naming it) is the same line, left open at the
+// end, and when the BBS opened it without overlapped I/O (`NtQueryInformationFile`'s mode) looked
+// at twice a second instead of through `WaitCommEvent`, which would block.
 #include <winsock2.h>
 #include <windows.h>
 

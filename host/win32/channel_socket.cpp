@@ -6,6 +6,9 @@
 // the visit runs. Each read clears the event first; Winsock sets it again for
 // data still there, so the event is set exactly while there is something to
 // read. At the end the socket goes back to blocking, as a BBS opens it.
+//
+// Its handle comes as `socket:N`, N the handle's value; a value that is not a socket is refused
+// naming it. Room to write is `select()` (`WaitWritable`), an event for the other lines.
 #include <winsock2.h>
 #include <windows.h>
 

@@ -3,6 +3,11 @@
 // socket, or a console, which then behaves as a terminal that speaks ANSI in
 // CP437, as a caller's PC terminal does: its glyphs show whatever the
 // charset question finds, since the console answers it as a CP437 terminal.
+//
+// A pipe or file is read and written by a thread of its own each behind an event, bounded as the
+// line's buffers are. A console is never given an escape sequence cut in two (`UncutLength`,
+// channel.h: a console parses each write on its own and wine's drops a cut sequence), the start of
+// one waiting for its end.
 #include <winsock2.h>
 #include <windows.h>
 

@@ -4,6 +4,16 @@
 // intensity, then the background), into the top left of the console's window,
 // only those that changed. Keys come from ReadConsoleInputW, where Windows
 // names the key itself, so no escape sequences are involved.
+//
+// The console through `WriteConsoleOutputW`: CP437 as Unicode and the PC attribute as the console's
+// (the same bits; blink cannot show), only the changed span of each row, at the top left of the
+// console's window; at the end the cursor goes below what the picture shows, so only a picture that
+// reaches the window's last row scrolls it (an error on a cleared screen stays in sight); keys from
+// `ReadConsoleInputW` by virtual key, each to the PC scan code the Linux display gives (F-keys,
+// cursor and editing keys with Shift, Ctrl, Alt; Alt and a letter or digit; a key the PC lacks is
+// scan code 0), and a key the PC gives a character to (Esc, Enter, a letter) is that character also
+// when the console reports none, as wine does for Esc. A window under 80 x 25 shows the same line
+// as on Linux. `JACKPOTR_CONSOLE=CON` shows a caller's visit on the process's console.
 #include "host/display.h"
 
 #include <io.h>

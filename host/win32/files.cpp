@@ -6,6 +6,23 @@
 //
 // A File's descriptor is its HANDLE: 64-bit Windows keeps handles within 32
 // bits so that 32-bit processes can share them, and -1 is INVALID_HANDLE_VALUE.
+//
+// `CreateFileW` from UTF-8 names, every handle sharing read, write and delete. The sharing modes
+// are `LockFileEx` locks on one byte far past any data, so they bind only those who ask for one;
+// the lock file takes the access list its folder hands down, as every file of the door (who may
+// open files in the door folder is the folder's list, the install guide's step 5), and no holder is
+// named; a waiting open asks again every 100 ms up to its bound (a lock waiting in the kernel
+// cannot be given up at a time-out under wine). A Win32 error becomes the errno the POSIX side
+// would have met, so the DOS numbers and the log's texts are the same. `ReplaceWhole` renames by
+// handle with POSIX semantics where the system has them (Windows 10 1709 on NTFS); where it cannot
+// rename over a file others hold open (older Windows, FAT, network drives, wine) the old file steps
+// aside to `.NAME.xxxxxxxx.old` first and is removed after, and an opening that finds no file while
+// such an aside is there waits up to a second for the new one, then puts the old one back (its
+// saver died between the two steps). New files that killed saves left are removed as on POSIX, the
+// user's own by the owner in their security descriptor. `OpenRegularFile` tells a disk file from a
+// device (NUL, CON, COM1) or a pipe by the kind of handle (`GetFileType`), as a device's name shows
+// the attributes of a file. Only a short-lived handle ever has delete access, as a program's
+// `fopen` cannot share with one.
 #include "host/files.h"
 
 #include <windows.h>

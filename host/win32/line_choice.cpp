@@ -1,6 +1,10 @@
 // host/win32/line_choice.cpp: the lines of Windows: standard input and
 // output, an inherited socket (its handle's value, as DOOR32.SYS gives it),
 // an inherited COM port handle, or a COM port by name.
+//
+// BBSDEV.DRP's `winserial` is an inherited COM handle (`LineOfBbsDevComm`). DOOR32.SYS line 1 says
+// what the inherited handle is (`LineOfDoor32Handle`: 2 a socket, 1 a COM port; -1 or 0 stdio),
+// checked when the line is opened.
 #include <winsock2.h>
 #include <windows.h>
 

@@ -1,5 +1,11 @@
 // host/win32/process.cpp: process id, exclusive creation, the program's
 // folder, and the door folder's start script.
+//
+// `GetCurrentProcessId`, `CREATE_NEW`, `GetModuleFileNameW`; files have no group (`ChangeGroup`
+// refuses). A new door folder (`DoorFolderFormFor`) gets no group, mode or links but copies of the
+// programs beside `jpsetup.exe` and the example door folder's `jackpotr.bat`, which starts
+// `jackpotr.exe` in its own folder: one folder that an upgrade replaces the programs in. A path
+// with a blank is refused (the packages split command lines at blanks).
 #include "host/process.h"
 
 #include <fcntl.h>

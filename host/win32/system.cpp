@@ -1,4 +1,8 @@
 // host/win32/system.cpp: command shell, speaker, display class.
+//
+// `%COMSPEC%` (else cmd.exe) started with `CreateProcessW` on the console's own handles, the only
+// handles it inherits, and waited for; Ctrl-C and Ctrl-Break are the shell's meanwhile. The speaker
+// is the console's bell (BEL written to it). A console always has colours.
 #include "host/system.h"
 
 #include <winsock2.h>

@@ -1,4 +1,7 @@
 // host/win32/system_time.cpp: the system's clocks for host/clock.cpp.
+//
+// The performance counter, and `GetLocalTime` counted as if UTC; the zone's offset from
+// `SystemTimeToTzSpecificLocalTime`.
 #include "host/system_time.h"
 
 #include <windows.h>

@@ -1,5 +1,8 @@
 // host/win32/wait.cpp: waiting in one WaitForMultipleObjects over the wake
 // sources' handles and the hang-up event; the console's control handler.
+//
+// Never spins. The hang-up is the console's control handler: closing the console, a log-off or
+// shut-down (the handler holds Windows off while the visit saves and ends) or Ctrl-Break.
 #include "host/wait.h"
 
 #include <winsock2.h>

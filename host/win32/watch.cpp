@@ -2,7 +2,8 @@
 // is a Unix-domain socket checked by its peer's user, which this system does
 // not offer alike, so no socket is made: Start says so by returning false,
 // and logs nothing, since this is how every visit runs here and the error
-// log holds errors only. The visit keeps its facts all the same.
+// log holds errors only. The visit keeps its facts all the same. There is
+// no jpwatch.
 #include "host/watch/watch.h"
 
 namespace host::watch {

@@ -1,4 +1,6 @@
 // BBSDEV.DRP: every field of good and bad files, and reading it from disk.
+// Each system's own lines 2 and 3 (a descriptor or a handle): bbsdev_posix_test.cpp
+// and tests/win32/bbsdev_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,14 +145,7 @@ TEST(BbsDev, TheLineOfLinesTwoAndThree) {
     host::LineChoice channel;  // none with mode LOCAL
   };
   using host::LineChoice;
-  for (const Case& c : {Case{"local", "", {}}, Case{"stdio", "", LineChoice::Stdio()}, Case{"socket", "0", LineChoice::Socket(0)},
-#ifdef _WIN32
-                        Case{"winserial", "1234", LineChoice::ComHandle(1234)},
-                        Case{"socket", "4294967295", LineChoice::Socket(4294967295)}
-#else
-                        Case{"serial", "5", LineChoice::SerialDevice("/dev/fd/5")}, Case{"socket", "65535", LineChoice::Socket(65535)}
-#endif
-       }) {
+  for (const Case& c : {Case{"local", "", {}}, Case{"stdio", "", LineChoice::Stdio()}, Case{"socket", "0", LineChoice::Socket(0)}}) {
     SCOPED_TRACE(std::string(c.type) + " " + c.number);
     std::vector<std::string> lines = With(2, c.type);
     lines[2] = c.number;
@@ -184,14 +179,6 @@ TEST(BbsDev, EachFieldsBadValuesNameTheLine) {
       {2, "Socket", 2, "communications type 'Socket" + not_line_kind},
       {2, "uart", 2, "uart" + dos_port},
       {2, "fossil", 2, "fossil" + dos_port},
-#ifdef _WIN32
-      {2, "serial", 2, "serial is a POSIX descriptor; on Windows a COM port is handed over as winserial, a handle"},
-      {3, "4294967296", 3, "handle 4294967296 is out of range"},
-#else
-      {2, "winserial", 2,
-       "winserial is a Windows COM port handle; here a serial line is handed over as serial, a descriptor"},
-      {3, "65536", 3, "descriptor 65536 is out of range"},
-#endif
       {3, "", 3, "'' is not a socket number"},
       {3, "03", 3, "'03' is not a socket number"},
       {3, "-1", 3, "'-1' is not a socket number"},

@@ -39,6 +39,7 @@ TEST(Win32BbsDev, TheLinesTwoAndThreeOfWindows) {
   const std::string when = " on 03-20-1995 at 14:05:09";
   for (const Case& c : {
            Case{"socket", "1234", host::LineChoice::Socket(1234), ""},
+           Case{"socket", "4294967295", host::LineChoice::Socket(4294967295), ""},
            Case{"winserial", "1234", host::LineChoice::ComHandle(1234), ""},
            Case{"stdio", "", host::LineChoice::Stdio(), ""},
            Case{"serial", "5", {},
@@ -50,6 +51,7 @@ TEST(Win32BbsDev, TheLinesTwoAndThreeOfWindows) {
     const BbsDevResult result = Parse(c.type, c.number, "UTF-8", visit);
     EXPECT_EQ(result.drop.errorText, c.error);
     EXPECT_EQ(result.drop.channel, c.channel);
+    if (c.error.empty()) EXPECT_EQ(visit.callMode, "REMOTE");
   }
 }
 
