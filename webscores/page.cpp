@@ -103,6 +103,7 @@ std::string StyleSheet(const ColourPairs& drawn) {
       "font-family:'DejaVu Sans Mono','Liberation Mono',Menlo,Consolas,'Courier New',monospace;"
       "font-size:max(.75rem,min(1rem,calc((100vw - 2rem) / 49)))}"
       ".ansi:focus-visible{outline:2px solid #ffff55}"  // it takes the focus to scroll by keys
+      ".sr{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}"
       "time{white-space:nowrap}"  // a date is read whole, also in a phone's narrow rows
       "@keyframes k{50%{visibility:hidden}}"
       "@media (prefers-reduced-motion:no-preference){.k{animation:k 1s step-end 5}}"
@@ -143,20 +144,46 @@ bool SameLook(const AnsiGrid::Cell& a, const AnsiGrid::Cell& b) {
   return a.color == b.color && a.background == b.background && a.blink == b.blink;
 }
 
+// The grid's rows as lines of text for screen readers: without the CP437
+// line and block characters, or text drawn in its own background, which
+// nobody sees; a gap of blanks between columns is read as a pause.
+std::string GridLines(const std::vector<AnsiGrid::Row>& rows) {
+  std::string html;
+  for (const AnsiGrid::Row& row : rows) {
+    std::string text;
+    int blanks = 0;
+    for (const AnsiGrid::Cell& cell : row) {
+      const bool drawing = (cell.ch >= 0xB0 && cell.ch <= 0xDF) || cell.ch == 0xFE;
+      if (cell.ch == ' ' || cell.ch == 0 || cell.ch == 255 || drawing || cell.color == cell.background) {
+        ++blanks;
+        continue;
+      }
+      if (!text.empty() && blanks > 0) text += blanks > 1 ? ", " : " ";
+      blanks = 0;
+      text += static_cast<char>(cell.ch);
+    }
+    if (!text.empty()) html += "<p>" + HtmlText(text) + "</p>\n";
+  }
+  return html;
+}
+
 // The bulletin's grid, noting the colour pairs it draws. It takes the focus,
-// so that a keyboard scrolls it where it is wider than the window. With a
-// label it stands as one picture for screen readers, when the same facts
-// follow as text.
-std::string AnsiBlock(std::string_view bulletin, ColourPairs& drawn, std::string_view label = {}) {
+// so that a keyboard scrolls it where it is wider than the window. For
+// screen readers it stands as one picture named by the label; the same facts
+// follow as text: the page's table, or (without one) its lines, unseen.
+std::string AnsiBlock(std::string_view bulletin, ColourPairs& drawn, std::string_view label,
+                      bool with_lines = false) {
   AnsiGrid grid;
   grid.Feed(bulletin);
   const std::vector<AnsiGrid::Row> rows = grid.Rows();
   for (const AnsiGrid::Row& row : rows)
     for (const AnsiGrid::Cell& cell : row) drawn[static_cast<std::size_t>(cell.color + 16 * cell.background)] = true;
-  const std::string role = label.empty() ? "" : " role=\"img\" aria-label=\"" + std::string(label) + "\"";
   // A line feed right after <pre> is dropped by the parser; this one is the
   // one it drops, so an empty first row stays.
-  return "<pre class=\"ansi\" tabindex=\"0\"" + role + ">\n" + GridHtml(rows) + "</pre>\n";
+  std::string html = "<pre class=\"ansi\" tabindex=\"0\" role=\"img\" aria-label=\"" + std::string(label) +
+                     "\">\n" + GridHtml(rows) + "</pre>\n";
+  if (with_lines) html += "<div class=\"sr\">\n" + GridLines(rows) + "</div>\n";
+  return html;
 }
 
 std::string DateHtml(const std::string& date_text) {
@@ -221,7 +248,8 @@ std::string HallOfFameSection(const HallOfFame& fame) {
 std::string LeagueSection(const LeagueBulletin& league, ColourPairs& drawn) {
   std::string html = "<section aria-labelledby=\"league\">\n<h2 id=\"league\">League</h2>\n";
   if (league.bytes) {
-    html += AnsiBlock(*league.bytes, drawn);
+    html += AnsiBlock(*league.bytes, drawn, "The league's bulletin as the BBS shows it; its lines follow as text",
+                      true);
   } else {
     html += "<p>The league bulletin is not available yet.</p>\n";
   }
