@@ -10,14 +10,7 @@ source "$(dirname "$0")/browser_common.sh"
 jpscores=$1
 source_dir=$2
 artifacts=$3
-browser=$(command -v chromium || true)
-if [ -z "$browser" ]; then
-  echo "chromium is not installed (tools/install-deps.sh installs it)"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$artifacts"
+start_browser_test
 status=0
 "$source_dir/tools/axe-core.sh" "$work" || status=$?
 if ((status == 77)); then

@@ -1,5 +1,17 @@
-# What the browser tests of the scoreboard page share; they set $browser and
-# $work (a folder of their own) first.
+# What the browser tests of the scoreboard page share.
+
+# Finds chromium (a test skips without it), makes $work, a folder removed at
+# the end, and the folder $artifacts.
+start_browser_test() {
+  browser=$(command -v chromium || true)
+  if [ -z "$browser" ]; then
+    echo "chromium is not installed (tools/install-deps.sh installs it)"
+    exit 77
+  fi
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$artifacts"
+}
 
 # One browser run with a fresh profile, bounded; timeout stops the whole
 # process group it started.

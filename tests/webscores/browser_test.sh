@@ -13,14 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/browser_common.sh"
 jpscores=$1
 artifacts=$2
-browser=$(command -v chromium || true)
-if [ -z "$browser" ]; then
-  echo "chromium is not installed (tools/install-deps.sh installs it)"
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$artifacts"
+start_browser_test
 
 make_boards "$work"
 (cd "$work/board" && "$jpscores" html -o page.html)
