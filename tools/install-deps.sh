@@ -12,7 +12,9 @@
 # nothing (exit status 0 either way).
 # A package counts as installed in this machine's architecture (or as one for
 # every architecture); NAME:ARCH asks for another's. A plain `dpkg -s NAME` is
-# ambiguous once the arm64 build has installed NAME:arm64 beside it.
+# ambiguous once the arm64 build has installed NAME:arm64 beside it. A package
+# that an installed one provides counts too: a Node.js from outside Debian
+# brings its own npm and conflicts with Debian's.
 set -euo pipefail
 set_name=all
 only_list=false
@@ -29,6 +31,7 @@ package=(dpkg-dev file)  # CPack's dependencies come from dpkg-shlibdeps
 tests=(libgtest-dev libgmock-dev tmux faketime clang libclang-rt-14-dev python3)
 tests+=(strace valgrind)  # the benchmarks count system calls and instructions
 tests+=(chromium)  # jpscores' page is checked in a real headless browser
+tests+=(nodejs npm)  # npm fetches axe-core, the accessibility rules run on that page
 tests+=(binkd)  # the mailer in jpleague's end-to-end test
 tests+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks
 # The test binaries are linked dynamically: under the emulator they load arm64's
@@ -49,9 +52,16 @@ case $set_name in
 esac
 
 native=$(dpkg --print-architecture)
-# Every installed package as NAME:ARCH, one a line ("all" for arch-independent ones).
-installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}:${Architecture}\n' 2>/dev/null |
-  awk '$1 == "installed" { print $2 }')
+# Every installed package as NAME:ARCH, one a line ("all" for arch-independent
+# ones), and each name it provides with its architecture.
+installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}:${Architecture} ${Provides}\n' 2>/dev/null |
+  awk '$1 == "installed" {
+    print $2
+    arch = $2; sub(/.*:/, "", arch)
+    provides = $0; sub(/^[^ ]+ [^ ]+ */, "", provides); gsub(/\([^)]*\)/, "", provides); gsub(/,/, " ", provides)
+    n = split(provides, names, " ")
+    for (i = 1; i <= n; i++) print names[i] ":" arch
+  }')
 is_installed() {
   case $1 in
     *:*) grep -qxF "$1" <<<"$installed" ;;

@@ -4,7 +4,8 @@
 # their calls): the first run installs what is missing with one apt-get, as
 # the sysop's user through sudo; the second finds nothing missing although
 # arm64 is now a foreign architecture and libncurses-dev is installed for
-# both, and calls neither sudo nor apt-get.
+# both, and calls neither sudo nor apt-get. A package that an installed one
+# provides (npm, from a Node.js outside Debian) counts as installed.
 # Usage: install_deps_check.sh SOURCE_DIR
 set -euo pipefail
 script=$1/tools/install-deps.sh
@@ -14,7 +15,7 @@ fail() { echo "install-deps check: $*" >&2; exit 1; }
 
 mkdir "$work/bin"
 stub() { printf '#!/bin/sh\n%s\n' "$2" >"$work/bin/$1"; chmod +x "$work/bin/$1"; }
-# The database: lines "STATUS NAME:ARCH", as the script's dpkg-query format asks.
+# The database: lines "STATUS NAME:ARCH PROVIDES", as the script's dpkg-query format asks.
 stub dpkg-query 'cat "$JP_DB"'
 stub dpkg 'case $1 in
   --print-architecture) echo amd64 ;;
@@ -41,10 +42,14 @@ grep -qx 'libncurses-dev:arm64' "$work/wanted" || fail "libncurses-dev:arm64 not
 [ ! -s "$JP_CALLS" ] || fail "--missing called: $(cat "$JP_CALLS")"
 
 # Installed for this machine, arch-independent, or for arm64; lintian only as
-# the configuration files a removal left, libgtest-dev not for arm64 yet.
+# the configuration files a removal left, libgtest-dev not for arm64 yet; npm
+# as what nodejs provides, beside a name with a version.
+grep -qx npm "$work/wanted" || fail "npm not listed"
 tail -n +2 "$work/wanted" | while read -r p; do
   case $p in
     lintian) echo "config-files $p:all" ;;
+    npm) ;;
+    nodejs) echo "installed nodejs:amd64 nodejs-doc (= 20.1), npm" ;;
     libgtest-dev:arm64) ;;
     *:*) echo "installed $p" ;;
     crossbuild-essential-arm64) echo "installed $p:all" ;;

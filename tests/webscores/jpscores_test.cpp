@@ -407,6 +407,17 @@ TEST(Jpscores, TheLeagueBulletinFollowsInTheSameStyle) {
   ExpectGridIsScreen(CellsOf(PreBlock(run.out, 1)), screen);
   EXPECT_LT(run.out.find("id=\"standings\""), run.out.find("id=\"league\""));
   EXPECT_TRUE(Has(PreBlock(run.out, 1), "Alpha &lt;BBS&gt;"));
+  // For screen readers: a picture with a name, then its lines as text, without
+  // the line characters, the columns apart.
+  EXPECT_TRUE(Has(run.out, "<pre class=\"ansi\" tabindex=\"0\" role=\"img\" aria-label=\"The league's bulletin"));
+  const std::size_t lines = run.out.find("<div class=\"sr\">\n");
+  ASSERT_NE(lines, std::string::npos);
+  EXPECT_EQ(run.out.substr(lines, run.out.find("</div>", lines) - lines),
+            "<div class=\"sr\">\n<p>Jackpotter! League FIDOLG</p>\n<p>Week of 03-20-1995</p>\n"
+            "<p>LEAGUE ALL TIME HIGH SCORER</p>\n<p>Ann Old of Alpha &lt;BBS&gt; on 01-02-1995 with $2,000,000</p>\n"
+            "<p>Last Week&#39;s League Winner, Bob &amp; Co of Bravo BBS, with $1,600,000</p>\n"
+            "<p>BBS, This Week&#39;s Leader, Score Players, Reported</p>\n"
+            "<p>Alpha &lt;BBS&gt;, Kim Lee, $912,500, 12, 03-21-1995</p>\n<p>Bravo BBS, no report since 03-10-1995</p>\n");
 
   std::filesystem::remove("league/league.ans");
   run = RunJpscoresProgram("html");
