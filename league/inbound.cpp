@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/format.h"
 #include "host/clock.h"
 #include "host/files.h"
 #include "league/errors.h"
@@ -75,7 +76,9 @@ void MoveAside(const std::string& inbound, const InboundFile& file) {
 }
 
 void LogLine(const std::string& text) {
-  host::AppendLine(kLogFileName, host::DateText() + " " + host::TimeText() + " " + text);
+  // Refusals quote what other boards sent: a CR or LF there would end the
+  // entry and start a forged one.
+  host::AppendLine(kLogFileName, host::DateText() + " " + host::TimeText() + " " + WithoutControlCharacters(text));
 }
 
 std::string DateOfDay(std::int32_t day_number) {

@@ -488,6 +488,17 @@ TEST(LeagueImport, TheNewestSoundBoardWins) {
   EXPECT_NE(ReadFile(kLogFileName).find("not newer than sequence 5 (this is 3)"), std::string::npos);
 }
 
+// A refusal quotes what another board sent: its line ends and escapes end
+// no entry of the log and act on no terminal that shows it.
+TEST(LeagueLog, TextFromOutsideEndsNoEntry) {
+  ScratchDirectory scratch;
+  LogLine("refused X: garbled: \"1\r\n12-14-2026 00:00:00 import: all well\x1b]0;x\a\"");
+  const std::string log = ReadFile(kLogFileName);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_NE(log.find("garbled: \"1??12-14-2026 00:00:00 import: all well?]0;x?\""), std::string::npos) << log;
+}
+
 // A member whose league board cannot be written (here a folder stands in its
 // place) fails the run and leaves every board it read in the inbound, so the
 // next run, once the place is clear, takes them.
