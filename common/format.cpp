@@ -101,6 +101,12 @@ double NumericPrefix(std::string_view text) {
   return std::fmax(-2147483647.0, std::fmin(2147483647.0, value));
 }
 
+std::string WithoutControlCharacters(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
+  return name;
+}
+
 namespace frame {
 
 std::string Rule(char left, char right) { return left + std::string(kInnerWidth, kHorizontal) + right; }

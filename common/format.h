@@ -23,6 +23,10 @@ std::string SignedNumberText(double number);
 // digits with an optional decimal point up to the first other character;
 // 0 when there is no such prefix.
 double NumericPrefix(std::string_view text);
+// A name as it may be shown to every later caller, on the scoreboards and in
+// the bulletins: each control character (an escape sequence would clear the
+// screen or move the cursor on each of those screens) becomes "?".
+std::string WithoutControlCharacters(std::string name);
 
 // The frame of the sysop's full-screen forms (jpsetup, jpwatch), so both look
 // alike: code page 437 single-line box characters around 78 columns.

@@ -92,15 +92,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// A name is shown to every later caller, on the scoreboards and in the
-// bulletins: control characters in it (an escape sequence that clears the
-// screen or moves the cursor) would act on each of those screens.
-std::string WithoutControlCharacters(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') c = '?';
-  return name;
-}
-
 // A port name reaches the error log when its port cannot be opened: a text
 // longer than a port name keeps only a port name's length and gets "...",
 // which no port is called, and a control character in it is shown as '?'.

@@ -22,9 +22,7 @@ constexpr int kLockWaitMs = 2000;
 // The saving nodes' lock (the lock file's exclusive lock, never the score
 // file's own), held while the season changes.
 host::File LockScoreFile() {
-  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
-  lock.Lock(host::Sharing::DenyReadWrite, kLockWaitMs);
-  return lock;
+  return host::TakeLockFile(kScoreLockFileName, kScoreFileName, host::Sharing::DenyReadWrite, kLockWaitMs);
 }
 
 // "JACKPOTR-19950320.SCO" by today's date; "JACKPOTR-19950320-2.SCO" and

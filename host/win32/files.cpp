@@ -566,13 +566,13 @@ void RemoveStaleNewFiles(const std::string& target) {
 
 }  // namespace
 
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held) {
   const std::string target = ReplacementTarget(dos_path);
   RemoveStaleNewFiles(target);
-  return ReplaceWholeAt(target, bytes, flush);
+  return ReplaceWholeAt(target, bytes, flush, held);
 }
 
-File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held) {
   // A name of our own, created exclusively (CREATE_NEW fails on anything at
   // the name, a link too): what another user left there is not ours to use.
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -594,6 +594,7 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
     if (!TryLock(handle, true)) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
+    RequireLockStillNamed(held);  // as late as can be: the gap left is the rename's own
     RenameOverExact(file, target);
   } catch (...) {
     DeleteOnClose(handle, beside);  // the old file stays as it was
@@ -663,8 +664,8 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     throw NotARegularFile(path, "a directory");
   // Making a link takes a privilege here: a link at the name is the sysop's.
-  const HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file replaced whole that is aside for a moment is waited for.
+  const HANDLE handle = OpenExisting(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) Fail("cannot open " + path, GetLastError());
   File file(FdOf(handle), path);
   bool ok = false;

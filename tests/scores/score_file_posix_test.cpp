@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "scores/shared_file.h"
 #include "scores_support.h"
@@ -251,8 +252,10 @@ TEST(ScoreFileLocks, TheLockedLineNamesTheHolder) {
   const passwd* me = getpwuid(geteuid());
   ASSERT_NE(me, nullptr);
   const std::string log = v.ErrorLog();
-  EXPECT_TRUE(log.starts_with("ERROR: JACKPOTR.SCO (LOCKED by another process: " + std::to_string(holder) +
-                              " of user " + me->pw_name + ") on 03-20-1995 at 14:0"))
+  // The line in its own words, the holder on the next.
+  EXPECT_TRUE(std::regex_match(log, std::regex("ERROR: JACKPOTR\\.SCO \\(LOCKED by another process\\) on 03-20-1995 "
+                                               "at 14:0[0-9]:[0-9][0-9]\r\nThe lock is held by process " +
+                                               std::to_string(holder) + " of user " + me->pw_name + "\r\n")))
       << log;
 }
 

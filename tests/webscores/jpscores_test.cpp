@@ -204,8 +204,9 @@ TEST(Jpscores, ReadsBesideOtherReadersButWaitsOutASave) {
   const ProgramRun run = RunJpscoresProgram("html -o page.html");  // gives up after the door's wait
   EXPECT_EQ(run.status, 1);
   // The holder is named, where the system says: this test's process.
-  const std::string holder = std::filesystem::exists("/proc/locks") ? ": " + std::to_string(getpid()) + " of user " : "";
-  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process" + holder)) << run.err;
+  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process): ")) << run.err;
+  if (std::filesystem::exists("/proc/locks"))
+    EXPECT_TRUE(Has(run.err, "held by " + std::to_string(getpid()) + " of user ")) << run.err;
   EXPECT_FALSE(std::filesystem::exists("page.html"));
 }
 
