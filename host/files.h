@@ -13,14 +13,17 @@
 // as flock() locks (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61,
 // 70, 75, 76; the one way to replace a file whole (`ReplaceWhole`); regular files only, never
 // through a link, where others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file
-// of a shared file, which only the owner and group may open (`OpenLockFile`); what a program must
+// of a shared file, which only the owner and group may open (`OpenLockFile`; root gives one it makes
+// to the shared file's owner and group), locked only while it is the file at its name
+// (`TakeLockFile`, and `ReplaceWhole` given the lock held checks it again before its rename); what a program must
 // know of a shared file before it reads it for a later replacement, whether it is there, could be
 // replaced and its lock file opened, from one look at the file and its folder (`CheckSharedFile`:
 // the door's load locks the lock file it opened); what is made in a set-group-ID folder is the
 // group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as a
 // regular file, through a link only when the link is our user's or root's
 // (`OpenRegularFileOrOwnLink`: the link's owner and target are read from the link itself, never
-// from the name again).
+// from the name again), and so, bounded in size, every other file the programs read but do not
+// lock (`ReadRegularFileOrOwnLink`: the score file, the hall of fame, the configuration).
 //
 // On Windows (host/win32/):
 //
