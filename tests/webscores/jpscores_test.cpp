@@ -228,8 +228,9 @@ TEST(Jpscores, ReadsBesideOtherReadersButWaitsOutASave) {
   EXPECT_EQ(run.status, 1);
   // The holder is named, where the system says: this test's process.
   EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process): ")) << run.err;
-  if (std::filesystem::exists("/proc/locks"))
+  if (std::filesystem::exists("/proc/locks")) {
     EXPECT_TRUE(Has(run.err, "held by " + std::to_string(getpid()) + " of user ")) << run.err;
+  }
   EXPECT_FALSE(std::filesystem::exists("page.html"));
 }
 
