@@ -71,6 +71,24 @@ const PlayerRecord* Find(const ScoreFileContents& c, const std::string& name) {
   return nullptr;
 }
 
+// The score file after every node saved `saves` visits, each winning 1000
+// and losing 10: no log line, every save counted in the jackpot and in each
+// node's record.
+ScoreFileContents ExpectEverySave(const Visit& v, int nodes, int saves) {
+  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
+  const ScoreFileContents c = v.Contents();
+  EXPECT_EQ(c.header.superJackpot, kStartJackpot + nodes * saves * 10000.0);
+  EXPECT_EQ(c.players.size(), std::size_t(nodes));
+  for (int n = 1; n <= nodes; ++n) {
+    const PlayerRecord* p = Find(c, "Node " + std::to_string(n));
+    EXPECT_NE(p, nullptr) << n;
+    if (p == nullptr) continue;
+    EXPECT_EQ(p->totalWinnings, saves * 1000.0) << n;
+    EXPECT_EQ(p->totalLosses, saves * 10.0) << n;
+  }
+  return c;
+}
+
 }  // namespace
 
 TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
@@ -87,16 +105,12 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
     }));
   }
   for (const pid_t pid : nodes) EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
 
-  const ScoreFileContents c = v.Contents();
-  EXPECT_EQ(c.header.superJackpot, kStartJackpot + kNodes * kSaves * 10000.0);
+  const ScoreFileContents c = ExpectEverySave(v, kNodes, kSaves);
   ASSERT_EQ(c.players.size(), std::size_t(kNodes));
   for (int n = 1; n <= kNodes; ++n) {
     const PlayerRecord* p = Find(c, "Node " + std::to_string(n));
     ASSERT_NE(p, nullptr) << n;
-    EXPECT_EQ(p->totalWinnings, kSaves * 1000.0) << n;
-    EXPECT_EQ(p->totalLosses, kSaves * 10.0) << n;
     EXPECT_EQ(p->score, 500000 + 1000 * n + kSaves - 1) << n;
     EXPECT_EQ(c.players[std::size_t(kNodes - n)].name, p->name);  // ranked
   }
@@ -136,16 +150,7 @@ TEST(Nodes, SavesLoseNothingWhileTheLockFileIsRemovedOrReplaced) {
   for (const pid_t pid : nodes) EXPECT_EQ(ExitCode(pid), 0);
   kill(cleaner, SIGKILL);
   ExitCode(cleaner);
-  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
-
-  const ScoreFileContents c = v.Contents();
-  EXPECT_EQ(c.header.superJackpot, kStartJackpot + kNodes * kSaves * 10000.0);
-  ASSERT_EQ(c.players.size(), std::size_t(kNodes));
-  for (int n = 1; n <= kNodes; ++n) {
-    const PlayerRecord* p = Find(c, "Node " + std::to_string(n));
-    ASSERT_NE(p, nullptr) << n;
-    EXPECT_EQ(p->totalWinnings, kSaves * 1000.0) << n;
-  }
+  ExpectEverySave(v, kNodes, kSaves);
 }
 
 TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {
