@@ -36,6 +36,10 @@ std::string ScoreFileText(const ScoreHeader& header, const PlayerTable& table, i
 // Reads the bytes by the reading rules; malformed contents throw host::DosError
 // (62 past the end, 13 not a number, 9 more players than the table holds).
 ScoreFileContents ParseScoreFile(std::string_view bytes);
+// The score file's bytes, read as a drop file is: a regular file, through a
+// link only when the link is this user's or root's, no larger than
+// kMostScoreFileBytes.
+std::string ReadScoreFileBytes();
 // A caller's name as the file can hold it: a double quote would end the
 // quoted field, so it is kept as an apostrophe.
 std::string StoredName(std::string_view caller_name);

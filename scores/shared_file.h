@@ -53,7 +53,6 @@
 // own, "The lock is held by process 4242 of user bbs2", from /proc/locks (nothing on Windows, which
 // does not tell).
 #pragma once
-#include <cstddef>
 #include <string>
 
 #include "host/files.h"
@@ -70,12 +69,6 @@ struct LockedScoreFile {
 LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms);
 // The same on a lock file already open (host::CheckSharedFile opens it).
 LockedScoreFile ReadLockedScoreFile(host::File lock, host::Sharing sharing, int wait_ms);
-
-// The score file's bytes, read as a drop file is: a regular file, through a
-// link only when the link is this user's or root's, no larger than
-// kMostScoreFileBytes (far more than 501 players' lines take).
-constexpr std::size_t kMostScoreFileBytes = 8 * 1024 * 1024;
-std::string ReadScoreFileBytes();
 
 // Takes the lock alone, for a writer that makes the score file itself.
 host::File LockScoreFile(host::Sharing sharing, int wait_ms);

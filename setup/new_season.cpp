@@ -50,9 +50,8 @@ NewSeason StartNewSeason() {
     return season;
   }
   const host::File hold = LockScoreFile();
-  host::File reading = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility);
-  season.archive = Archive(reading.ReadAll());
-  reading.Close();
+  // Never another user's file through a link: root's archive would copy it.
+  season.archive = Archive(host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes));
   try {
     host::ReplaceWhole(kScoreFileName, InitialScoreFile(), host::Flush::ToDisk).Close();
   } catch (...) {
