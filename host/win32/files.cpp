@@ -440,7 +440,14 @@ bool File::IsNamedBy(std::string_view dos_path) const {
   if (!ok) return false;
   const HANDLE named = CreateFileW(win32::Wide(ResolvePath(dos_path)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
+  if (named == INVALID_HANDLE_VALUE) {
+    // Deleted while others hold it open, a file keeps its name (closed to
+    // every opening) until the last handle goes: nothing new can be there.
+    FILE_STANDARD_INFO standard{};
+    return GetLastError() == ERROR_ACCESS_DENIED &&
+           GetFileInformationByHandleEx(HandleOf(fd_), FileStandardInfo, &standard, sizeof standard) &&
+           standard.DeletePending;
+  }
   const BY_HANDLE_FILE_INFORMATION theirs = InformationOf(named, ok);
   CloseHandle(named);
   // A volume number of 0 is none known (wine gives it for a file it made
