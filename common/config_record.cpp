@@ -62,9 +62,12 @@ bool AllZero(const ConfigText& field) {
   return std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; });
 }
 
-// Record 1 of an open file: up to 168 bytes from offset 0.
+// Record 1 of the file: up to 168 bytes from offset 0. Read as a drop file
+// is (a regular file, through a link only when it is this user's or root's),
+// so that a FIFO holds no one up and what a dry run shows or a log line
+// quotes never comes from another user's file.
 std::string ReadRecordOne(std::string_view path) {
-  host::File file = host::File::Open(path, host::Access::Read, host::Sharing::Compatibility);
+  host::File file = host::OpenRegularFileOrOwnLink(path);
   std::string bytes(kConfigRecordBytes, '\0');
   bytes.resize(file.Read(bytes.data(), bytes.size()));
   file.Close();
@@ -137,8 +140,15 @@ GameConfig ReadGameConfig(std::string_view path) {
                        host::DateText() + " at " + host::TimeText();
     return config;
   };
-  if (!pc::FileExists(path)) return fail("not found");
-  const std::string bytes = ReadRecordOne(path);
+  std::string bytes;
+  try {
+    bytes = ReadRecordOne(path);
+  } catch (const host::NotARegularFile& e) {
+    return fail(("is not a regular file (" + e.kind() + ")").c_str());
+  } catch (const host::DosError& e) {
+    if (e.number() != host::kFileNotFound && e.number() != host::kPathNotFound) throw;
+    return fail("not found");
+  }
   const ConfigRecord record = ParseConfigRecord(bytes);
   // Only a file too short to hold the fields (cut off by a full disk) is
   // damaged. The version is not read: records that older setups wrote with

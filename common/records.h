@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,8 @@
 
 // The score file, in the game's working directory, shared by every node.
 constexpr const char* kScoreFileName = "JACKPOTR.SCO";
+// Far more than 501 players' lines take: a larger file is not one.
+constexpr std::size_t kMostScoreFileBytes = 8 * 1024 * 1024;
 // The weeks that ended, beside it (scores/hall_of_fame.h).
 constexpr const char* kHallOfFameFileName = "JACKPOTR.HOF";
 // Beside it: the file whose locks order the nodes' use of the score file.

@@ -73,10 +73,9 @@ void AppendErrorLog(std::string_view line) {
 
 void ErrorTrap(Door& door, int number, int location) {
   if (IsGuardedStep(location) && number == host::kPermissionDenied) {
-    const std::string holder = door.lockHolder.empty() ? "" : ": " + door.lockHolder;
-    door.visit.errorText =
-        "ERROR: " + door.currentFileName + " (LOCKED by another process" + holder + ")" + OnDateAtTime();
-    ErrorExit(door);
+    // The line as sysops' tools look for it; who holds the lock on a line of its own.
+    door.visit.errorText = "ERROR: " + door.currentFileName + " (LOCKED by another process)" + OnDateAtTime();
+    ErrorExit(door, door.lockHolder.empty() ? "" : "The lock is held by process " + door.lockHolder);
   }
   if (IsBulletinStep(location) &&
       (number == host::kPathFileAccessError || number == host::kPathNotFound)) {

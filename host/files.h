@@ -134,15 +134,11 @@ class File {
   bool IsNamedBy(std::string_view path) const;
 
  private:
-  friend File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
+  friend File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush, const File* held);
   friend File OpenRegularFile(std::string_view path);
   friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
   friend File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
   friend struct FileOpening;  // a system's own ways of opening, inside host/
-// Why OpenLockFile would refuse the lock file at dos_path, told without
-// creating, changing or locking anything (a sysop's dry run); empty when it
-// would serve or is not there yet.
-std::string LockFileProblem(std::string_view dos_path);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
   std::string path_;
@@ -205,11 +201,14 @@ void RenameOver(const File& from, std::string_view to_path);
 // earlier replacements of the same file that a killed saver left behind
 // (ours by owner and name, untouched for kStaleNewFileSeconds) are removed
 // first.
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush);
+// held, when given, is the lock file whose lock guards the replacement: when
+// it has left its name by the moment of the rename (see TakeLockFile),
+// nothing is replaced and LockFileReplaced is thrown.
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held = nullptr);
 // The same for a path taken exactly as given (not case-blind, a link at the
 // end not followed): a new name in a folder of many files needs no look
 // through the folder, so none is looked for what killed savers left.
-File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush);
+File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush, const File* held = nullptr);
 
 // Longer than any replacement takes from making its new file to renaming it.
 constexpr int kStaleNewFileSeconds = 60 * 60;
@@ -242,6 +241,9 @@ File OpenRegularFile(std::string_view path);
 // DosError 53. (On Windows, where making a link
 // takes a privilege, a link is followed; devices and pipes are refused.)
 File OpenRegularFileOrOwnLink(std::string_view dos_path);
+// The whole of the file OpenRegularFileOrOwnLink opens, when it holds no more
+// than most_bytes: a larger one throws DosError 75 once that much is read.
+std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes);
 // The lock file of a shared file (JACKPOTR.LCK beside JACKPOTR.SCO): the
 // programs that read and replace the shared file lock this one instead, so
 // that being able to read the shared file (as others may) is not enough to
@@ -259,6 +261,27 @@ File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
 // creating, changing or locking anything (a sysop's dry run); empty when it
 // would serve or is not there yet.
 std::string LockFileProblem(std::string_view dos_path);
+
+// The lock file at dos_path (OpenLockFile, or opened when given) locked as
+// sharing asks, waiting up to lock_wait_ms in all. A lock on a file that has
+// left its name meanwhile (a clean-up job removed it, or put another in its
+// place) guards nothing, as the next program locks the file now at the name:
+// the lock is then taken again on that one, until the file locked is the one
+// named.
+File TakeLockFile(std::string_view dos_path, std::string_view shared_file, Sharing sharing, int lock_wait_ms,
+                  File opened = File());
+// The lock file held has left its name (removed or replaced while locked),
+// so another program may hold the lock on the new one: a replacement it
+// guarded was not made. Whoever holds it takes the lock again
+// (TakeLockFile) and starts over from its reading.
+class LockFileReplaced : public DosError {
+ public:
+  explicit LockFileReplaced(const std::string& lock_path)
+      : DosError(kPermissionDenied, "the lock file " + lock_path + " was removed or replaced while it was locked") {}
+};
+// Throws LockFileReplaced when held is given and is no longer the file at
+// its own path.
+void RequireLockStillNamed(const File* held);
 
 // What a program must know of a shared file it will replace before it reads
 // it, in this order, stopping at the first that fails: whether it is there

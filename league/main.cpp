@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
     try {
       // A lock file only the door's user and group may open: a lock on a file
       // others may read would let them stop every run.
-      run_lock = host::OpenLockFile(kRunLockFileName, kScoreFileName);
-      run_lock.Lock(host::Sharing::DenyReadWrite, kLockWaitMs);
+      run_lock = host::TakeLockFile(kRunLockFileName, kScoreFileName, host::Sharing::DenyReadWrite, kLockWaitMs);
     } catch (const host::DosError& e) {
       throw LeagueError(std::string("cannot take ") + kRunLockFileName +
                         " (is another jpleague run at work in this directory?): " + e.what());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/access.h"
+#include "host/files.h"
 
 namespace {
 
@@ -133,14 +134,25 @@ LeagueSettings ParseSettings(std::string_view text, std::string_view file_name, 
   return reader.Finish();
 }
 
+namespace {
+
+// A league's settings are a few dozen lines; anything far larger is not them.
+constexpr std::size_t kMostSettingsBytes = 1 << 20;
+
+}  // namespace
+
 LeagueSettings ReadSettings(std::string_view path, LeagueCommand command) {
-  std::ifstream file{std::string(path), std::ios::binary};
-  if (!file) throw SettingsError(std::string(path) + ": cannot read the league's settings file");
+  // As a drop file is read: a FIFO must not hold a run up, nor another
+  // user's link show what it points to in a settings error.
+  std::string text;
+  try {
+    text = host::ReadRegularFileOrOwnLink(path, kMostSettingsBytes);
+  } catch (const host::DosError& e) {
+    throw SettingsError(std::string(path) + ": cannot read the league's settings file (" + e.what() + ")");
+  }
   // The file holds the secrets that sign the league's files.
   if (host::OpenToOthers(path))
     throw SettingsError(std::string(path) + ": holds the league's keys, so others must not read it: " +
                         host::CommandClosingToOthers(path));
-  std::ostringstream text;
-  text << file.rdbuf();
-  return ParseSettings(text.str(), path, command);
+  return ParseSettings(text, path, command);
 }

@@ -8,7 +8,6 @@
 
 #include "common/format.h"
 #include "host/files.h"
-#include "pc/pc.h"
 #include "scores/dayofwk.h"
 #include "scores/layout.h"
 #include "scores/scores.h"
@@ -125,7 +124,11 @@ std::string Underline(char line) {
   return " " + r(10) + "  " + r(kNameWidth - 1) + "   " + r(14) + "  " + r(14) + "  " + r(6);
 }
 
-std::string NameCell(const std::string& name) { return PadRight(name.substr(0, kNameWidth - 1), kNameWidth); }
+// A name written into the file by hand may hold what the door keeps out of
+// a caller's name, and the bulletins show it to every caller.
+std::string NameCell(const std::string& name) {
+  return PadRight(WithoutControlCharacters(name.substr(0, kNameWidth - 1)), kNameWidth);
+}
 
 constexpr const char* kNoWeeks = "No week has ended yet.";
 
@@ -171,16 +174,32 @@ bool WeekThatEnds(const ScoreHeader& header, const std::vector<PlayerRecord>& pl
   return true;
 }
 
-std::vector<FamedWeek> ReadHallOfFame() {
-  // Opened without a look first: where a replacement steps the old file
-  // aside for a moment (Windows), the opening waits for the new one.
-  std::string bytes;
+namespace {
+
+// Far more than the weeks of a lifetime take.
+constexpr std::size_t kMostHallOfFameBytes = 4 * 1024 * 1024;
+
+// The file's bytes, read as a drop file is: a regular file, through a link
+// only when the link is this user's or root's, bounded, so that nothing of
+// another user's file reaches the log or standard error, and a FIFO or a
+// device holds no one up. False when there is none. Opened without a look
+// first: where a replacement steps the old file aside for a moment
+// (Windows), the opening waits for the new one.
+bool ReadHallOfFameBytes(std::string& bytes) {
   try {
-    bytes = host::File::Open(kHallOfFameFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
+    bytes = host::ReadRegularFileOrOwnLink(kHallOfFameFileName, kMostHallOfFameBytes);
+    return true;
   } catch (const host::DosError& e) {
-    if (e.number() == host::kFileNotFound) return {};
+    if (e.number() == host::kFileNotFound) return false;
     throw;
   }
+}
+
+}  // namespace
+
+std::vector<FamedWeek> ReadHallOfFame() {
+  std::string bytes;
+  if (!ReadHallOfFameBytes(bytes)) return {};
   return ParseHallOfFame(bytes);
 }
 
@@ -236,18 +255,18 @@ std::vector<std::string> AddToHallOfFame(const FamedWeek& week) {
   std::vector<std::string> log;
   try {
     std::vector<FamedWeek> weeks;
-    if (!pc::FileExists(kHallOfFameFileName)) {
-      log.push_back("Error: " + name + " file not found; " + anew);
-    } else {
-      std::string bytes;
-      try {
-        bytes = host::File::Open(kHallOfFameFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
-      } catch (const host::DosError& e) {
-        // A file that is there but cannot be read is left alone.
-        log.push_back("Error: " + name + " cannot be read (" + e.what() + "); the week of " + week.firstDay +
-                      " is not in it");
-        return log;
-      }
+    std::string bytes;
+    bool there = false;
+    try {
+      there = ReadHallOfFameBytes(bytes);
+    } catch (const host::DosError& e) {
+      // A file that is there but cannot be read is left alone.
+      log.push_back("Error: " + name + " cannot be read (" + e.what() + "); the week of " + week.firstDay +
+                    " is not in it");
+      return log;
+    }
+    // None yet (an upgrade from a release without one) begins one quietly.
+    if (there) {
       try {
         weeks = ParseHallOfFame(bytes);
       } catch (const host::DosError& e) {

@@ -1,4 +1,5 @@
 // scores/save.cpp: game over, the ranking and the save of a visit.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,11 +70,17 @@ void SaveScores(Door& door) {
   if (door.game.saved) return;  // the idle, time or carrier exit after GameOver's save
   RequireScoreFile(door);
   // Other nodes wait from the re-read until the new file and the bulletins
-  // are in place, so every node merges into the latest file.
-  host::File hold = ReadScoreFile(door, kStepRereadScores);
-  MergeVisit(door);
-  SortPlayers(door.table);
-  host::File written = WriteScoreFile(door);
+  // are in place, so every node merges into the latest file. A lock file
+  // removed while held may have let another node save meanwhile: the save
+  // is then merged again into what is there now.
+  host::File hold;
+  std::optional<host::File> written;
+  while (!written) {
+    hold = ReadScoreFile(door, kStepRereadScores);
+    MergeVisit(door);
+    SortPlayers(door.table);
+    written = WriteScoreFile(door, hold);
+  }
   door.game.saved = true;
   WriteBulletins(door);
 }

@@ -284,13 +284,17 @@ void FindOrCreatePlayer(Door& door) {
   door.game.newPlayer = true;
 }
 
-host::File WriteScoreFile(Door& door) {
+std::optional<host::File> WriteScoreFile(Door& door, const host::File& held) {
   auto& table = door.table;
   if (table.playerCount > kMostPlayersWritten) table.playerCount = kMostPlayersWritten;
-  host::File written;
+  std::optional<host::File> written;
   Guarded(door, kStepWriteScores, kScoreFileName, [&] {
-    written = host::ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount),
-                           host::Flush::ToDisk);
+    try {
+      written = host::ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount),
+                                   host::Flush::ToDisk, &held);
+    } catch (const host::LockFileReplaced&) {
+      written.reset();  // another node may have saved meanwhile under the new lock file
+    }
   });
   return written;
 }

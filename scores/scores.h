@@ -4,6 +4,7 @@
 // its start and merges its result into it at its end, under one lock, so no
 // node's save is lost, and replaces it whole, so no reader ever sees half.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ std::string ScoreFileText(const ScoreHeader& header, const PlayerTable& table, i
 // Reads the bytes by the reading rules; malformed contents throw host::DosError
 // (62 past the end, 13 not a number, 9 more players than the table holds).
 ScoreFileContents ParseScoreFile(std::string_view bytes);
+// The score file's bytes, read as a drop file is: a regular file, through a
+// link only when the link is this user's or root's, no larger than
+// kMostScoreFileBytes.
+std::string ReadScoreFileBytes();
 // A caller's name as the file can hold it: a double quote would end the
 // quoted field, so it is kept as an apostrophe.
 std::string StoredName(std::string_view caller_name);
@@ -54,8 +59,10 @@ host::File ReadScoreFile(Door& door, int step);
 // The caller's bankroll from the record found, or a newcomer's record.
 void FindOrCreatePlayer(Door& door);
 // Writes the header and at most 500 players in place of the file (guarded
-// step 104); the new file comes back open and locked.
-host::File WriteScoreFile(Door& door);
+// step 104) under the lock file held (ReadScoreFile's); the new file comes
+// back open and locked. Nothing when the lock file left its name while held:
+// nothing was written, and the save starts over from its re-read.
+std::optional<host::File> WriteScoreFile(Door& door, const host::File& held);
 
 // ---- Weeks and days ----
 // Empties the table and remembers last week's leader, unless another node

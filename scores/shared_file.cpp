@@ -6,22 +6,25 @@
 #include "scores/scores.h"
 
 host::File LockScoreFile(host::Sharing sharing, int wait_ms) {
-  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
-  lock.Lock(sharing, wait_ms);
-  return lock;
+  return host::TakeLockFile(kScoreLockFileName, kScoreFileName, sharing, wait_ms);
 }
 
 LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms) {
-  return ReadLockedScoreFile(host::OpenLockFile(kScoreLockFileName, kScoreFileName), sharing, wait_ms);
+  return ReadLockedScoreFile(host::File(), sharing, wait_ms);
 }
 
 LockedScoreFile ReadLockedScoreFile(host::File lock, host::Sharing sharing, int wait_ms) {
-  lock.Lock(sharing, wait_ms);
-  LockedScoreFile locked{std::move(lock), {}};
-  // The lock file is never replaced, so the score file opened under its lock
-  // is the latest one.
-  locked.bytes = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
+  LockedScoreFile locked{host::TakeLockFile(kScoreLockFileName, kScoreFileName, sharing, wait_ms, std::move(lock)), {}};
+  // The lock is on the file at the lock file's name, which every saver
+  // locks, so the score file opened under it is the latest one.
+  locked.bytes = ReadScoreFileBytes();
   return locked;
+}
+
+std::string ReadScoreFileBytes() {
+  // As a drop file is read: what reaches the log or standard error of a
+  // file it cannot parse must not come from another user's file.
+  return host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes);
 }
 
 ScoreFileContents ReadScoreFileShared() {
@@ -36,7 +39,7 @@ ScoreFileContents ReadScoreFileShared() {
     bytes = ReadLockedScoreFile(host::Sharing::DenyWrite, kLockWaitMs).bytes;
   } catch (const host::DosError& e) {
     if (e.number() != host::kPathFileAccessError) throw;
-    bytes = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility).ReadAll();
+    bytes = ReadScoreFileBytes();
   }
   return ParseScoreFile(bytes);
 }

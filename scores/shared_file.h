@@ -9,7 +9,10 @@
 // exclusive one from its re-read until the new file and the bulletins are in
 // place. A new file is written whole beside the old one, flushed, and
 // renamed over it (host::ReplaceWhole), so a node killed at any moment leaves
-// either the old file or the new one; the lock file itself is never replaced.
+// either the old file or the new one. The programs never replace the lock
+// file; one that someone removes or replaces is met by locking the file at
+// the name again (host::TakeLockFile), and a save that held the old one
+// merges again under the new (host::LockFileReplaced).
 //
 // Sharing the score file between nodes, in full:
 //
@@ -18,8 +21,12 @@
 // file (a web server; an older install's 0644), so a lock on it would let them hold every caller
 // up. The lock file is made 0600, or 0660 where the group shares the folder (set-group-ID, or a
 // score file the group may write), whatever the umask; one of ours is set so again at each opening,
-// another user's that others may open, or one we may not open, refuses the visit before the play.
-// The lock file is never replaced, so the score file opened under its lock is the latest. A save
+// another user's that others may open, or one we may not open (the text names its owner), refuses
+// the visit before the play; made by root, it is given the score file's owner and group. A lock is
+// kept only on the file at the lock file's name: one taken on a file a clean-up job removed or
+// replaced meanwhile is taken again on the one there now, and a save whose lock file left its name
+// while it held it writes nothing and merges again from a fresh read under the new one (checked
+// just before its rename), so the score file opened under the lock is the latest. A save
 // holds one exclusive lock from its re-read through merge, sort and write, so no node's save is
 // lost; the file is replaced whole: the new contents are written beside it, synced, and renamed
 // over it, so a node killed at any instant leaves the old or the new file. `jpsetup` takes the same
@@ -42,8 +49,9 @@
 // could succeed (the kernel's access check says the directory takes a new file and the score file
 // is writable, the file system has inodes left, the sticky rule allows it) and ends with a log line
 // naming the directory or file otherwise, so no visit is played that cannot be saved; the lock file
-// must be usable too. A conflict names the holder, "LOCKED by another process: 4242 of user bbs2",
-// from /proc/locks (nothing on Windows, which does not tell).
+// must be usable too. After the locked line of a conflict the log names the holder on a line of its
+// own, "The lock is held by process 4242 of user bbs2", from /proc/locks (nothing on Windows, which
+// does not tell).
 #pragma once
 #include <string>
 

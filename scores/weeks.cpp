@@ -9,30 +9,40 @@
 void WeeklyReset(Door& door) {
   Guarded(door, kStepWeeklyReset, kScoreFileName, [&] {
     // Check and write under one lock, on the file as it stands now, so that
-    // two nodes never both reset and no save made since our load is lost.
-    const LockedScoreFile hold = ReadLockedScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
-    const ScoreFileContents now = ParseScoreFile(hold.bytes);
-    if (door.todayNumber < now.header.nextReset) {
-      TakeContents(door, now);  // another node has begun the week already
+    // two nodes never both reset and no save made since our load is lost;
+    // a lock file removed while held may have let another node in, so the
+    // check is made again under the new one.
+    for (;;) {
+      const LockedScoreFile hold = ReadLockedScoreFile(host::Sharing::DenyReadWrite, kSaveWaitMs);
+      const ScoreFileContents now = ParseScoreFile(hold.bytes);
+      if (door.todayNumber < now.header.nextReset) {
+        TakeContents(door, now);  // another node has begun the week already
+        return;
+      }
+      ScoreHeader header = now.header;
+      header.nextReset = NextResetDay(door.todayNumber);
+      const PlayerRecord leader = now.players.empty() ? PlayerRecord{} : now.players.front();
+      header.lastWeekName = leader.name;
+      header.lastWeekScore = now.players.empty() ? 0 : leader.score;
+      host::File reset;
+      try {
+        reset = host::ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), host::Flush::ToDisk,
+                                   &hold.lock);
+      } catch (const host::LockFileReplaced&) {
+        continue;
+      }
+      // Only once the reset is in place, and still under its lock (on the old
+      // file and the new), so that a node that resets after us finds the week
+      // begun and adds no line.
+      FamedWeek ended;
+      if (WeekThatEnds(now.header, now.players, door.todayNumber, ended))
+        for (const std::string& line : AddToHallOfFame(ended)) AppendErrorLog(line + OnDateAtTime());
+
+      door.header = header;
+      door.table.playerCount = 0;
+      door.table.playerFound = false;
       return;
     }
-    ScoreHeader header = now.header;
-    header.nextReset = NextResetDay(door.todayNumber);
-    const PlayerRecord leader = now.players.empty() ? PlayerRecord{} : now.players.front();
-    header.lastWeekName = leader.name;
-    header.lastWeekScore = now.players.empty() ? 0 : leader.score;
-    const host::File reset =
-        host::ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), host::Flush::ToDisk);
-    // Only once the reset is in place, and still under its lock (on the old
-    // file and the new), so that a node that resets after us finds the week
-    // begun and adds no line.
-    FamedWeek ended;
-    if (WeekThatEnds(now.header, now.players, door.todayNumber, ended))
-      for (const std::string& line : AddToHallOfFame(ended)) AppendErrorLog(line + OnDateAtTime());
-
-    door.header = header;
-    door.table.playerCount = 0;
-    door.table.playerFound = false;
   });
 }
 

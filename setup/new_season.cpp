@@ -22,9 +22,7 @@ constexpr int kLockWaitMs = 2000;
 // The saving nodes' lock (the lock file's exclusive lock, never the score
 // file's own), held while the season changes.
 host::File LockScoreFile() {
-  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
-  lock.Lock(host::Sharing::DenyReadWrite, kLockWaitMs);
-  return lock;
+  return host::TakeLockFile(kScoreLockFileName, kScoreFileName, host::Sharing::DenyReadWrite, kLockWaitMs);
 }
 
 // "JACKPOTR-19950320.SCO" by today's date; "JACKPOTR-19950320-2.SCO" and
@@ -52,9 +50,8 @@ NewSeason StartNewSeason() {
     return season;
   }
   const host::File hold = LockScoreFile();
-  host::File reading = host::File::Open(kScoreFileName, host::Access::Read, host::Sharing::Compatibility);
-  season.archive = Archive(reading.ReadAll());
-  reading.Close();
+  // Never another user's file through a link: root's archive would copy it.
+  season.archive = Archive(host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes));
   try {
     host::ReplaceWhole(kScoreFileName, InitialScoreFile(), host::Flush::ToDisk).Close();
   } catch (...) {

@@ -23,8 +23,8 @@ bool CreateScoreFileIfMissing() {
   if (pc::FileExists("JackPotr.SCO")) return false;
   // Under the game's write lock, opened without truncation: should a file
   // have appeared since the look, it is left as it is.
-  host::File lock = host::OpenLockFile(kScoreLockFileName, kScoreFileName);
-  lock.Lock(host::Sharing::DenyReadWrite, kSetupLockWaitMs);
+  host::File lock =
+      host::TakeLockFile(kScoreLockFileName, kScoreFileName, host::Sharing::DenyReadWrite, kSetupLockWaitMs);
   host::File file = host::File::Open(kScoreFileName, host::Access::ReadWrite, host::Sharing::Compatibility);
   if (!file.ReadAll().empty()) return false;
   // In a folder the nodes' group shares, every node's user must replace it.

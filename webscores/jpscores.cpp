@@ -50,8 +50,7 @@ std::string ScoreFileProblem(const host::DosError& e) {
   if (e.number() == host::kFileNotFound)
     return std::string("Error: ") + kScoreFileName + " file not found; run jpscores in the door's directory";
   if (e.number() == host::kPermissionDenied)
-    return std::string("ERROR: ") + kScoreFileName + " (LOCKED by another process" +
-           (e.holder().empty() ? "" : ": " + e.holder()) + "): " + e.what();
+    return std::string("ERROR: ") + kScoreFileName + " (LOCKED by another process): " + e.what();
   return std::string(e.what()) + " (error " + std::to_string(e.number()) + ")";
 }
 

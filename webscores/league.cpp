@@ -12,16 +12,9 @@ namespace {
 // is not one.
 constexpr std::size_t kLargestBulletin = 1 << 20;
 
-std::string ReadWhole(const std::string& path, std::size_t limit) {
-  host::File file = host::File::Open(path, host::Access::Read, host::Sharing::Compatibility);
-  std::string bytes;
-  char buffer[65536];
-  while (const std::size_t n = file.Read(buffer, sizeof buffer)) {
-    bytes.append(buffer, n);
-    if (bytes.size() > limit) throw host::DosError(0, "larger than " + std::to_string(limit) + " bytes");
-  }
-  return bytes;
-}
+// As a drop file is read: a FIFO must not hold the page up, nor another
+// user's link show what it points to.
+std::string ReadWhole(const std::string& path, std::size_t limit) { return host::ReadRegularFileOrOwnLink(path, limit); }
 
 }  // namespace
 

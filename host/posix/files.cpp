@@ -7,14 +7,17 @@
 // as flock() locks (a conflict names the holder from /proc/locks), DOS error numbers 53, 57, 61,
 // 70, 75, 76; the one way to replace a file whole (`ReplaceWhole`); regular files only, never
 // through a link, where others may put entries (`OpenRegularFile`, `MoveIntoFolder`); the lock file
-// of a shared file, which only the owner and group may open (`OpenLockFile`); what a program must
+// of a shared file, which only the owner and group may open (`OpenLockFile`; root gives one it makes
+// to the shared file's owner and group), locked only while it is the file at its name
+// (`TakeLockFile`, and `ReplaceWhole` given the lock held checks it again before its rename); what a program must
 // know of a shared file before it reads it for a later replacement, whether it is there, could be
 // replaced and its lock file opened, from one look at the file and its folder (`CheckSharedFile`:
 // the door's load locks the lock file it opened); what is made in a set-group-ID folder is the
 // group's whatever the umask (`InGroupSharedFolder`, `ShareWithGroup`); a drop file only as a
 // regular file, through a link only when the link is our user's or root's
 // (`OpenRegularFileOrOwnLink`: the link's owner and target are read from the link itself, never
-// from the name again).
+// from the name again), and so, bounded in size, every other file the programs read but do not
+// lock (`ReadRegularFileOrOwnLink`: the score file, the hall of fame, the configuration).
 #include "host/files.h"
 
 #include <dirent.h>
@@ -797,14 +800,14 @@ std::pair<std::string, std::string> FolderAndBase(const std::string& target) {
 
 void SetNewNameLetters(std::function<std::string()> letters) { newNameLetters() = std::move(letters); }
 
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held) {
   const std::string target = ReplacementTarget(dos_path);
   const auto [folder, base] = FolderAndBase(target);
   RemoveStaleNewFiles(folder, base);
-  return ReplaceWholeAt(target, bytes, flush);
+  return ReplaceWholeAt(target, bytes, flush, held);
 }
 
-File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held) {
   const auto [folder, base] = FolderAndBase(target);
   // A name of our own, created exclusively: whatever another user who may
   // write this directory left or planted (a file, a link to the configuration)
@@ -827,6 +830,7 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
+    RequireLockStillNamed(held);  // as late as can be: the gap left is the rename's own
     RenameOverExact(file, target);
   } catch (...) {
     ::unlink(beside.c_str());  // the old file stays as it was
@@ -972,9 +976,30 @@ std::string OpenToOthersProblem(const std::string& path, const struct stat& st) 
 
 namespace {
 
+// "; it belongs to NAME" for a file we may not open, so that the sysop knows
+// whose it is; empty where that cannot be seen.
+std::string WhoseItIs(const std::string& path, int err) {
+  struct stat st {};
+  if ((err != EACCES && err != EPERM) || lstat(path.c_str(), &st) != 0) return {};
+  return "; it belongs to " + UserName(st.st_uid);
+}
+
+// A lock file root makes (or made before) beside another user's shared file
+// becomes that user's and group's: left root's, it would keep every node out.
+void GiveToOwnerOfShared(int fd, std::string_view shared_file) {
+  struct stat shared {}, lock {};
+  if (EffectiveUser() != 0 || fstat(fd, &lock) != 0 || lock.st_uid != 0 ||
+      stat(ResolvePath(shared_file).c_str(), &shared) != 0 || !S_ISREG(shared.st_mode))
+    return;
+  if (shared.st_uid != lock.st_uid || shared.st_gid != lock.st_gid) {
+    [[maybe_unused]] const int given = fchown(fd, shared.st_uid, shared.st_gid);
+  }
+}
+
 // OpenLockFile, whose group rule group_may_lock answers for the lock file's
 // path (its folder and the shared file, as OpenLockFile says).
-File OpenLockFileWith(std::string_view dos_path, const std::function<bool(const std::string&)>& group_may_lock) {
+File OpenLockFileWith(std::string_view dos_path, std::string_view shared_file,
+                      const std::function<bool(const std::string&)>& group_may_lock) {
   constexpr int kOpening = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // reading is enough to lock
   // One that is there as written is the one the look-up would find.
   std::string path = SpellingOf(dos_path).path;
@@ -985,6 +1010,7 @@ File OpenLockFileWith(std::string_view dos_path, const std::function<bool(const 
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
       fchmod(fd, mode);  // whatever the umask
+      GiveToOwnerOfShared(fd, shared_file);
       return FileOpening::Made(fd, path);
     }
     if (errno != EEXIST) {
@@ -997,7 +1023,8 @@ File OpenLockFileWith(std::string_view dos_path, const std::function<bool(const 
   if (fd < 0) {
     const int err = errno;
     if (err == ELOOP) throw DosError(kPathFileAccessError, "the lock file " + path + " is a symbolic link");
-    throw DosError(DosNumberOfErrno(err), "cannot open the lock file " + path + ": " + std::strerror(err));
+    throw DosError(DosNumberOfErrno(err),
+                   "cannot open the lock file " + path + ": " + std::strerror(err) + WhoseItIs(path, err));
   }
   File file = FileOpening::Made(fd, path);
   struct stat st {};
@@ -1008,6 +1035,7 @@ File OpenLockFileWith(std::string_view dos_path, const std::function<bool(const 
   // since); anyone else who may open it could hold every node up.
   const uid_t me = EffectiveUser();
   if (st.st_uid == me && (st.st_mode & 07777) != mode) fchmod(fd, mode);
+  GiveToOwnerOfShared(fd, shared_file);
   if ((st.st_mode & 007) != 0) {
     if (st.st_uid != me || fchmod(fd, mode) != 0)
       throw DosError(kPathFileAccessError, OpenToOthersProblem(path, st));
@@ -1026,7 +1054,7 @@ bool GroupWrites(Resolution file) {
 File OpenLockFile(std::string_view dos_path, std::string_view shared_file) {
   // The group may lock where it may replace the shared file: a set-group-ID
   // folder, or a shared file the group may write (an older group install).
-  return OpenLockFileWith(dos_path, [&](const std::string& path) {
+  return OpenLockFileWith(dos_path, shared_file, [&](const std::string& path) {
     return IsGroupSharedFolder(FolderOf(path)) || GroupWrites(Resolve(shared_file));
   });
 }
@@ -1049,7 +1077,7 @@ SharedFileCheck CheckSharedFile(std::string_view dos_path, std::string_view lock
   }
   if (!check.replaceProblem.empty()) return check;
   try {
-    check.lock = OpenLockFileWith(lock_path, [&](const std::string& path) {
+    check.lock = OpenLockFileWith(lock_path, dos_path, [&](const std::string& path) {
       if (!dir_seen || FolderOf(path) != FolderOf(shared.path))
         return IsGroupSharedFolder(FolderOf(path)) || GroupWrites(Resolve(dos_path));
       return (S_ISDIR(dir_st.st_mode) && (dir_st.st_mode & S_ISGID) != 0) || GroupWrites(shared);
@@ -1067,7 +1095,10 @@ std::string LockFileProblem(std::string_view dos_path) {
   if (S_ISLNK(st.st_mode)) return "the lock file " + path + " is a symbolic link";
   if (!S_ISREG(st.st_mode)) return "the lock file " + path + " is not a regular file";
   if ((st.st_mode & 007) != 0 && st.st_uid != EffectiveUser()) return OpenToOthersProblem(path, st);
-  if (access(path.c_str(), R_OK) != 0) return "cannot open the lock file " + path + ": " + std::strerror(errno);
+  if (access(path.c_str(), R_OK) != 0) {
+    const int err = errno;
+    return "cannot open the lock file " + path + ": " + std::strerror(err) + WhoseItIs(path, err);
+  }
   return {};
 }
 

@@ -457,7 +457,14 @@ bool File::IsNamedBy(std::string_view dos_path) const {
   if (!ok) return false;
   const HANDLE named = CreateFileW(win32::Wide(ResolvePath(dos_path)).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
+  if (named == INVALID_HANDLE_VALUE) {
+    // Deleted while others hold it open, a file keeps its name (closed to
+    // every opening) until the last handle goes: nothing new can be there.
+    FILE_STANDARD_INFO standard{};
+    return GetLastError() == ERROR_ACCESS_DENIED &&
+           GetFileInformationByHandleEx(HandleOf(fd_), FileStandardInfo, &standard, sizeof standard) &&
+           standard.DeletePending;
+  }
   const BY_HANDLE_FILE_INFORMATION theirs = InformationOf(named, ok);
   CloseHandle(named);
   // A volume number of 0 is none known (wine gives it for a file it made
@@ -603,13 +610,13 @@ void RemoveStaleNewFiles(const std::string& target) {
 
 }  // namespace
 
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush) {
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held) {
   const std::string target = ReplacementTarget(dos_path);
   RemoveStaleNewFiles(target);
-  return ReplaceWholeAt(target, bytes, flush);
+  return ReplaceWholeAt(target, bytes, flush, held);
 }
 
-File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush) {
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held) {
   // A name of our own, created exclusively (CREATE_NEW fails on anything at
   // the name, a link too): what another user left there is not ours to use.
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -631,6 +638,7 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
     if (!TryLock(handle, true)) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
+    RequireLockStillNamed(held);  // as late as can be: the gap left is the rename's own
     RenameOverExact(file, target);
   } catch (...) {
     DeleteOnClose(handle, beside);  // the old file stays as it was
@@ -700,8 +708,8 @@ File OpenRegularFileOrOwnLink(std::string_view dos_path) {
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     throw NotARegularFile(path, "a directory");
   // Making a link takes a privilege here: a link at the name is the sysop's.
-  const HANDLE handle = CreateFileW(win32::Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A file replaced whole that is aside for a moment is waited for.
+  const HANDLE handle = OpenExisting(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) Fail("cannot open " + path, GetLastError());
   File file(FdOf(handle), path);
   bool ok = false;

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -328,4 +330,46 @@ TEST(Check, BbsDevNamedOnTheCommandLine) {
                            "note:         Note: BBS Info file 'bbsdev.drp' line 12: encoding 'windows-1252' is "
                            "neither CP437 nor UTF-8; the caller is served CP437 (logged at every visit)"})
     ExpectLine(run.out, line);
+}
+
+// The configuration is read as a drop file is: a FIFO is refused at once, a
+// device or another user's link too, and nothing behind them is shown (a
+// dry run as root through a group member's link showed a root-only file).
+TEST(Check, AConfigurationThatIsNoRegularFileIsRefusedAndNothingOfItShown) {
+  struct Case {
+    const char* what;
+    bool needs_root;
+    std::function<void(const std::string&)> make;  // at the configuration's name
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", false, [](const std::string& cfg) { ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0); }, "a FIFO"},
+      {"a link to /dev/zero", false, [](const std::string& cfg) { std::filesystem::create_symlink("/dev/zero", cfg); },
+       "a link to a device"},
+      {"another user's link to root's file", true,
+       [](const std::string& cfg) {
+         const std::string secret = std::filesystem::path(cfg).parent_path() / "root only";
+         std::filesystem::create_directory(secret);
+         WriteConfiguration(secret, "TOPSECRET BOARD");
+         ASSERT_EQ(chmod((secret + "/JACKPOTR.CFG").c_str(), 0600), 0);
+         std::filesystem::create_symlink(secret + "/JACKPOTR.CFG", cfg);
+         ASSERT_EQ(lchown(cfg.c_str(), 65534, 65534), 0);
+       },
+       "a symbolic link of user 65534"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) {
+      std::cout << "skipped \"" << c.what << "\": needs root to give a link to another user (nobody)\n";
+      continue;
+    }
+    ScratchDirectory dir;
+    WriteFirstScoreFile(dir.path());
+    c.make(dir.path() + "/JACKPOTR.CFG");
+    const Outcome run = Check(dir, "", "--check JACKPOTR.CFG");
+    EXPECT_EQ(run.status, 1) << run.out;
+    ExpectLine(run.out, std::string("PROBLEM:      Error: Configuration file 'JACKPOTR.CFG' is not a regular file (") +
+                            c.told + ") on 12-15-2026 at 10:00:00");
+    EXPECT_EQ(run.out.find("TOPSECRET"), std::string::npos) << run.out;
+  }
 }

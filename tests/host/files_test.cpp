@@ -297,7 +297,9 @@ void MakeOlder(const std::string& path, int seconds_ago) {
 // that no running save can still be writing. Nothing else goes: new files of
 // other files, names of another shape, young files, links, other users'.
 TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
-  constexpr int kOld = host::kStaleNewFileSeconds + 60;
+  // Ages in plain seconds, not from the constant: a save may take minutes on
+  // a loaded board, so the sweep must wait far longer than that.
+  constexpr int kOld = 2 * 60 * 60;
   ScratchDirectory dir;
   WriteFile("JACKPOTR.SCO", "old");
   struct Entry {
@@ -308,7 +310,7 @@ TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
   const std::vector<Entry> entries = {
       {".JACKPOTR.SCO.k3j9x0aa.new", kOld, true},
       {".JACKPOTR.SCO.zzzzzzzz.new", kOld * 10, true},
-      {".JACKPOTR.SCO.abcdefgh.new", host::kStaleNewFileSeconds - 60, false},  // a save may still write it
+      {".JACKPOTR.SCO.abcdefgh.new", 30 * 60, false},  // a save may still write it
       {".JP.ANS.k3j9x0aa.new", kOld, false},
       {".JACKPOTR.SCO.k3j9x0a.new", kOld, false},
       {".JACKPOTR.SCO.K3J9X0AA.new", kOld, false},
@@ -321,6 +323,10 @@ TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
   }
   std::filesystem::create_symlink("JACKPOTR.SCO", ".JACKPOTR.SCO.linkedaa.new");
   MakeOlder(".JACKPOTR.SCO.linkedaa.new", kOld);
+  // One with a second name is someone's file by that name too.
+  WriteFile("kept elsewhere", "theirs");
+  std::filesystem::create_hard_link("kept elsewhere", ".JACKPOTR.SCO.hardlnka.new");
+  MakeOlder(".JACKPOTR.SCO.hardlnka.new", kOld);
   const bool as_root = geteuid() == 0;
   if (as_root) {  // another user's file under such a name is theirs
     WriteFile(".JACKPOTR.SCO.nobodyaa.new", "theirs");
@@ -332,10 +338,11 @@ TEST(ReplaceWhole, RemovesTheNewFilesKilledSavesOfThatFileLeft) {
   EXPECT_EQ(ReadFile("JACKPOTR.SCO"), "new");
   for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(e.name), !e.removed) << e.name;
   EXPECT_TRUE(std::filesystem::is_symlink(".JACKPOTR.SCO.linkedaa.new"));
+  EXPECT_EQ(ReadFile(".JACKPOTR.SCO.hardlnka.new"), "theirs");
   if (as_root) {
     EXPECT_EQ(ReadFile(".JACKPOTR.SCO.nobodyaa.new"), "theirs");
   }
-  EXPECT_EQ(FileNames(".").size(), entries.size() - 2 + 2 + (as_root ? 1 : 0));
+  EXPECT_EQ(FileNames(".").size(), entries.size() - 2 + 4 + (as_root ? 1 : 0));
 }
 
 // Where no new file can be made beside the old one, the replacement fails

@@ -128,17 +128,17 @@ TEST(HallOfFameReset, AWeekNobodyPlayedAddsNoLine) {
   EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << first.ErrorLog();
 }
 
-TEST(HallOfFameReset, AMissingOrDamagedFileIsStartedAnewWithOneLogLine) {
+// A board upgraded from a release without a hall of fame starts one
+// quietly; only a damaged file is worth a line.
+TEST(HallOfFameReset, AMissingFileIsStartedAnewQuietlyADamagedOneWithOneLogLine) {
   struct Case {
     const char* what;
     bool present;
     std::string bytes;
-    const char* logged;
+    const char* logged;  // the error log's one line, or "" for none
     const char* kept;  // the damaged file beside the new one, or ""
   };
-  for (const Case& c : {Case{"missing", false, "", "Error: JACKPOTR.HOF file not found; a new hall of fame begins "
-                                                   "with the week of 03-13-1995 on 03-20-1995 at 14:05:09",
-                             ""},
+  for (const Case& c : {Case{"missing", false, "", "", ""},
                         Case{"damaged", true, kEarlierWeek + "\"03-13-1995\",garbage\r\n",
                              "Error: JACKPOTR.HOF is damaged (JACKPOTR.HOF line 2: 6 fields expected, 2 found); kept "
                              "as JACKPOTR.HOF.BAD; a new hall of fame begins with the week of 03-13-1995 on "
@@ -151,7 +151,7 @@ TEST(HallOfFameReset, AMissingOrDamagedFileIsStartedAnewWithOneLogLine) {
     v.Load();  // the visit goes on
     EXPECT_EQ(v.door.table.playerCount, 1);
     EXPECT_EQ(ReadFile(kHallOfFameFileName), kTopDogWeek);
-    EXPECT_EQ(v.ErrorLog(), std::string(c.logged) + "\r\n");
+    EXPECT_EQ(v.ErrorLog(), *c.logged ? std::string(c.logged) + "\r\n" : "");
     if (*c.kept) {
       EXPECT_EQ(ReadFile(c.kept), c.bytes);
     }
@@ -160,15 +160,18 @@ TEST(HallOfFameReset, AMissingOrDamagedFileIsStartedAnewWithOneLogLine) {
 
 TEST(HallOfFameReset, AFileThatCannotBeWrittenCostsALogLineNotTheVisit) {
   Visit v("Kim Lee");
-  std::filesystem::create_directory(kHallOfFameFileName);  // nothing can replace a folder
   WriteFile(kScoreFileName, DueFile());
+  // Every name a new hall of fame could be made under is taken.
+  std::filesystem::create_directory(".JACKPOTR.HOF.taken000.new");
+  host::SetNewNameLetters([] { return std::string("taken000"); });
   v.Load();
+  host::SetNewNameLetters(nullptr);
   EXPECT_EQ(v.door.header.lastWeekName, "Top Dog");
   EXPECT_EQ(v.Contents().header.lastWeekName, "Top Dog");
   const std::string log = v.ErrorLog();
-  EXPECT_EQ(log.rfind("Error: JACKPOTR.HOF", 0), 0u) << log;
+  EXPECT_EQ(log.rfind("Error: JACKPOTR.HOF not written (", 0), 0u) << log;
   EXPECT_NE(log.find("the week of 03-13-1995 is not in it"), std::string::npos) << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // "not found", then "not written"
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST(HallOfFameReset, AWeekResetAgainTakesTheLineOfItsFirstReset) {

@@ -71,6 +71,24 @@ const PlayerRecord* Find(const ScoreFileContents& c, const std::string& name) {
   return nullptr;
 }
 
+// The score file after every node saved `saves` visits, each winning 1000
+// and losing 10: no log line, every save counted in the jackpot and in each
+// node's record.
+ScoreFileContents ExpectEverySave(const Visit& v, int nodes, int saves) {
+  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
+  const ScoreFileContents c = v.Contents();
+  EXPECT_EQ(c.header.superJackpot, kStartJackpot + nodes * saves * 10000.0);
+  EXPECT_EQ(c.players.size(), std::size_t(nodes));
+  for (int n = 1; n <= nodes; ++n) {
+    const PlayerRecord* p = Find(c, "Node " + std::to_string(n));
+    EXPECT_NE(p, nullptr) << n;
+    if (p == nullptr) continue;
+    EXPECT_EQ(p->totalWinnings, saves * 1000.0) << n;
+    EXPECT_EQ(p->totalLosses, saves * 10.0) << n;
+  }
+  return c;
+}
+
 }  // namespace
 
 TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
@@ -87,16 +105,12 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
     }));
   }
   for (const pid_t pid : nodes) EXPECT_EQ(ExitCode(pid), 0);
-  EXPECT_FALSE(std::filesystem::exists("JackPotr.ERR")) << v.ErrorLog();
 
-  const ScoreFileContents c = v.Contents();
-  EXPECT_EQ(c.header.superJackpot, kStartJackpot + kNodes * kSaves * 10000.0);
+  const ScoreFileContents c = ExpectEverySave(v, kNodes, kSaves);
   ASSERT_EQ(c.players.size(), std::size_t(kNodes));
   for (int n = 1; n <= kNodes; ++n) {
     const PlayerRecord* p = Find(c, "Node " + std::to_string(n));
     ASSERT_NE(p, nullptr) << n;
-    EXPECT_EQ(p->totalWinnings, kSaves * 1000.0) << n;
-    EXPECT_EQ(p->totalLosses, kSaves * 10.0) << n;
     EXPECT_EQ(p->score, 500000 + 1000 * n + kSaves - 1) << n;
     EXPECT_EQ(c.players[std::size_t(kNodes - n)].name, p->name);  // ranked
   }
@@ -106,6 +120,37 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
   for (int i = 0; i < kNodes; ++i) table.at(i + 1) = c.players[std::size_t(i)];
   EXPECT_EQ(ReadFile("JACKPOT.ANS"), AnsiBulletinText(c.header, table));
   EXPECT_EQ(ReadFile("JACKPOT.ASC"), TextBulletinText(c.header, table));
+}
+
+// A clean-up job or a group member removing *.LCK, or putting a new file in
+// its place, while nodes save: every save still merges into the last one.
+TEST(Nodes, SavesLoseNothingWhileTheLockFileIsRemovedOrReplaced) {
+  constexpr int kNodes = 8, kSaves = 40;
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  const pid_t cleaner = Spawn([] {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> pause_us(0, 3000);
+    for (int round = 0;; ++round) {
+      if (round % 2 == 0) {
+        ::unlink(kScoreLockFileName);
+      } else {
+        WriteFile("lock.new", "");
+        std::filesystem::rename("lock.new", kScoreLockFileName);
+      }
+      usleep(static_cast<useconds_t>(pause_us(random)));
+    }
+  });
+  std::vector<pid_t> nodes;
+  for (int n = 1; n <= kNodes; ++n)
+    nodes.push_back(Spawn([n] {
+      auto door = NodeDoor("Node " + std::to_string(n));
+      for (int s = 0; s < kSaves; ++s) SaveVisit(*door, 500000 + n, 1000, 10);
+    }));
+  for (const pid_t pid : nodes) EXPECT_EQ(ExitCode(pid), 0);
+  kill(cleaner, SIGKILL);
+  ExitCode(cleaner);
+  ExpectEverySave(v, kNodes, kSaves);
 }
 
 TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {

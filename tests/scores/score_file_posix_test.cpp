@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "scores/shared_file.h"
 #include "scores_support.h"
@@ -201,16 +202,33 @@ TEST(ScoreFileLocks, ALockFileOthersMayOpenIsClosedOrRefused) {
     ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0660u);
   }
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the lock file to another user (nobody)";
-  {
+  // Reading is enough to take a lock: others' read bit counts as much as
+  // their write bit.
+  for (const mode_t mode : {0644, 0604}) {
+    SCOPED_TRACE(mode);
     Visit v;
     WriteFile(kScoreFileName, Header());
     WriteFile(kScoreLockFileName, "");
-    ASSERT_EQ(chmod(kScoreLockFileName, 0666), 0);
+    ASSERT_EQ(chmod(kScoreLockFileName, mode), 0);
+    EXPECT_FALSE(testing_support::EndsVisit([&] { v.Load(); })) << v.ErrorLog();
+    struct stat st {};
+    ASSERT_EQ(stat(kScoreLockFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the lock file to another user (nobody)";
+  for (const mode_t mode : {0666, 0644, 0604}) {
+    SCOPED_TRACE(mode);
+    Visit v;
+    WriteFile(kScoreFileName, Header());
+    WriteFile(kScoreLockFileName, "");
+    ASSERT_EQ(chmod(kScoreLockFileName, mode), 0);
     ASSERT_EQ(chown(kScoreLockFileName, 65534, 65534), 0);
     EXPECT_TRUE(testing_support::EndsVisit([&] { v.Load(); }));
-    EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: the lock file JACKPOTR.LCK (mode 0666, user "
-                            "nobody) may be opened by other users: chmod o-rw it on 03-20-1995 at 14:05:09\r\n");
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04o", static_cast<unsigned>(mode));
+    EXPECT_EQ(v.ErrorLog(), std::string("Error: JACKPOTR.SCO cannot be saved: the lock file JACKPOTR.LCK (mode ") +
+                                shown + ", user nobody) may be opened by other users: chmod o-rw it on 03-20-1995 at "
+                                        "14:05:09\r\n");
   }
   {  // a link in its place is not followed
     Visit v;
@@ -221,6 +239,37 @@ TEST(ScoreFileLocks, ALockFileOthersMayOpenIsClosedOrRefused) {
     EXPECT_EQ(v.ErrorLog(), "Error: JACKPOTR.SCO cannot be saved: the lock file JACKPOTR.LCK is a symbolic link"
                             " on 03-20-1995 at 14:05:09\r\n");
   }
+}
+
+// root running jpscores or jpsetup once in the folder of the BBS's user
+// must not lock every caller out: a lock file root makes, or made before, is
+// the score file's owner's and group's. One a visit may not open says whose.
+TEST(ScoreFileLocks, ALockFileRootMakesIsTheScoreFileOwnersAndARefusalSaysWhose) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make the lock file as root and load as a second user (nobody)";
+  const std::string when = " on 03-20-1995 at 14:05:09";
+  Visit v;
+  WriteFile(kScoreFileName, Header());
+  ASSERT_EQ(chmod(".", 0777), 0);
+  ASSERT_EQ(chown(kScoreFileName, 65534, 65534), 0);
+  auto owner = [] {
+    struct stat st {};
+    stat(kScoreLockFileName, &st);
+    return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode & 07777);
+  };
+  {  // made by root
+    const host::File lock = LockScoreFile(host::Sharing::DenyWrite, 0);
+    EXPECT_EQ(owner(), "65534:65534 384");  // 0600
+  }
+  EXPECT_EQ(LoadErrorAsNobody(v), "");
+  // Left root's by an older release: a visit is refused, saying whose it is;
+  // root's next run hands it over.
+  ASSERT_EQ(chown(kScoreLockFileName, 0, 0), 0);
+  EXPECT_EQ(LoadErrorAsNobody(v), "Error: JACKPOTR.SCO cannot be saved: cannot open the lock file JACKPOTR.LCK: "
+                                  "Permission denied; it belongs to root" + when);
+  LockScoreFile(host::Sharing::DenyWrite, 0).Close();
+  EXPECT_EQ(owner(), "65534:65534 384");
+  EXPECT_EQ(LoadErrorAsNobody(v), "");
+  ASSERT_EQ(chmod(".", 0700), 0);
 }
 
 // A lock held past the wait is named in the locked line: which process, of
@@ -251,8 +300,10 @@ TEST(ScoreFileLocks, TheLockedLineNamesTheHolder) {
   const passwd* me = getpwuid(geteuid());
   ASSERT_NE(me, nullptr);
   const std::string log = v.ErrorLog();
-  EXPECT_TRUE(log.starts_with("ERROR: JACKPOTR.SCO (LOCKED by another process: " + std::to_string(holder) +
-                              " of user " + me->pw_name + ") on 03-20-1995 at 14:0"))
+  // The line in its own words, the holder on the next.
+  EXPECT_TRUE(std::regex_match(log, std::regex("ERROR: JACKPOTR\\.SCO \\(LOCKED by another process\\) on 03-20-1995 "
+                                               "at 14:0[0-9]:[0-9][0-9]\r\nThe lock is held by process " +
+                                               std::to_string(holder) + " of user " + me->pw_name + "\r\n")))
       << log;
 }
 

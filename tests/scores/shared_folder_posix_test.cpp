@@ -91,6 +91,19 @@ TEST(SharedDoorFolder, WhatTheProgramsMakeThereIsTheGroupsWhateverTheUmask) {
   EXPECT_EQ(ModeOf("nodes/u" + std::to_string(geteuid())) & 0777, 0700u);  // each user's sockets: its own
 }
 
+// Under a common umask (022) the score file jpsetup makes there is still
+// closed to others: their read bit would let them lock it as well as read it.
+TEST(SharedDoorFolder, TheScoreFileJpsetupMakesUnderUmask022IsClosedToOthers) {
+  Visit v;
+  ASSERT_EQ(chmod(".", 02770), 0);
+  const mode_t old_umask = umask(022);
+  const bool created = CreateScoreFileIfMissing();
+  umask(old_umask);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(ModeOf(kScoreFileName), 0660u);
+  EXPECT_EQ(ModeOf(kScoreLockFileName), 0660u);
+}
+
 // An older install's watch folder, made 0700 by the first node's user, is
 // opened to the group at that user's next visit; files made before stay as
 // they were until then.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -150,6 +151,28 @@ TEST(JpscoresHallOfFame, TheBulletinsNeedNoScoreFileAndKeepTheirLastGoodCopy) {
   EXPECT_EQ(ReadFile(kHallOfFameFileName), ReadFile(fixtures + "JACKPOTR.HOF") + "\"03-20-1995\",\"03-26-1995\"\r\n");
 }
 
+// A name written into the hall of fame by hand reaches every caller who
+// reads a bulletin: what the door keeps out of a caller's name stays out.
+// A FIFO in its place is refused at once (a cron job must not pile up).
+TEST(JpscoresHallOfFame, NamesAreCleanedAsACallersAndAFifoIsRefusedAtOnce) {
+  ScratchDirectory dir;
+  WriteFile(kHallOfFameFileName,
+            "\"03-13-1995\",\"03-19-1995\",\"\x1b[2J\x1b]0;pwned\x07\x01" "Bob\",912500,250000000,3\r\n");
+  for (const char* format : {"hof-ansi", "hof-text"}) {
+    SCOPED_TRACE(format);
+    const ProgramRun run = RunJpscoresProgram(format);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "?[2J?]0;pwned??Bob ")) << run.out;
+    for (const char c : {'\x07', '\x01'}) EXPECT_EQ(run.out.find(c), std::string::npos) << int(c);
+    EXPECT_FALSE(Has(run.out, "\x1b]")) << run.out;
+  }
+  std::filesystem::remove(kHallOfFameFileName);
+  ASSERT_EQ(mkfifo(kHallOfFameFileName, 0600), 0);
+  const ProgramRun run = RunJpscoresProgram("hof-text");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(Has(run.err, "JACKPOTR.HOF is not a regular file: a FIFO")) << run.err;
+}
+
 TEST(Jpscores, FailuresSayWhatAndExitNonZero) {
   ScratchDirectory dir;
   struct Case {
@@ -204,8 +227,10 @@ TEST(Jpscores, ReadsBesideOtherReadersButWaitsOutASave) {
   const ProgramRun run = RunJpscoresProgram("html -o page.html");  // gives up after the door's wait
   EXPECT_EQ(run.status, 1);
   // The holder is named, where the system says: this test's process.
-  const std::string holder = std::filesystem::exists("/proc/locks") ? ": " + std::to_string(getpid()) + " of user " : "";
-  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process" + holder)) << run.err;
+  EXPECT_TRUE(Has(run.err, "jpscores: ERROR: JACKPOTR.SCO (LOCKED by another process): ")) << run.err;
+  if (std::filesystem::exists("/proc/locks")) {
+    EXPECT_TRUE(Has(run.err, "held by " + std::to_string(getpid()) + " of user ")) << run.err;
+  }
   EXPECT_FALSE(std::filesystem::exists("page.html"));
 }
 

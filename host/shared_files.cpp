@@ -1,0 +1,53 @@
+// host/shared_files.cpp: a lock file taken and kept at its name, and files
+// read by the drop files' rule, the same on every system.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/clock.h"
+#include "host/files.h"
+
+namespace host {
+
+namespace {
+
+// A clean-up job that removes the lock file in a loop cannot keep a program
+// waiting for ever: after this many files locked and gone, it gives up.
+constexpr int kMostLockFilesTried = 1000;
+
+}  // namespace
+
+File TakeLockFile(std::string_view dos_path, std::string_view shared_file, Sharing sharing, int lock_wait_ms,
+                  File opened) {
+  const std::int64_t give_up = NowMs() + lock_wait_ms;
+  File lock = opened.is_open() ? std::move(opened) : OpenLockFile(dos_path, shared_file);
+  for (int tried = 1;; ++tried) {
+    lock.Lock(sharing, static_cast<int>(std::max<std::int64_t>(give_up - NowMs(), 0)));
+    if (lock.IsNamedBy(lock.path())) return lock;
+    if (tried == kMostLockFilesTried)
+      throw DosError(kPermissionDenied, "the lock file " + lock.path() + " is removed or replaced again and again");
+    lock = OpenLockFile(dos_path, shared_file);  // lets go of the old one
+  }
+}
+
+void RequireLockStillNamed(const File* held) {
+  if (held != nullptr && !held->IsNamedBy(held->path())) throw LockFileReplaced(held->path());
+}
+
+std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes) {
+  File file = OpenRegularFileOrOwnLink(dos_path);
+  std::string bytes;
+  char chunk[8192];
+  for (;;) {
+    const std::size_t got = file.Read(chunk, sizeof chunk);
+    if (got == 0) break;
+    if (bytes.size() + got > most_bytes)
+      throw DosError(kPathFileAccessError, file.path() + " is larger than " + std::to_string(most_bytes) + " bytes");
+    bytes.append(chunk, got);
+  }
+  file.Close();
+  return bytes;
+}
+
+}  // namespace host
