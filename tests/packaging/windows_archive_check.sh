@@ -36,6 +36,13 @@ check() {  # ARCHIVE: the check's complaints about documents
 
 status=0
 fail() { echo "windows archive check: $*"; status=1; }
+expect_complaints() {  # COMPLAINTS EXPECTED...: each expected one is among them
+  local complaints=$1 expected
+  shift
+  for expected in "$@"; do
+    grep -qF -- "$expected" <<<"$complaints" || fail "no complaint \"$expected\" in: $complaints"
+  done
+}
 
 make_archive "$work/jackpotr-9.9-win64.zip" \
   "Run jpsetup.exe (manual\\jpsetup.txt); see example-door\\README.txt and jackpotr(6).
@@ -47,7 +54,7 @@ Files take the directory's group when it is set-group-ID; /usr/games/jackpotr lo
 SEE ALSO jpsetup(6), jpwatch(6)
 "
 complaints=$(check "$work/jackpotr-9.9-win64.zip")
-for expected in \
+expect_complaints "$complaints" \
   "INSTALL-WINDOWS.txt:2: a Linux word, 'chmod'" \
   "INSTALL-WINDOWS.txt:2: a Linux word, 'cron'" \
   "INSTALL-WINDOWS.txt:2: a Linux word, 'umask'" \
@@ -56,9 +63,7 @@ for expected in \
   "INSTALL-WINDOWS.txt:3: names 'run-jackpotr.sh', which the archive does not hold" \
   "manual/jackpotr.txt:2: a Linux word, 'set-group-ID'" \
   "manual/jackpotr.txt:2: a Linux word, '/usr/'" \
-  "manual/jackpotr.txt:3: names 'jpwatch(6)', which the archive does not hold"; do
-  grep -qF -- "$expected" <<<"$complaints" || fail "no complaint \"$expected\" in: $complaints"
-done
+  "manual/jackpotr.txt:3: names 'jpwatch(6)', which the archive does not hold"
 # What the archive holds is named freely: line 1 of the guide, the page's
 # own name and jpsetup(6).
 if grep -E "INSTALL-WINDOWS.txt:1:|jackpotr.txt:1:|'jpsetup\(6\)'" <<<"$complaints"; then
@@ -103,16 +108,14 @@ FILES
 JACKPOTR.SCO, then run jpsetup.exe.
 "
 complaints=$(check "$work/slips/jackpotr-9.9-win64.zip")
-for expected in \
+expect_complaints "$complaints" \
   "INSTALL-WINDOWS.txt:2: BBSDEV.DRP's dry run under '### ENiGMA on Windows'" \
   "manual/jackpotr.txt:2: a Unix shell's 'BBSDEV_DRP=path jackpotr'" \
   "manual/jackpotr.txt:3: a Unix file's owner or group, 'to root'" \
   "manual/jackpotr.txt:3: names JACKPOTR_ESCAPE_TIME, which no manual page's ENVIRONMENT describes" \
   "manual/jackpotr.txt:20: a Unix file's owner or group, 'the group'" \
   "manual/jackpotr.txt:22: says 'Both' after a list of 3 in FILES" \
-  "example-door/README.txt:1: deletes the score file"; do
-  grep -qF -- "$expected" <<<"$complaints" || fail "no complaint \"$expected\" in: $complaints"
-done
+  "example-door/README.txt:1: deletes the score file"
 # A setting the manual describes, the dry run under its own heading, and
 # "Both" after two are no slips.
 if grep -E "INSTALL-WINDOWS.txt:[345]:|JACKPOTR_PACE|JACKPOTR_COM|Both.* of [0-2] " <<<"$complaints"; then
