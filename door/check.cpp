@@ -250,7 +250,9 @@ void ReportStyle(const host::LineChoice& line, const DoorVisit& visit, const Dro
 void ReportSocketBesideStdio(const DoorVisit& visit, const host::LineChoice& line, double handle, Report& report) {
   const std::string fix = "set JACKPOTR_CHANNEL=stdio, or run the door in the BBS's socket mode";
   if (line.kind == host::LineChoice::Kind::Socket) {
-    if (host::StandardInputIsSocketOrPty() && !host::StandardInputIsLine(line))
+    // Only a socket that is here can be left open beside standard input.
+    const bool here = host::LookAtInheritedLine(line).found == host::InheritedLineLook::Found::AsNamed;
+    if (here && host::StandardInputIsSocketOrPty() && !host::StandardInputIsLine(line))
       report.Problem("the BBS runs the door on standard input and output and leaves socket:" + NumberText(handle) +
                      " (DOOR32.SYS line 2) open as well: the game would take the socket while the BBS relays the "
                      "caller through standard input, and the two would split the caller's keys; " + fix);

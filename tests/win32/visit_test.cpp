@@ -245,12 +245,14 @@ TEST(Win32Visit, TheDryRunLeavesAnInheritedHandleItDoesNotHaveToTheVisit) {
   struct Case {
     std::string drop, line, kind, found;
   };
+  const std::string not_here = " is not open in this check: the BBS hands it only to the door it starts";
   for (const Case& c : {
-           Case{"DOOR32.SYS", "socket:" + missing, "a socket", " is not open in this check"},
-           Case{"DOOR32.SYS", "comhandle:" + missing, "a COM port", " is not open in this check"},
-           Case{"BBSDEV.DRP", "comhandle:" + missing, "a COM port", " is not open in this check"},
+           Case{"DOOR32.SYS", "socket:" + missing, "a socket", not_here},
+           Case{"DOOR32.SYS", "comhandle:" + missing, "a COM port", not_here},
+           Case{"BBSDEV.DRP", "comhandle:" + missing, "a COM port", not_here},
            Case{"DOOR32.SYS", "socket:" + other, "a socket",
-                " is open in this check but is a handle of another kind (an event, a process, ...), not a socket"},
+                " is open in this check but is a handle of another kind (an event, a process, ...), not a socket: the "
+                "check's own, unless the BBS started this check as its door"},
        }) {
     SCOPED_TRACE(c.drop + " " + c.line);
     Node node;
@@ -264,7 +266,11 @@ TEST(Win32Visit, TheDryRunLeavesAnInheritedHandleItDoesNotHaveToTheVisit) {
       WriteFile(node.dir.path() + "/BBSDEV.DRP", "1.0\r\nwinserial\r\n" + handle +
                                                      "\r\njane doe\r\nk1\r\n80\r\n24\r\nY\r\nN\r\n\r\n\r\n"
                                                      "IBM437\r\nen-US\r\nANetBBS 1.0\r\nTest BBS\r\nSysop\r\n100\r\n1\r\nN\r\n");
-    PipeCaller check(node.dir.path(), node.dir.path() + "\\" + c.drop, nullptr, "--check");
+    // A BBSDEV.DRP is named in BBSDEV_DRP, with no drop file on the command line.
+    const std::string drop = node.dir.path() + "\\" + c.drop;
+    if (c.drop == "BBSDEV.DRP") SetEnvironmentVariableA("BBSDEV_DRP", drop.c_str());
+    PipeCaller check(node.dir.path(), c.drop == "BBSDEV.DRP" ? "" : drop, nullptr, "--check");
+    SetEnvironmentVariableA("BBSDEV_DRP", nullptr);
     ASSERT_TRUE(check.started());
     EXPECT_EQ(check.Wait(), 0);
     const std::string out = check.received();
