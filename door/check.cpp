@@ -68,8 +68,10 @@ class Report {
     lines_.push_back("PROBLEM:      " + logged);
     ++problems_;
   }
+  // What only the visit itself can settle; the result names it.
+  void Unsettled(const std::string& condition) { unsettled_ = condition; }
   int Finish() {
-    lines_.push_back(problems_ == 0 ? "result:       a visit would start"
+    lines_.push_back(problems_ == 0 ? "result:       a visit would start" + (unsettled_.empty() ? "" : " " + unsettled_)
                                     : "result:       no visit would start (" + std::to_string(problems_) +
                                           (problems_ == 1 ? " problem)" : " problems)"));
     std::vector<std::string_view> views(lines_.begin(), lines_.end());
@@ -79,6 +81,7 @@ class Report {
 
  private:
   std::vector<std::string> lines_;
+  std::string unsettled_;
   int problems_ = 0;
 };
 
@@ -247,7 +250,9 @@ void ReportStyle(const host::LineChoice& line, const DoorVisit& visit, const Dro
 void ReportSocketBesideStdio(const DoorVisit& visit, const host::LineChoice& line, double handle, Report& report) {
   const std::string fix = "set JACKPOTR_CHANNEL=stdio, or run the door in the BBS's socket mode";
   if (line.kind == host::LineChoice::Kind::Socket) {
-    if (host::StandardInputIsSocketOrPty() && !host::StandardInputIsLine(line))
+    // Only a socket that is here can be left open beside standard input.
+    const bool here = host::LookAtInheritedLine(line).found == host::InheritedLineLook::Found::AsNamed;
+    if (here && host::StandardInputIsSocketOrPty() && !host::StandardInputIsLine(line))
       report.Problem("the BBS runs the door on standard input and output and leaves socket:" + NumberText(handle) +
                      " (DOOR32.SYS line 2) open as well: the game would take the socket while the BBS relays the "
                      "caller through standard input, and the two would split the caller's keys; " + fix);
@@ -257,6 +262,29 @@ void ReportSocketBesideStdio(const DoorVisit& visit, const host::LineChoice& lin
   if (handle >= 3 && NormalizeCommandLine(visit.dropFileLines[4]).starts_with("WWIV"))
     report.Note("WWIV writes its socket on line 2 in its STDIO Exec Mode too, where the caller is on standard "
                 "input and output: there " + fix + " (DOOR32 (Socket)), or the two split the caller's keys");
+}
+
+// A line the BBS hands only to the door it starts is looked at, not used:
+// a check run from a prompt finds nothing there, or a handle of its own.
+void ReportInherited(const host::LineChoice& line, Report& report) {
+  using Found = host::InheritedLineLook::Found;
+  const host::InheritedLineLook look = host::LookAtInheritedLine(line);
+  if (look.found == Found::NotInherited) return;
+  const std::string name = host::LineText(line);
+  const std::string kind = line.kind == host::LineChoice::Kind::Socket      ? "a socket"
+                           : line.kind == host::LineChoice::Kind::ComHandle ? "a COM port"
+                                                                            : "a serial device";
+  if (look.found == Found::AsNamed) {
+    report.Note(name + " is open here and is " + kind + ": this check has the line the door would use");
+    return;
+  }
+  report.Note(look.found == Found::Missing
+                  ? name + " is not open in this check: the BBS hands it only to the door it starts"
+                  : name + " is open in this check but is " + look.what + ", not " + kind +
+                        ": the check's own, unless the BBS started this check as its door");
+  report.Note("the visit checks it when the BBS starts the door; if it is not " + kind +
+              " there, the visit stops with \"Error: Problem opening com port\" and a line naming it");
+  report.Unsettled("if the BBS hands the door " + kind + " as " + name);
 }
 
 // Which line the visit would use, and why; then its charset and pacing.
@@ -303,6 +331,7 @@ void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& repo
     line = host::LineChoice::Stdio();
     report.Note("on " + device + " a serial line's charset is CP437 unless set, unpaced");
   }
+  ReportInherited(line, report);
   ReportStyle(line, visit, reading, report);
 }
 

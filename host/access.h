@@ -15,8 +15,10 @@ namespace host {
 // or run the file at path. False when the file cannot be looked at.
 bool OpenToOthers(std::string_view path);
 
-// The command a sysop gives on this system to close the file at path to
-// others (its owner keeps it): chmod's on POSIX, icacls' on Windows.
+// What a sysop does on this system to close the file at path to others (its
+// owner keeps it): chmod's line on POSIX; on Windows, after a sentence that
+// says what they do, the install guide's icacls lines for the folder the file
+// lies in, then one that gives the file the folder's list, one a line.
 std::string CommandClosingToOthers(std::string_view path);
 
 // Lets everyone read the file at path; only its owner writes, and nobody runs

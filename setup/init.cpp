@@ -225,8 +225,9 @@ int RunInit(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   if (!form.sharedByGroup && !request->group.empty())
-    return Refuse("--group: Windows shares the door's folder through its access list (the folder's "
-                  "Properties, Security), not through a group; leave --group out");
+    return Refuse("--group: Windows shares the door's folder through its access list, not through a group; "
+                  "leave --group out, and close the folder to others with the icacls lines of "
+                  "INSTALL-WINDOWS.txt (\"One folder for the game\", step 5)");
   if (request->bbsName) {
     for (const std::string& problem : {TooLong("The BBS name", *request->bbsName, false),
                                        TooLong("The ANSI bulletin path", request->ansiPath, true),

@@ -10,6 +10,7 @@
 #include "common/version.h"
 #include "host/display.h"
 #include "host/files.h"
+#include "host/process.h"
 #include "host/wait.h"
 #include "pc/pc.h"
 #include "setup/setup.h"
@@ -25,7 +26,12 @@ using namespace frame;
 constexpr const char* kTitle = "JackpotteR! Setup Utility";
 constexpr const char* kCredits = "Five-reel slot machine door  -  sysop configuration";
 // Under the two path fields: a longer path typed there wraps over its start.
-constexpr const char* kPathHint = "    Paths hold 40 characters at most: relative to this directory, or a link.";
+// A link shortens a long path where the door folder itself is made of links;
+// on Windows making one takes a privilege, so it is no advice there.
+std::string PathHint() {
+  return std::string("    Paths hold 40 characters at most: relative to this directory") +
+         (host::DoorFolderFormFor("").linksToPrograms ? ", or a link." : ".");
+}
 
 constexpr const char* kNewSeasonHint =
     "    F2: a new season (the score file archived, the hall of fame kept).";
@@ -102,7 +108,7 @@ std::array<std::string, 22> FormRows(const SetupState& s) {
           ConfigTextBytes(r.ansiBulletinPath) + " " + kVertical,
       kVertical + std::string("    Full Pathname of ASCII Bulletin: ") +
           ConfigTextBytes(r.asciiBulletinPath) + " " + kVertical,
-      Framed(kPathHint),
+      Framed(PathHint()),
       Framed("          Base Address  IRQ"),
       Framed("          ------------  ---"),
       ComLine("COM3:", s.com3BaseText, s.com3IrqText),

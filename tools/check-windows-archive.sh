@@ -4,8 +4,12 @@
 # every text file (.txt, .bat, DOOR32.SYS) has CRLF line ends only, the guide
 # shows the start script as it is shipped, the documents speak of Windows
 # alone (no word of a Linux system's: cron, /usr/games, umask, chmod,
-# set-group-ID and the like) and name no document the archive does not hold
-# (a .md, .sh or .txt file, or a manual page as name(6)), and every program is a 64-bit
+# set-group-ID and the like; no Unix owner, root or group, no NAME=value in
+# front of a command), name no document the archive does not hold (a .md,
+# .sh or .txt file, or a manual page as name(6)), name no setting that no
+# manual page describes, never delete the score file, say "Both" after no
+# list longer than two, and give BBSDEV.DRP's dry run a heading of its
+# own; and every program is a 64-bit
 # x86-64 Windows console program that needs no DLL beyond those every Windows
 # system has (a static link: nothing else to ship).
 #   tools/check-windows-archive.sh build-win64/jackpotr-<version>-win64.zip
@@ -61,6 +65,51 @@ with zipfile.ZipFile(archive) as z:
                 wanted = (m.group(1) + ".txt") if m.group(1) else m.group(0)
                 if wanted.lower() not in held:
                     problems.append(f"{name}:{number}: names '{m.group(0)}', which the archive does not hold")
+    # What Windows texts slipped into before: a Unix shell's NAME=value in
+    # front of a command (cmd.exe sets it on a line of its own), the owner,
+    # root and group of a Unix file, a score file deleted where
+    # jpsetup.exe --new-season starts a season, a setting a document names
+    # that no manual page describes, "Both" after a list of more than two,
+    # and BBSDEV.DRP's dry run under another board's heading.
+    unix_prefix = re.compile(r"(?<![\w%])[A-Z][A-Z0-9_]*=[^\s`|]+ +(?:\./)?(?:jackpotr|jpsetup|jpscores|jpleague)\b")
+    unix_owners = re.compile(r"\b(?:or|to|as) root\b|\bthe group\b", re.IGNORECASE)
+    deleted_scores = re.compile(r"\b(?:delete|del|erase)\s+JACKPOTR\.SCO\b", re.IGNORECASE)
+    setting = re.compile(r"\b(?:JACKPOTR|BBSDEV)_[A-Z_]*[A-Z]")
+    texts = {n: z.read(n).decode("utf-8", "replace") for n in sorted(members & expected) if not n.endswith(".exe")}
+    described = set()
+    for name, text in texts.items():
+        if "/manual/" not in name:
+            continue
+        section = ""
+        for line in text.splitlines():
+            if re.fullmatch(r"[A-Z][A-Z' ]+", line):
+                section = line
+            elif section == "ENVIRONMENT" and re.match(r" {7}\S", line):
+                described.update(setting.findall(line))
+    for name, text in texts.items():
+        for m in deleted_scores.finditer(text):
+            number = text.count("\n", 0, m.start()) + 1
+            problems.append(f"{name}:{number}: deletes the score file; jpsetup.exe --new-season starts a season")
+        lines = text.splitlines()
+        heading, section, terms = "", "", 0
+        for number, line in enumerate(lines, 1):
+            if line.startswith("#"):
+                heading = line
+            if re.fullmatch(r"[A-Z][A-Z' ]+", line):
+                section, terms = line, 0
+            elif re.match(r" {7}\S", line) and number < len(lines) and re.match(r" {14}\S", lines[number]):
+                terms += 1
+            for m in unix_prefix.finditer(line):
+                problems.append(f"{name}:{number}: a Unix shell's '{m.group(0)}'; cmd.exe sets a variable with set, on a line of its own")
+            for m in unix_owners.finditer(line):
+                problems.append(f"{name}:{number}: a Unix file's owner or group, '{m.group(0)}', in a Windows document")
+            for word in sorted(set(setting.findall(line)) - described):
+                if word != "BBSDEV_DRP":
+                    problems.append(f"{name}:{number}: names {word}, which no manual page's ENVIRONMENT describes")
+            if re.match(r"\s*Both\b", line) and terms > 2:
+                problems.append(f"{name}:{number}: says 'Both' after a list of {terms} in {section}")
+            if "BBSDEV_DRP=" in line and name.endswith("INSTALL-WINDOWS.txt") and "BBSDEV.DRP" not in heading:
+                problems.append(f"{name}:{number}: BBSDEV.DRP's dry run under '{heading}', not a heading of its own")
     # The guide shows the start script whole: it must be the one shipped.
     guide, bat = f"{top}/INSTALL-WINDOWS.txt", f"{top}/example-door/jackpotr.bat"
     if {guide, bat} <= members and z.read(bat) not in z.read(guide):

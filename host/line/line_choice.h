@@ -113,6 +113,22 @@ bool StandardInputIsSocketOrPty();
 // Whether standard input is that very line (a socket handed over there too).
 bool StandardInputIsLine(const LineChoice& line);
 
+// What a dry run finds, in its own process, of a line the door inherits (a
+// socket, a COM port handle, a serial descriptor). The BBS hands it only to
+// the door it starts: a check run from a command prompt finds nothing by that
+// number, or by chance a handle of its own.
+struct InheritedLineLook {
+  enum class Found {
+    NotInherited,  // the line is no inherited handle: nothing to look at
+    Missing,       // nothing open by that number here
+    AsNamed,       // what the line says: a socket, a COM port, a serial device
+    Other,         // something else, which `what` names ("a file", "a pipe", ...)
+  };
+  Found found = Found::NotInherited;
+  std::string what;
+};
+InheritedLineLook LookAtInheritedLine(const LineChoice& line);
+
 // Opens the line. A terminal on standard input or output is switched to raw
 // 8-bit mode for the channel's life; a socket stays open after; a serial
 // device's speed and format stay and DTR is not dropped at the end. nullptr,

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "host/line/channel.h"
 #include "host/system.h"
@@ -93,6 +94,31 @@ bool StandardInputIsLine(const LineChoice& line) {
   struct stat in {}, other {};
   return fstat(STDIN_FILENO, &in) == 0 && fstat(static_cast<int>(line.handle), &other) == 0 &&
          in.st_dev == other.st_dev && in.st_ino == other.st_ino;
+}
+
+// A socket's descriptor, or the serial descriptor a BBSDEV.DRP hands over
+// (opened again through /dev/fd/N).
+InheritedLineLook LookAtInheritedLine(const LineChoice& line) {
+  using Found = InheritedLineLook::Found;
+  constexpr std::string_view kDescriptorPath = "/dev/fd/";
+  long fd = -1;
+  if (!line.problem.empty()) return {};
+  if (line.kind == LineChoice::Kind::Socket) fd = static_cast<long>(line.handle);
+  else if (line.kind == LineChoice::Kind::SerialDevice && line.path.starts_with(kDescriptorPath))
+    fd = std::strtol(line.path.c_str() + kDescriptorPath.size(), nullptr, 10);
+  else return {};
+  struct stat st {};
+  if (fd < 0 || fd > std::numeric_limits<int>::max() || fstat(static_cast<int>(fd), &st) != 0)
+    return {Found::Missing, ""};
+  const bool socket = line.kind == LineChoice::Kind::Socket;
+  if (socket ? S_ISSOCK(st.st_mode) : isatty(static_cast<int>(fd)) != 0)
+    return {Found::AsNamed, socket ? "a socket" : "a serial device"};
+  return {Found::Other, S_ISREG(st.st_mode)    ? "a file"
+                        : S_ISFIFO(st.st_mode) ? "a pipe"
+                        : S_ISSOCK(st.st_mode) ? "a socket"
+                        : S_ISCHR(st.st_mode)  ? "a character device"
+                        : S_ISDIR(st.st_mode)  ? "a directory"
+                                               : "of another kind"};
 }
 
 std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& problem) {

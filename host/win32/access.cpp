@@ -91,14 +91,46 @@ bool OpenToOthers(std::string_view path) {
   return open;
 }
 
-// Nothing handed down from the folder (a folder under C:\ hands Users
-// read), no grant to the groups of others, and the account that runs us
-// (which must go on reading the file) full control.
+namespace {
+
+// The account this program runs under, as icacls takes it (DOMAIN\name).
+std::string RunningAccount() {
+  HANDLE token = nullptr;
+  std::string account = "%USERDOMAIN%\\%USERNAME%";
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return account;
+  BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size)) {
+    wchar_t name[257], domain[257];
+    DWORD name_size = 257, domain_size = 257;
+    SID_NAME_USE use;
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+      account = (domain_size > 0 ? win32::Narrow(domain) + "\\" : std::string()) + win32::Narrow(name);
+  }
+  CloseHandle(token);
+  return account;
+}
+
+// The folder a file lies in, in full.
+std::string FolderOf(std::string_view path) {
+  wchar_t full[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameW(win32::Wide(path).c_str(), MAX_PATH * 4, full, nullptr);
+  std::string folder = n > 0 && n < MAX_PATH * 4 ? win32::Narrow(std::wstring_view(full, n)) : std::string(path);
+  const auto slash = folder.find_last_of("\\/");
+  return slash == std::string::npos ? "." : folder.substr(0, slash == 2 && folder[1] == ':' ? 3 : slash);
+}
+
+}  // namespace
+
+// The install guide's recipe for the door's folder, word for word: the
+// inherited entries kept as copies (under C:\ the folder's Users and
+// Authenticated Users entries come from above and cannot be removed while
+// inherited), the groups of others removed by their SIDs (the same in every
+// language of Windows), and the account that runs us Modify on the folder
+// and what it holds. Then the file itself takes the folder's list again,
+// dropping any grant of its own.
 std::string CommandClosingToOthers(std::string_view path) {
-  wchar_t name[257];
-  DWORD size = sizeof name / sizeof name[0];
-  const std::string account =
-      GetUserNameW(name, &size) ? win32::Narrow(std::wstring_view(name, size - 1)) : "%USERNAME%";
   std::string others;
   for (const WELL_KNOWN_SID_TYPE kind : kOthers) {
     BYTE sid[SECURITY_MAX_SID_SIZE];
@@ -108,7 +140,12 @@ std::string CommandClosingToOthers(std::string_view path) {
     others += std::string(" *") + text;
     LocalFree(text);
   }
-  return "icacls \"" + std::string(path) + "\" /inheritance:r /grant:r \"" + account + ":F\" /remove:g" + others;
+  const std::string folder = "icacls \"" + FolderOf(path) + "\"";
+  return "close the folder it lies in to others, and give the file the folder's access list, in a Command Prompt:\n"
+         "  " + folder + " /inheritance:d\n"
+         "  " + folder + " /remove:g" + others + "\n"
+         "  " + folder + " /grant \"" + RunningAccount() + ":(OI)(CI)M\"\n"
+         "  icacls \"" + std::string(path) + "\" /reset";
 }
 
 std::string MakeReadableByAll(std::string_view path) {

@@ -111,6 +111,27 @@ bool StandardInputIsLine(const LineChoice& line) {
   return line.kind == Kind::Socket && GetStdHandle(STD_INPUT_HANDLE) == reinterpret_cast<HANDLE>(line.handle);
 }
 
+// A handle is looked at without being used: its kind alone.
+InheritedLineLook LookAtInheritedLine(const LineChoice& line) {
+  using Found = InheritedLineLook::Found;
+  if (!line.problem.empty() || (line.kind != Kind::Socket && line.kind != Kind::ComHandle)) return {};
+  const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(line.handle));
+  if (line.kind == Kind::Socket && win32::IsSocket(static_cast<WaitHandle>(line.handle)))
+    return {Found::AsNamed, "a socket"};
+  DWORD flags = 0;
+  if (line.handle <= 0 || !GetHandleInformation(handle, &flags)) return {Found::Missing, ""};
+  DCB state{};
+  state.DCBlength = sizeof state;
+  if (GetCommState(handle, &state))
+    return {line.kind == Kind::ComHandle ? Found::AsNamed : Found::Other, "a COM port"};
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: return {Found::Other, "a file"};
+    case FILE_TYPE_PIPE: return {Found::Other, line.kind == Kind::Socket ? "a pipe" : "a pipe or socket"};
+    case FILE_TYPE_CHAR: return {Found::Other, "a character device such as a console"};
+    default: return {Found::Other, "a handle of another kind (an event, a process, ...)"};
+  }
+}
+
 std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& problem) {
   if (!line.problem.empty()) {
     problem = line.problem;

@@ -157,6 +157,35 @@ TEST(Check, BbsDevThroughTheEnvironment) {
   ExpectLine(written.out, "pacing:       9600 bps  (the default)");
 }
 
+// A line the BBS hands only to the door it starts is not there for a check
+// run from a shell: the result says the visit settles it. A descriptor of
+// the right kind is taken as the line; one of another kind is named.
+TEST(Check, AnInheritedLineIsSettledByTheVisit) {
+  SocketNode node;
+  const std::string drop = node.dir.path() + "/BBSDEV.DRP";
+  std::string bbsdev = kBbsDev;
+  bbsdev.replace(bbsdev.find("socket\r\n3\r\n"), 11, "socket\r\n9\r\n");
+  WriteFile(drop, bbsdev);
+  struct Case {
+    std::string redirect;
+    std::vector<std::string> lines;
+  };
+  const std::string settled = "note:         the visit checks it when the BBS starts the door; if it is not a socket "
+                              "there, the visit stops with \"Error: Problem opening com port\" and a line naming it";
+  const std::string unsettled = "result:       a visit would start if the BBS hands the door a socket as socket:9";
+  for (const Case& c : {
+           Case{"9<&-", {"note:         socket:9 is not open in this check: the BBS hands it only to the door it starts",
+                         settled, unsettled}},
+           Case{"9<" + drop, {"note:         socket:9 is open in this check but is a file, not a socket: the check's "
+                              "own, unless the BBS started this check as its door",
+                              settled, unsettled}},
+       }) {
+    const Outcome run = Check(node.dir, "BBSDEV_DRP=" + drop, "--check JACKPOTR.CFG " + c.redirect);
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const std::string& line : c.lines) ExpectLine(run.out, line);
+  }
+}
+
 // Every problem, each with the line the visit would have logged; exit 1.
 TEST(Check, EveryProblemWithItsLogLine) {
   ScratchDirectory dir;

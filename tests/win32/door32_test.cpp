@@ -70,6 +70,48 @@ TEST(Win32Door32, TheHandleIsTheLineLineOneNames) {
   CloseHandle(event);
 }
 
+// The dry run looks at a handle without using it: what it is, or that there
+// is none by that number.
+TEST(Win32Door32, TheDryRunTellsWhatAHandleIs) {
+  win32_test::SocketPair connection;
+  ASSERT_NE(connection.door, INVALID_SOCKET);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  testing_support::ScratchDirectory dir;
+  HANDLE file = CreateFileA((dir.path() + "\\plain.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CloseHandle(closed);
+  using host::LineChoice;
+  using Found = host::InheritedLineLook::Found;
+  const auto value = [](HANDLE h) { return reinterpret_cast<std::intptr_t>(h); };
+  struct Case {
+    LineChoice line;
+    Found found;
+    std::string what;
+  };
+  for (const Case& c : {
+           Case{LineChoice::Socket(static_cast<std::intptr_t>(connection.door)), Found::AsNamed, "a socket"},
+           Case{LineChoice::Socket(value(event)), Found::Other, "a handle of another kind (an event, a process, ...)"},
+           Case{LineChoice::Socket(value(file)), Found::Other, "a file"},
+           Case{LineChoice::ComHandle(value(file)), Found::Other, "a file"},
+           Case{LineChoice::Socket(value(closed)), Found::Missing, ""},
+           Case{LineChoice::ComHandle(value(closed)), Found::Missing, ""},
+           Case{LineChoice::Stdio(), Found::NotInherited, ""},
+       }) {
+    const host::InheritedLineLook look = host::LookAtInheritedLine(c.line);
+    EXPECT_EQ(look.found, c.found) << host::LineText(c.line);
+    EXPECT_EQ(look.what, c.what) << host::LineText(c.line);
+  }
+  // Looked at, not taken: both are still the BBS's.
+  int type = 0, size = sizeof type;
+  EXPECT_EQ(getsockopt(connection.door, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size), 0);
+  DWORD flags = 0;
+  EXPECT_TRUE(GetHandleInformation(file, &flags));
+  CloseHandle(file);
+  CloseHandle(event);
+}
+
 // A handle that is not what line 1 says fails when the line is opened, the
 // handle named: the visit ends there rather than on the sysop's console.
 TEST(Win32Door32, AHandleThatIsNotWhatLineOneSaysIsAClearError) {

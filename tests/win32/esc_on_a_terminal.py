@@ -55,6 +55,9 @@ def main():
 
     if not wait_for(b"Press 'ESC' to end."):
         fail("no form")
+    # No advice to use a link, which takes a privilege on Windows.
+    if b"relative to this directory." not in shown or b"or a link" in shown:
+        fail("the path hint is not the Windows one")
     time.sleep(0.5)  # the form reads keys once it is drawn
     os.write(master, b"\x1b")
     if not wait_for(b"Save Configuration File (Y/N)?"):

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,26 +157,55 @@ TEST(Access, AFileForItsOwnerAloneIsClosedToOthers) {
   EXPECT_TRUE(host::OpenToOthers("KEYS"));
 }
 
-// The league's keys in a file others may read: the refusal names what closes
-// it on Windows, the access list, in a line for cmd.exe.
-TEST(Access, LeagueSettingsOthersMayReadAreRefusedWithTheIcaclsLine) {
+// The install guide's lines that start with prefix, as it shows them.
+std::vector<std::string> GuideLines(const std::string& prefix) {
+  std::string path = JP_SOURCE_DIR "/docs/INSTALL.md";
+  if (path[0] == '/') path = "Z:" + path;  // the build machine's path, as wine shows it
+  std::vector<std::string> found;
+  std::istringstream guide(ReadFile(path));
+  for (std::string line; std::getline(guide, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.starts_with(prefix)) found.push_back(line);
+  }
+  return found;
+}
+
+// The league's keys in a file others may read: the refusal prints the
+// install guide's lines, word for word, for the folder the file lies in and
+// the account that runs jpleague, and a line for cmd.exe that gives the
+// file the folder's list.
+TEST(Access, LeagueSettingsOthersMayReadAreRefusedWithTheGuidesIcaclsLines) {
   ScratchDirectory dir;
   WriteFile("JPLEAGUE.CFG",
             "league = fidolg\naddress = 2:250/12\nhub = 2:250/1\noutbound = C:\\FTN\\OUTB\n"
             "inbound = C:\\FTN\\INB\nkey = sixteen-bytes-k3y\nansi_bulletin = C:\\BBS\\LEAGUE.ANS\n");
   ASSERT_EQ(host::MakeReadableByAll("JPLEAGUE.CFG"), "");
+  const std::vector<std::string> folder_lines = GuideLines("icacls \"<GAME_DIR>\"");
+  const std::vector<std::string> file_lines = GuideLines("icacls \"JPLEAGUE.CFG\"");
+  ASSERT_EQ(folder_lines.size(), 3u);
+  ASSERT_EQ(file_lines.size(), 1u);
   try {
     ReadSettings("JPLEAGUE.CFG", LeagueCommand::Export);
     ADD_FAILURE() << "read";
   } catch (const SettingsError& e) {
     const std::string why = e.what();
-    EXPECT_NE(why.find("JPLEAGUE.CFG: holds the league's keys, so others must not read it: icacls \"JPLEAGUE.CFG\" "
-                       "/inheritance:r /grant:r \""),
-              std::string::npos)
-        << why;
-    // Everyone, Users, Authenticated Users, Guests, Anonymous.
-    EXPECT_NE(why.find(":F\" /remove:g *S-1-1-0 *S-1-5-32-545 *S-1-5-11 *S-1-5-32-546 *S-1-5-7"), std::string::npos)
-        << why;
+    EXPECT_EQ(why.rfind("JPLEAGUE.CFG: holds the league's keys, so others must not read it: ", 0), 0u) << why;
+    const std::smatch account = [&] {
+      std::smatch m;
+      std::regex_search(why, m, std::regex("/grant \"([^\"%]+):\\(OI\\)\\(CI\\)M\""));
+      return m;
+    }();
+    ASSERT_FALSE(account.empty()) << why;
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    std::string expected;
+    for (std::string line : folder_lines) {
+      line.replace(line.find("<GAME_DIR>"), 10, folder);
+      if (const auto at = line.find("<BBS_ACCOUNT>"); at != std::string::npos) line.replace(at, 13, account[1].str());
+      expected += "\n  " + line;
+    }
+    expected += "\n  " + file_lines[0];
+    EXPECT_TRUE(why.ends_with(expected)) << why << "\nnot ending in" << expected;
     EXPECT_EQ(why.find("chmod"), std::string::npos) << why;
   }
 }

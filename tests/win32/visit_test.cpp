@@ -37,7 +37,9 @@ std::string ProgramPath() {
 class PipeCaller {
  public:
   // charset: JACKPOTR_CHARSET for the door, or nullptr for none.
-  PipeCaller(const std::string& dir, const std::string& drop_file, const char* charset = "cp437") {
+  // options: words before the configuration's, such as --check.
+  PipeCaller(const std::string& dir, const std::string& drop_file, const char* charset = "cp437",
+             const std::string& options = "") {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE door_in = nullptr, door_out = nullptr;
     CreatePipe(&door_in, &to_door_, &inherit, 0);
@@ -57,7 +59,8 @@ class PipeCaller {
     start.hStdOutput = door_out;
     start.hStdError = null;
     const std::string program = ProgramPath();
-    std::string command = "\"" + program + "\" JACKPOTR.CFG \"" + drop_file + "\"";
+    std::string command = "\"" + program + "\" " + (options.empty() ? "" : options + " ") + "JACKPOTR.CFG \"" +
+                          drop_file + "\"";
     PROCESS_INFORMATION info{};
     if (CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &start,
                        &info)) {
@@ -226,6 +229,59 @@ TEST(Win32Visit, AHandleThatIsNotWhatLineOneSaysEndsTheDoorNamingIt) {
     EXPECT_NE(log.find("Error: Problem opening com port 'COM1' on 12-15-2026 at 10:00:"), std::string::npos) << log;
     EXPECT_NE(log.find("Error: COM1 (line '" + c.line + handle + "'): handle " + handle + c.problem), std::string::npos)
         << log;
+  }
+  CloseHandle(event);
+}
+
+// The dry run from a Command Prompt has no handle the BBS would hand the
+// door: one missing, or one of the check's own of another kind, is left to
+// the visit, and the result says so rather than that a visit would start.
+TEST(Win32Visit, TheDryRunLeavesAnInheritedHandleItDoesNotHaveToTheVisit) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE event = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  const std::string other = std::to_string(reinterpret_cast<std::uintptr_t>(event));
+  const std::string missing = "40000";  // no handle of a new process is so high
+  struct Case {
+    std::string drop, line, kind, found;
+  };
+  const std::string not_here = " is not open in this check: the BBS hands it only to the door it starts";
+  for (const Case& c : {
+           Case{"DOOR32.SYS", "socket:" + missing, "a socket", not_here},
+           Case{"DOOR32.SYS", "comhandle:" + missing, "a COM port", not_here},
+           Case{"BBSDEV.DRP", "comhandle:" + missing, "a COM port", not_here},
+           Case{"DOOR32.SYS", "socket:" + other, "a socket",
+                " is open in this check but is a handle of another kind (an event, a process, ...), not a socket: the "
+                "check's own, unless the BBS started this check as its door"},
+       }) {
+    SCOPED_TRACE(c.drop + " " + c.line);
+    Node node;
+    const bool socket = c.kind == "a socket";
+    const std::string handle = c.line.substr(c.line.find(':') + 1);
+    if (c.drop == "DOOR32.SYS")
+      WriteFile(node.dir.path() + "/DOOR32.SYS", (socket ? "2\r\n" : "1\r\n") + handle +
+                                                     "\r\n115200\r\nRealBBS Door Test\r\n1\r\nTest Caller\r\n"
+                                                     "tester\r\n100\r\n546\r\n1\r\n1\r\n");
+    else
+      WriteFile(node.dir.path() + "/BBSDEV.DRP", "1.0\r\nwinserial\r\n" + handle +
+                                                     "\r\njane doe\r\nk1\r\n80\r\n24\r\nY\r\nN\r\n\r\n\r\n"
+                                                     "IBM437\r\nen-US\r\nANetBBS 1.0\r\nTest BBS\r\nSysop\r\n100\r\n1\r\nN\r\n");
+    // A BBSDEV.DRP is named in BBSDEV_DRP, with no drop file on the command line.
+    const std::string drop = node.dir.path() + "\\" + c.drop;
+    if (c.drop == "BBSDEV.DRP") SetEnvironmentVariableA("BBSDEV_DRP", drop.c_str());
+    PipeCaller check(node.dir.path(), c.drop == "BBSDEV.DRP" ? "" : drop, nullptr, "--check");
+    SetEnvironmentVariableA("BBSDEV_DRP", nullptr);
+    ASSERT_TRUE(check.started());
+    EXPECT_EQ(check.Wait(), 0);
+    const std::string out = check.received();
+    for (const std::string& line : {
+             "note:         " + c.line + c.found,
+             "note:         the visit checks it when the BBS starts the door; if it is not " + c.kind +
+                 " there, the visit stops with \"Error: Problem opening com port\" and a line naming it",
+             "result:       a visit would start if the BBS hands the door " + c.kind + " as " + c.line,
+         })
+      EXPECT_NE(out.find(line + "\r\n"), std::string::npos) << "no line '" << line << "' in:\n" << out;
+    EXPECT_EQ(out.find("a visit would start\r\n"), std::string::npos) << out;
   }
   CloseHandle(event);
 }
