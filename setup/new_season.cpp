@@ -36,6 +36,11 @@ std::string Archive(std::string_view bytes) {
   }
 }
 
+void RemoveArchive(const std::string& name) {
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
+}
+
 }  // namespace
 
 bool IsNewSeasonCommand(const std::vector<std::string>& args) {
@@ -49,18 +54,23 @@ NewSeason StartNewSeason() {
     season.freshFile = CreateScoreFileIfMissing();
     return season;
   }
-  const host::File hold = LockScoreFile();
-  // Never another user's file through a link: root's archive would copy it.
-  season.archive = Archive(host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes));
-  try {
-    host::ReplaceWhole(kScoreFileName, InitialScoreFile(), host::Flush::ToDisk).Close();
-  } catch (...) {
-    std::error_code ignored;  // the season goes on in the file as it was
-    std::filesystem::remove(season.archive, ignored);
-    throw;
+  for (;;) {
+    const host::File hold = LockScoreFile();
+    // Never another user's file through a link: root's archive would copy it.
+    season.archive = Archive(host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes));
+    try {
+      host::ReplaceWhole(kScoreFileName, InitialScoreFile(), host::Flush::ToDisk, &hold).Close();
+      season.freshFile = true;
+      return season;
+    } catch (const host::LockFileReplaced&) {
+      // The lock file left its name while held: a node may have saved under
+      // the new one since the archive was made, so archive what is there now.
+      RemoveArchive(season.archive);
+    } catch (...) {
+      RemoveArchive(season.archive);  // the season goes on in the file as it was
+      throw;
+    }
   }
-  season.freshFile = true;
-  return season;
 }
 
 std::string NewSeasonSummary(const NewSeason& season) {

@@ -12,6 +12,7 @@
 
 #include "scores/hall_of_fame.h"
 #include "scores/shared_file.h"
+#include "setup/setup.h"
 #include "scores_support.h"
 
 using namespace scores_test;
@@ -151,6 +152,37 @@ TEST(Nodes, SavesLoseNothingWhileTheLockFileIsRemovedOrReplaced) {
   kill(cleaner, SIGKILL);
   ExitCode(cleaner);
   ExpectEverySave(v, kNodes, kSaves);
+}
+
+// A clean-up job puts a new lock file in place while the sysop's new season
+// holds the old one, and a node saves under the new one before the season's
+// fresh file goes in: the season archives again, so that save is kept.
+TEST(Nodes, ANewSeasonWhoseLockFileIsReplacedKeepsWhatANodeSavedMeanwhile) {
+  Visit v;
+  WriteFile(kScoreFileName, Header() + PlayerLine("Kim Lee", 650000, "03-20-1995"));
+  int names = 0;
+  host::SetNewNameLetters([&names] {
+    // The season's first replacement is about to be made: its archive is.
+    if (names++ == 0) {
+      WriteFile("lock.new", "");
+      std::filesystem::rename("lock.new", kScoreLockFileName);
+      SaveVisit(*NodeDoor("Node 1"), 512000, 12000, 0);
+    }
+    return std::string(7, 'a') + static_cast<char>('a' + names);
+  });
+  const NewSeason season = StartNewSeason();
+  host::SetNewNameLetters({});
+  const ScoreFileContents archived = ParseScoreFile(ReadFile(season.archive));
+  const PlayerRecord* node = Find(archived, "Node 1");
+  ASSERT_NE(node, nullptr) << ReadFile(season.archive);
+  EXPECT_EQ(node->totalWinnings, 12000);
+  EXPECT_NE(Find(archived, "Kim Lee"), nullptr);
+  EXPECT_TRUE(ParseScoreFile(ReadFile(kScoreFileName)).players.empty());
+  // Only the archive of what was there last is left.
+  int archives = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    archives += entry.path().filename().string().starts_with("JACKPOTR-");
+  EXPECT_EQ(archives, 1);
 }
 
 TEST(Nodes, ANodeKilledWhileSavingLeavesTheOldOrTheNewFile) {
