@@ -105,7 +105,7 @@ TEST(JpsetupInit, MakesADoorDirectoryTheNodesShareAndTheDoorPlaysIn) {
   // The door reads the configuration through the script: it gets as far as
   // the drop file, which is not there.
   ASSERT_EQ(std::system((ShellQuote(door + "/run-jackpotr.sh") + " /no/such/DOOR32.SYS").c_str()), 0);
-  EXPECT_EQ(ReadFile(door + "/JackPotr.ERR").rfind("Error: BBS Info file '/NO/SUCH/DOOR32.SYS' not found on ", 0), 0u)
+  EXPECT_EQ(ReadFile(door + "/JackPotr.ERR").rfind("Error: BBS Info file '/no/such/DOOR32.SYS' not found on ", 0), 0u)
       << ReadFile(door + "/JackPotr.ERR");
   EXPECT_EQ(StatOf(door + "/JackPotr.ERR").st_gid, getgid());
 }
