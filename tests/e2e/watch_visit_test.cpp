@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,6 +32,14 @@ using host::watch::Encode;
 using host::watch::Type;
 
 namespace {
+
+// What an empty list says to this test's user: root's lists every user's
+// visits, anyone else's only their own.
+std::string NoVisitLine() {
+  if (geteuid() == 0) return "No visit is running.";
+  const passwd* user = getpwuid(geteuid());
+  return "No visit of user " + (user ? std::string(user->pw_name) : std::to_string(geteuid())) + " is running.";
+}
 
 std::string Door32(const std::string& name, int node) {
   std::string text;
@@ -241,7 +250,7 @@ TEST(WatchVisit, JpwatchListsAttachesShowsTheLocalScreenAndSendsTheCallerBack) {
   EXPECT_EQ(caller.received().find("dropped to DOS"), std::string::npos);
   EXPECT_EQ(ReadFile(n.dir.path() + "/JACKPOTR.SCO").find("Test Caller"), std::string::npos);  // F10 does not save
   ASSERT_TRUE(watch.Shows("ended")) << watch.Screen();
-  EXPECT_TRUE(watch.Shows("No visit is running."));
+  EXPECT_TRUE(watch.Shows(NoVisitLine())) << watch.Screen();
   EXPECT_TRUE(std::filesystem::is_empty(UserFolder(n.watchDir())));
   // Back in the list, nothing of the node's status bar is left below the form.
   const std::vector<std::string> rows = watch.Rows();
@@ -541,7 +550,7 @@ TEST(WatchVisit, JpwatchWithoutAControllingTerminalEndsWhenItsTerminalGoes) {
   TmuxPane watch(dir.path(), "watch");
   watch.Start("setsid sh -c " + ShellQuote("echo $$ > jpwatch.pid; TERM=xterm-256color JACKPOTR_WATCH_DIR=" +
                                            dir.path() + "/nodes exec " + std::string(JPWATCH_BIN)));
-  ASSERT_TRUE(watch.Shows("No visit is running.")) << watch.Screen();
+  ASSERT_TRUE(watch.Shows(NoVisitLine())) << watch.Screen();
   const int pid = std::atoi(ReadFile(dir.path() + "/jpwatch.pid").c_str());
   ASSERT_GT(pid, 0);
   watch.Kill();
