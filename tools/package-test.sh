@@ -215,7 +215,7 @@ install -d -o nobody -m 755 "$own"
 install -o "$sysop" -g "$group" -m 660 "$door/JACKPOTR.SCO" "$own/JACKPOTR.SCO"
 start "/usr/games/jackpotr local" "$own"
 ended
-grep -q "^Error: JACKPOTR.SCO cannot be saved: '$own/JACKPOTR.SCO' is read-only" "$own/JackPotr.ERR" ||
+grep -q "^Error: JACKPOTR.SCO cannot be saved: '$own/JACKPOTR.SCO' cannot be read or written (Permission denied)" "$own/JackPotr.ERR" ||
   fail "no start-up error for a score file of another group: $(cat "$own/JackPotr.ERR" 2>&1)"
 cmp -s "$door/JACKPOTR.SCO" "$own/JACKPOTR.SCO" || fail "the score file of another group changed"
 [ "$(mode "$own/JackPotr.ERR")" = "660 nobody $(id -gn nobody)" ] || fail "JackPotr.ERR: $(mode "$own/JackPotr.ERR")"
