@@ -19,6 +19,7 @@
 //     compares the instructions per visit and the start-up of another build too
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -328,16 +329,21 @@ void ReportInstructions() {
   std::filesystem::remove_all(dir);
 }
 
+// On a terminal, where the screen and its pause are shown: without one the
+// usage goes to standard error at once and there is no pause to measure.
 double UsageScreenCpuPercent() {
   const auto start = Clock::now();
-  const pid_t pid = fork();
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
+    setenv("TERM", "xterm", 1);
     execl(JACKPOTR_BIN, "jackpotr", nullptr);
     _exit(127);
   }
+  char drained[4096];
+  while (read(terminal, drained, sizeof drained) > 0) {
+  }
+  close(terminal);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
