@@ -146,8 +146,7 @@ struct StartUp {
 
 // One start of the door (up to the opening screen's prompt), or of the floor
 // (up to its one byte).
-StartUp MeasureStartUp(const std::string& dir, const char* program) {
-  const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
+StartUp MeasureStartUp(const std::string& dir, const char* program, bool floor) {
   Door door = floor ? bench::StartOnSocket(dir, [&] { execl(program, "first_byte", nullptr); })
                     : Start(dir, false, program, true);  // the real clock, as a BBS runs the door
   StartUp figures;
@@ -173,8 +172,7 @@ StartUp MeasureStartUp(const std::string& dir, const char* program) {
 
 // The system calls of one start, from exec to the first byte on the caller's
 // socket, counted by strace.
-bench::Syscalls StartUpCalls(const std::string& dir, const char* program) {
-  const bool floor = std::strcmp(program, FLOOR_FIRST_BYTE_BIN) == 0;
+bench::Syscalls StartUpCalls(const std::string& dir, const char* program, bool floor) {
   Door door = bench::StartOnSocket(dir, [&] {
     unsetenv("JACKPOTR_CLOCK");
     setenv("JACKPOTR_CHARSET", "cp437", 1);
@@ -194,17 +192,31 @@ bench::Syscalls StartUpCalls(const std::string& dir, const char* program) {
   return calls;
 }
 
+// A copy of program as the packages install it: stripped of its debugging
+// information, which the build keeps and which makes exec slower.
+std::string ShippedCopy(const char* program, const std::string& name) {
+  const std::string copy = "/tmp/jpbench." + name + ".shipped";
+  const std::string command = "strip -o '" + copy + "' '" + program + "'";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "cannot strip %s; timing it as built\n", program);
+    return program;
+  }
+  return copy;
+}
+
 // Start-up of this build beside the floor (and, when JACKPOTR_BASELINE names
-// another jackpotr, of that one), in interleaved runs.
+// another jackpotr, of that one), each as the packages install it, in
+// interleaved runs.
 void ReportStartUp(const std::string& dir) {
   const char* baseline = std::getenv("JACKPOTR_BASELINE");
-  std::vector<const char*> programs{JACKPOTR_BIN, FLOOR_FIRST_BYTE_BIN};
-  if (baseline != nullptr && *baseline != '\0') programs.push_back(baseline);
+  std::vector<std::string> programs{ShippedCopy(JACKPOTR_BIN, "door"), ShippedCopy(FLOOR_FIRST_BYTE_BIN, "floor")};
+  if (baseline != nullptr && *baseline != '\0') programs.push_back(ShippedCopy(baseline, "baseline"));
   constexpr int kRuns = 31;
+  constexpr std::size_t kFloor = 1;
   std::vector<std::vector<double>> firsts(programs.size()), cpus(programs.size()), faults(programs.size());
   for (int run = 0; run < kRuns; ++run) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
-      const StartUp figures = MeasureStartUp(dir, programs[i]);
+      const StartUp figures = MeasureStartUp(dir, programs[i].c_str(), i == kFloor);
       firsts[i].push_back(figures.firstByteMs);
       cpus[i].push_back(figures.cpuMs);
       faults[i].push_back(figures.faults);
@@ -212,14 +224,18 @@ void ReportStartUp(const std::string& dir) {
   }
   const char* names[] = {"door", "floor (static, writes one byte)", "baseline"};
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    const std::string calls = i == 2 ? std::string("-") : StartUpCalls(dir, programs[i]).Summary();
+    const std::string calls = i == 2 ? std::string("-") : StartUpCalls(dir, programs[i].c_str(), i == kFloor).Summary();
     std::printf("exec to first byte, %s: median %.3f ms, best %.3f ms, %s the floor; CPU %.3f ms, %.0f page "
                 "faults; system calls before the first byte %s\n",
                 names[i], Median(firsts[i]), *std::min_element(firsts[i].begin(), firsts[i].end()),
-                bench::Ratio(Median(firsts[i]), Median(firsts[1])).c_str(), Median(cpus[i]), Median(faults[i]),
+                bench::Ratio(Median(firsts[i]), Median(firsts[kFloor])).c_str(), Median(cpus[i]), Median(faults[i]),
                 calls.c_str());
   }
-  std::printf("  (%d interleaved runs of each)\n", kRuns);
+  std::printf("  (%d interleaved runs of each, stripped as installed; guard: the door within 1.5x the floor)\n", kRuns);
+  const double ratio = Median(firsts[0]) / Median(firsts[kFloor]);
+  std::printf("  door's first byte %.2fx the floor; guard at most 1.5x: %s\n", ratio, ratio <= 1.5 ? "holds" : "FAILS");
+  for (const std::string& program : programs)
+    if (program.rfind("/tmp/jpbench.", 0) == 0) std::remove(program.c_str());
 }
 
 // Reads until text has arrived past what an earlier call found in seen

@@ -37,16 +37,20 @@ void RequireLockStillNamed(const File* held) {
 
 std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes) {
   File file = OpenRegularFileOrOwnLink(dos_path);
-  std::string bytes;
-  char chunk[8192];
+  // Read straight into the text, a page at a time at first: these files are
+  // small, and a start-up that touches fewer pages answers sooner.
+  std::string bytes(4096, '\0');
+  std::size_t have = 0;
   for (;;) {
-    const std::size_t got = file.Read(chunk, sizeof chunk);
-    if (got == 0) break;
-    if (bytes.size() + got > most_bytes)
+    if (have == bytes.size()) bytes.resize(std::min(bytes.size() * 2, most_bytes + 1));
+    const std::size_t got = file.Read(bytes.data() + have, bytes.size() - have);
+    have += got;
+    if (have > most_bytes)
       throw DosError(kPathFileAccessError, file.path() + " is larger than " + std::to_string(most_bytes) + " bytes");
-    bytes.append(chunk, got);
+    if (have < bytes.size()) break;  // Read gives less only at the end
   }
   file.Close();
+  bytes.resize(have);
   return bytes;
 }
 

@@ -93,7 +93,7 @@ int OpenFolderFd(const std::string& dir) {
 // choice never depends on the disk.
 std::string FindEntryIn(int fd, std::string_view name) {
   std::vector<std::string> matches;
-  alignas(dirent64) char buffer[32768];
+  alignas(dirent64) char buffer[4096];  // a door's folder fits; more is read in turns
   for (;;) {
     const ssize_t got = getdents64(fd, buffer, sizeof buffer);
     if (got <= 0) break;
@@ -986,9 +986,10 @@ std::string WhoseItIs(const std::string& path, int err) {
 
 // A lock file root makes (or made before) beside another user's shared file
 // becomes that user's and group's: left root's, it would keep every node out.
-void GiveToOwnerOfShared(int fd, std::string_view shared_file) {
+// lock: what fstat said of fd, where the caller has it.
+void GiveToOwnerOfShared(int fd, std::string_view shared_file, const struct stat* seen = nullptr) {
   struct stat shared {}, lock {};
-  if (EffectiveUser() != 0 || fstat(fd, &lock) != 0 || lock.st_uid != 0 ||
+  if (EffectiveUser() != 0 || (seen != nullptr ? (lock = *seen, false) : fstat(fd, &lock) != 0) || lock.st_uid != 0 ||
       stat(ResolvePath(shared_file).c_str(), &shared) != 0 || !S_ISREG(shared.st_mode))
     return;
   if (shared.st_uid != lock.st_uid || shared.st_gid != lock.st_gid) {
@@ -1035,7 +1036,7 @@ File OpenLockFileWith(std::string_view dos_path, std::string_view shared_file,
   // since); anyone else who may open it could hold every node up.
   const uid_t me = EffectiveUser();
   if (st.st_uid == me && (st.st_mode & 07777) != mode) fchmod(fd, mode);
-  GiveToOwnerOfShared(fd, shared_file);
+  GiveToOwnerOfShared(fd, shared_file, &st);
   if ((st.st_mode & 007) != 0) {
     if (st.st_uid != me || fchmod(fd, mode) != 0)
       throw DosError(kPathFileAccessError, OpenToOthersProblem(path, st));
