@@ -1,10 +1,10 @@
 # Builds the Windows release archive, jackpotr-<version>-win64.zip: the
-# programs, their manual pages as text, the install guide's Windows section,
+# programs, the tester's tools (tools\), the programs' manual pages as text, the install guide's Windows section,
 # the example door folder and the licence, every text file with CRLF line
 # ends for Notepad and cmd.exe. Run by the windows_archive target
 # (packaging/windows-archive.cmake) as
 #   cmake -DJP_SOURCE_DIR=... -DJP_VERSION=... -DJP_PROGRAMS="a.exe|b.exe"
-#         -DJP_STAGE=dir -DJP_ARCHIVE=file.zip [-DJP_STRIP=strip] -P this-file
+#         [-DJP_TOOLS="c.exe|d.exe"] -DJP_STAGE=dir -DJP_ARCHIVE=file.zip [-DJP_STRIP=strip] -P this-file
 foreach(var JP_SOURCE_DIR JP_VERSION JP_PROGRAMS JP_STAGE JP_ARCHIVE)
   if(NOT ${var})
     message(FATAL_ERROR "windows archive: ${var} is not set")
@@ -33,6 +33,17 @@ foreach(program ${programs})
   endif()
   get_filename_component(stem "${program}" NAME_WE)
   list(APPEND names "${stem}")
+endforeach()
+
+# The tools, stripped too; they have no manual page (the guide says how
+# to run them).
+string(REPLACE "|" ";" tools "${JP_TOOLS}")
+foreach(tool ${tools})
+  get_filename_component(name "${tool}" NAME)
+  file(COPY "${tool}" DESTINATION "${root}/tools")
+  if(JP_STRIP)
+    execute_process(COMMAND "${JP_STRIP}" "${root}/tools/${name}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
 endforeach()
 
 # The manual page of every program in the archive, in its Windows text (the
