@@ -22,28 +22,26 @@ function(write_crlf path text)
   file(WRITE "${path}" "${text}")
 endfunction()
 
-# The programs, stripped: the build keeps its debugging information.
+# The programs, and the tools in a folder of their own (they have no manual
+# page: the guide says how to run them), stripped: the build keeps its
+# debugging information.
+function(copy_stripped file folder)
+  get_filename_component(name "${file}" NAME)
+  file(COPY "${file}" DESTINATION "${folder}")
+  if(JP_STRIP)
+    execute_process(COMMAND "${JP_STRIP}" "${folder}/${name}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endfunction()
 string(REPLACE "|" ";" programs "${JP_PROGRAMS}")
 set(names)
 foreach(program ${programs})
-  get_filename_component(name "${program}" NAME)
-  file(COPY "${program}" DESTINATION "${root}")
-  if(JP_STRIP)
-    execute_process(COMMAND "${JP_STRIP}" "${root}/${name}" COMMAND_ERROR_IS_FATAL ANY)
-  endif()
+  copy_stripped("${program}" "${root}")
   get_filename_component(stem "${program}" NAME_WE)
   list(APPEND names "${stem}")
 endforeach()
-
-# The tools, stripped too; they have no manual page (the guide says how
-# to run them).
 string(REPLACE "|" ";" tools "${JP_TOOLS}")
 foreach(tool ${tools})
-  get_filename_component(name "${tool}" NAME)
-  file(COPY "${tool}" DESTINATION "${root}/tools")
-  if(JP_STRIP)
-    execute_process(COMMAND "${JP_STRIP}" "${root}/tools/${name}" COMMAND_ERROR_IS_FATAL ANY)
-  endif()
+  copy_stripped("${tool}" "${root}/tools")
 endforeach()
 
 # The manual page of every program in the archive, in its Windows text (the

@@ -377,6 +377,23 @@ struct Way {
   }
 };
 
+// One visit: its node, the caller's connection, and the door started on it
+// by the BBS's way.
+struct Visit {
+  Node node;
+  Connection line;
+  Door door;
+  Caller caller;
+  Visit(const std::string& name, const Way& way)
+      : node(name), door{StartOn(way, node, line)}, caller(line.caller, door.process) {}
+
+ private:
+  static HANDLE StartOn(const Way& way, const Node& node, const Connection& line) {
+    if (!WriteWhole(node.file("DOOR32.SYS"), Door32(line))) Quit("cannot write " + node.file("DOOR32.SYS"));
+    return way.StartIn(node);
+  }
+};
+
 // The jackpot's line in the score file, which every save moves one step on:
 // one step after one visit means it was saved once.
 bool SavedOnce(const std::string& scores) {
@@ -385,14 +402,16 @@ bool SavedOnce(const std::string& scores) {
 
 // Starts the door; true once it greets the caller. Where wine refuses the
 // socket it says so and returns false, as it does for a door that fails.
-bool Greeted(Report& report, const std::string& how, const Node& node, const Connection& line, Caller& caller,
-             const Door& door, bool& wine_limit) {
+bool Greeted(Report& report, const std::string& how, Visit& visit, bool& wine_limit) {
+  const Node& node = visit.node;
+  const Connection& line = visit.line;
+  Caller& caller = visit.caller;
   const std::string what = "the door takes the socket " + line.handle() + " from DOOR32.SYS line 2 and greets the caller";
   if (caller.Expect("] to continue...")) {
     report.Step(how, Report::Result::Pass, what);
     return true;
   }
-  const long code = door.Ended(kGiveUpMs);
+  const long code = visit.door.Ended(kGiveUpMs);
   const std::string log = ReadWhole(node.file("JackPotr.ERR"));
   const std::string refusal = "(line 'socket:" + line.handle() + "'): handle " + line.handle() + " is not a socket";
   if (UnderWine() && log.find(refusal) != std::string::npos) {
@@ -431,12 +450,12 @@ void PlayedVisit(Report& report, const Way& way, bool& wine_limit) {
       "the BBS's blocking recv() takes what the caller types after the door",
       "what the BBS sends after the door reaches the caller",
   };
-  const Node node("played");
-  const Connection line;
-  if (!WriteWhole(node.file("DOOR32.SYS"), Door32(line))) Quit("cannot write " + node.file("DOOR32.SYS"));
-  const Door door{way.StartIn(node)};
-  Caller caller(line.caller, door.process);
-  if (!Greeted(report, how, node, line, caller, door, wine_limit)) return report.Skipped(how, later, wine_limit);
+  Visit visit("played", way);
+  if (!Greeted(report, how, visit, wine_limit)) return report.Skipped(how, later, wine_limit);
+  const Node& node = visit.node;
+  const Connection& line = visit.line;
+  const Door& door = visit.door;
+  Caller& caller = visit.caller;
 
   const std::vector<std::string> rest(later.begin() + 1, later.end());
   if (!Through(report, how, later[0], caller,
@@ -506,14 +525,14 @@ void HungUpVisit(Report& report, const Way& way, bool& wine_limit) {
       "the visit cut short is saved once",
       "the BBS's socket shows the hang-up to its recv()",
   };
-  const Node node("hangup");
-  const Connection line;
-  if (!WriteWhole(node.file("DOOR32.SYS"), Door32(line))) Quit("cannot write " + node.file("DOOR32.SYS"));
   SetEnvironmentVariableA("JACKPOTR_PACE", "2400");  // a spin of some seconds
-  const Door door{way.StartIn(node)};
+  Visit visit("hangup", way);
   SetEnvironmentVariableA("JACKPOTR_PACE", nullptr);
-  Caller caller(line.caller, door.process);
-  if (!Greeted(report, how, node, line, caller, door, wine_limit)) return report.Skipped(how, later, wine_limit);
+  if (!Greeted(report, how, visit, wine_limit)) return report.Skipped(how, later, wine_limit);
+  const Node& node = visit.node;
+  const Connection& line = visit.line;
+  const Door& door = visit.door;
+  Caller& caller = visit.caller;
   if (!Through(report, how, later[0], caller,
                {{"", "\r"}, {"Command ", "p\r"}, {"] to continue...", "\r"}, {"Place Your Bet ", "1000\r"},
                 {kEsc + "[9;67H", ""}}))  // the lever moves
