@@ -248,7 +248,8 @@ TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
 
 // DOOR32.SYS's comm type 1: the BBS opened the port and the door inherits
 // its handle, opened for overlapped I/O or not. The line carries both ways
-// and leaves the handle open, the BBS's still.
+// and leaves the handle open, the BBS's still, with the time-outs the BBS
+// gave it.
 TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
   const char* port = std::getenv("JP_TEST_COM_PORT");
   if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
@@ -257,6 +258,8 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
     SCOPED_TRACE(flags == 0 ? "opened without overlapped I/O" : "opened for overlapped I/O");
     HANDLE handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS bbs{50, 2, 300, 4, 500};
+    ASSERT_TRUE(SetCommTimeouts(handle, &bbs));
     {
       std::string problem;
       auto line = host::OpenChannel(host::LineChoice::ComHandle(reinterpret_cast<std::intptr_t>(handle)), problem);
@@ -267,6 +270,12 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
     DCB state{};
     state.DCBlength = sizeof state;
     EXPECT_TRUE(GetCommState(handle, &state)) << "the door closed the BBS's handle";
+    COMMTIMEOUTS after{};
+    EXPECT_TRUE(GetCommTimeouts(handle, &after));
+    EXPECT_EQ(std::vector<DWORD>({after.ReadIntervalTimeout, after.ReadTotalTimeoutMultiplier,
+                                  after.ReadTotalTimeoutConstant, after.WriteTotalTimeoutMultiplier,
+                                  after.WriteTotalTimeoutConstant}),
+              std::vector<DWORD>({50, 2, 300, 4, 500}));
     CloseHandle(handle);
   }
 }

@@ -23,8 +23,8 @@
 //   door32-visit.exe [--bat JACKPOTR.BAT] JACKPOTR.EXE
 //
 // run in a folder whose path holds no blank, where it makes its node folders
-// (and removes them again). Each step prints PASS or FAIL, or NOT PROVEN
-// where wine stops it: wine hands no usable socket to a child process, so
+// (and removes them again). Each step prints PASS or FAIL (NOT RUN for the
+// steps a failure leaves behind), or NOT PROVEN where wine stops it: wine hands no usable socket to a child process, so
 // there the door refuses the handle as no socket, naming it in its error
 // log; that refusal, of exactly the handle written on line 2, is checked,
 // and every step after it is reported not proven under wine. Exit status: 0
