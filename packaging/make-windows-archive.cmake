@@ -1,10 +1,10 @@
 # Builds the Windows release archive, jackpotr-<version>-win64.zip: the
-# programs, their manual pages as text, the install guide's Windows section,
+# programs, the tester's tools (tools\), the programs' manual pages as text, the install guide's Windows section,
 # the example door folder and the licence, every text file with CRLF line
 # ends for Notepad and cmd.exe. Run by the windows_archive target
 # (packaging/windows-archive.cmake) as
 #   cmake -DJP_SOURCE_DIR=... -DJP_VERSION=... -DJP_PROGRAMS="a.exe|b.exe"
-#         -DJP_STAGE=dir -DJP_ARCHIVE=file.zip [-DJP_STRIP=strip] -P this-file
+#         [-DJP_TOOLS="c.exe|d.exe"] -DJP_STAGE=dir -DJP_ARCHIVE=file.zip [-DJP_STRIP=strip] -P this-file
 foreach(var JP_SOURCE_DIR JP_VERSION JP_PROGRAMS JP_STAGE JP_ARCHIVE)
   if(NOT ${var})
     message(FATAL_ERROR "windows archive: ${var} is not set")
@@ -22,17 +22,26 @@ function(write_crlf path text)
   file(WRITE "${path}" "${text}")
 endfunction()
 
-# The programs, stripped: the build keeps its debugging information.
+# The programs, and the tools in a folder of their own (they have no manual
+# page: the guide says how to run them), stripped: the build keeps its
+# debugging information.
+function(copy_stripped file folder)
+  get_filename_component(name "${file}" NAME)
+  file(COPY "${file}" DESTINATION "${folder}")
+  if(JP_STRIP)
+    execute_process(COMMAND "${JP_STRIP}" "${folder}/${name}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endfunction()
 string(REPLACE "|" ";" programs "${JP_PROGRAMS}")
 set(names)
 foreach(program ${programs})
-  get_filename_component(name "${program}" NAME)
-  file(COPY "${program}" DESTINATION "${root}")
-  if(JP_STRIP)
-    execute_process(COMMAND "${JP_STRIP}" "${root}/${name}" COMMAND_ERROR_IS_FATAL ANY)
-  endif()
+  copy_stripped("${program}" "${root}")
   get_filename_component(stem "${program}" NAME_WE)
   list(APPEND names "${stem}")
+endforeach()
+string(REPLACE "|" ";" tools "${JP_TOOLS}")
+foreach(tool ${tools})
+  copy_stripped("${tool}" "${root}/tools")
 endforeach()
 
 # The manual page of every program in the archive, in its Windows text (the

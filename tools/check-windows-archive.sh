@@ -29,6 +29,7 @@ expected = {f"{top}/{name}" for name in [
     "INSTALL-WINDOWS.txt", "LICENSE.txt",
     "manual/jackpotr.txt", "manual/jpsetup.txt", "manual/jpscores.txt", "manual/jpleague.txt",
     "example-door/jackpotr.bat", "example-door/README.txt", "example-door/door32.sys",
+    "tools/door32-visit.exe",
 ]}
 problems = []
 with zipfile.ZipFile(archive) as z:

@@ -9,17 +9,17 @@
 # archive is built and checked as a sysop would unpack it.
 #
 # What wine cannot show, a real Windows machine (64-bit, Windows 10 1511 or
-# later) can, with two files of this build and one of the tree:
-#   copy build-win64/jackpotr.exe, build-win64/door32-visit.exe and
-#   docs/examples/door-windows/jackpotr.bat into one folder there, then in a
-#   Command Prompt in that folder:
-#     door32-visit.exe --bat jackpotr.bat jackpotr.exe
+# later) can: unpack the archive there and, in a Command Prompt in its folder,
+#     tools\door32-visit.exe --bat example-door\jackpotr.bat jackpotr.exe
 # It starts the door as a BBS package does on a telnet caller (an accepted
 # socket made inheritable, its handle on DOOR32.SYS line 2, CreateProcess with
-# inherited handles; directly and through jackpotr.bat under cmd.exe), plays a
-# short visit as the caller and says what it proved; exit status 0 is a pass.
-# Under wine (the ctest Win32Door32.AVisitThroughAnInheritedSocket) it stops
-# where wine does: the door refuses the inherited handle as no socket.
+# inherited handles; directly and through jackpotr.bat under cmd.exe), plays
+# a paced visit with spins and one cut short by a hang-up mid-spin, checks the
+# BBS's own recv and send on the socket after the door, and prints PASS or
+# FAIL for each step; exit status 0 is a pass. Under wine (the ctest
+# Win32Door32.AVisitThroughAnInheritedSocket) it stops where wine does, the
+# door refusing the inherited handle as no socket, and the test is skipped
+# saying so: not proven under wine.
 # --build-only: only the build (the test command makes it in the background).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,5 +79,5 @@ done
 cmake --build "$dir" --target windows_archive
 version=$(sed -n 's/.*kVersionText = "\(.*\)".*/\1/p' common/version.h)
 WINE=$wine tools/check-windows-archive.sh "$dir/jackpotr-$version-win64.zip"
-echo "windows: what only a real Windows machine proves: copy $dir/jackpotr.exe, $dir/door32-visit.exe and" \
-  "docs/examples/door-windows/jackpotr.bat into a folder there and run door32-visit.exe --bat jackpotr.bat jackpotr.exe"
+echo "windows: what only a real Windows machine proves: unpack $dir/jackpotr-$version-win64.zip there and run" \
+  "tools\\door32-visit.exe --bat example-door\\jackpotr.bat jackpotr.exe in its folder"

@@ -35,28 +35,6 @@ std::string ErrorText(DWORD error) {
 
 namespace {
 
-// A lock held for a scope.
-class Locked {
- public:
-  explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~Locked() { ReleaseSRWLockExclusive(&lock_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
-
-// The thread owns a reference of its own: a thread stuck in a read that
-// cannot be cancelled outlives its channel safely.
-template <typename Shared>
-HANDLE StartThread(const std::shared_ptr<Shared>& shared, DWORD(WINAPI* body)(void*)) {
-  auto* own = new std::shared_ptr<Shared>(shared);
-  HANDLE thread = CreateThread(nullptr, 64 * 1024, body, own, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) delete own;
-  return thread;
-}
-
 void StopThread(HANDLE thread) {
   if (thread == nullptr) return;
   CancelSynchronousIo(thread);  // a read or write blocked in the system

@@ -24,6 +24,29 @@ std::string ErrorText(DWORD error);
 // the same line as a port opened by name, left open at the end.
 std::unique_ptr<Channel> MakeInheritedSerialChannel(HANDLE port, std::string& problem);
 
+// A lock held for a scope.
+class Locked {
+ public:
+  explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~Locked() { ReleaseSRWLockExclusive(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+// Starts body on a thread that owns a reference of its own to shared: a
+// thread stuck in a read that cannot be cancelled outlives its channel
+// safely. Null when no thread could start.
+template <typename Shared>
+HANDLE StartThread(const std::shared_ptr<Shared>& shared, DWORD(WINAPI* body)(void*)) {
+  auto* own = new std::shared_ptr<Shared>(shared);
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, body, own, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) delete own;
+  return thread;
+}
+
 // Reads a pipe or file on a thread of its own into a buffer of up to
 // Channel::kInputLimit bytes, then waits for room: a flood that is never
 // taken costs no more. ready() is set while bytes or the end wait.

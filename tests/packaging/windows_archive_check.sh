@@ -27,6 +27,7 @@ with zipfile.ZipFile(archive, "w") as z:
     z.writestr(f"{top}/example-door/jackpotr.bat", crlf("@echo off\n"))
     z.writestr(f"{top}/example-door/README.txt", crlf(readme))
     z.writestr(f"{top}/example-door/door32.sys", crlf("2\n-1\n"))
+    z.writestr(f"{top}/tools/door32-visit.exe", b"MZ")
 PY
 }
 check() {  # ARCHIVE: the check's complaints about documents

@@ -248,7 +248,8 @@ TEST(Win32SerialLine, BytesGoBothWaysThroughAComPort) {
 
 // DOOR32.SYS's comm type 1: the BBS opened the port and the door inherits
 // its handle, opened for overlapped I/O or not. The line carries both ways
-// and leaves the handle open, the BBS's still.
+// and leaves the handle open, the BBS's still, with the time-outs the BBS
+// gave it.
 TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
   const char* port = std::getenv("JP_TEST_COM_PORT");
   if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
@@ -257,6 +258,8 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
     SCOPED_TRACE(flags == 0 ? "opened without overlapped I/O" : "opened for overlapped I/O");
     HANDLE handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS bbs{50, 2, 300, 4, 500};
+    ASSERT_TRUE(SetCommTimeouts(handle, &bbs));
     {
       std::string problem;
       auto line = host::OpenChannel(host::LineChoice::ComHandle(reinterpret_cast<std::intptr_t>(handle)), problem);
@@ -267,7 +270,73 @@ TEST(Win32SerialLine, AnInheritedComHandleIsTheLineAndStaysOpen) {
     DCB state{};
     state.DCBlength = sizeof state;
     EXPECT_TRUE(GetCommState(handle, &state)) << "the door closed the BBS's handle";
+    COMMTIMEOUTS after{};
+    EXPECT_TRUE(GetCommTimeouts(handle, &after));
+    EXPECT_EQ(std::vector<DWORD>({after.ReadIntervalTimeout, after.ReadTotalTimeoutMultiplier,
+                                  after.ReadTotalTimeoutConstant, after.WriteTotalTimeoutMultiplier,
+                                  after.WriteTotalTimeoutConstant}),
+              std::vector<DWORD>({50, 2, 300, 4, 500}));
     CloseHandle(handle);
+  }
+}
+
+// A caller's key is echoed on the pass that reads it: on every COM handle a
+// BBS may pass, its coming wakes the door's wait at once (each answer of the
+// far end before a deadline 50 ms after the key that asked it), while the
+// key's echo leaves though a read waits on the port; an idle port wakes the
+// wait less than twice a second. A port looked at now and then (twice a
+// second) misses most deadlines; one miss is left to a loaded machine.
+TEST(Win32SerialLine, AKeyWakesTheWaitAtOnceAndAnIdlePortSleeps) {
+  const char* port = std::getenv("JP_TEST_COM_PORT");
+  if (port == nullptr) GTEST_SKIP() << "no COM port with a far end here: JP_TEST_COM_PORT names one";
+  const std::string device = std::string("\\\\.\\") + port;
+  struct Case {
+    const char* how;
+    DWORD flags;
+    bool inherited;
+  };
+  for (const Case& c : {Case{"by name", 0, false}, Case{"inherited, overlapped", FILE_FLAG_OVERLAPPED, true},
+                        Case{"inherited, not overlapped", 0, true}}) {
+    SCOPED_TRACE(c.how);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::string problem;
+    std::unique_ptr<host::Channel> line;
+    if (c.inherited) {
+      handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, c.flags, nullptr);
+      ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+      line = host::OpenChannel(host::LineChoice::ComHandle(reinterpret_cast<std::intptr_t>(handle)), problem);
+    } else {
+      line = host::OpenChannel(host::LineOfSetting(port), problem);
+    }
+    ASSERT_NE(line, nullptr) << problem;
+    int late = 0;
+    for (int key = 0; key < 5; ++key) {
+      Sent(*line, "k");
+      host::FlushAll();
+      const std::int64_t deadline = host::NowMs() + 50;
+      bool woke = false;
+      while (!woke && host::NowMs() < deadline) woke = host::WaitUntil(deadline) == host::Woke::Input;
+      if (!woke) ++late;
+      // The answer, however late, is taken so that it meets no later key.
+      const std::int64_t give_up = host::NowMs() + kPatienceMs;
+      std::string got = Taken(*line);
+      while (got.empty() && host::NowMs() < give_up) {
+        host::WaitUntil(give_up);
+        got += Taken(*line);
+      }
+      EXPECT_EQ(got, "K");
+    }
+    EXPECT_LE(late, 1) << "answers that woke no wait within 50 ms";
+    int wakes = 0;
+    const std::int64_t quiet_until = host::NowMs() + 2000;
+    while (host::NowMs() < quiet_until) {
+      host::WaitUntil(quiet_until);
+      ++wakes;
+      EXPECT_EQ(Taken(*line), "");
+    }
+    EXPECT_LT(wakes, 4) << "an idle port woke the wait " << wakes << " times in 2 s";
+    line.reset();
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 }
 
