@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Compiles every source file that every system shares (all but host/posix/,
-# host/win32/, tests/ and bench/) for 64-bit Windows with the compiler of
-# cmake/x86_64-w64-mingw32.cmake, syntax only, warnings as errors: that code
-# must build on any system that host/ has an implementation for. Fails naming
-# each file that does not compile.
+# host/win32/, tests/, bench/ and tools/, whose programs try one system) for
+# 64-bit Windows with the compiler of cmake/x86_64-w64-mingw32.cmake, syntax
+# only, warnings as errors: that code must build on any system that host/ has
+# an implementation for. Fails naming each file that does not compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 toolchain=cmake/x86_64-w64-mingw32.cmake
@@ -14,7 +14,7 @@ tools/install-deps.sh --mingw
 
 # MinGW has some POSIX headers of its own, so they are looked for by name too;
 # a test of the platform is the system's half of host/ as well.
-shared=(':!host/posix/' ':!host/win32/' ':!tests/' ':!bench/')
+shared=(':!host/posix/' ':!host/win32/' ':!tests/' ':!bench/' ':!tools/')
 platform='#\s*include\s*[<"](sys/|unistd\.h|fcntl\.h|termios\.h|poll\.h|dirent\.h|pwd\.h|grp\.h|netinet/|arpa/|windows\.h|winsock|n?curses)|\b_WIN32\b'
 if git grep -n -E "$platform" -- '*.cpp' '*.h' "${shared[@]}" >&2; then
   echo "windows compile: the lines above are platform code outside host/posix/ and host/win32/" >&2
