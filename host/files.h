@@ -102,6 +102,14 @@ enum class Access { Read, WriteNew, Append, ReadWrite };
 // Whether a file replaced whole reaches the disk before it takes the name.
 enum class Flush { ToDisk, No };
 
+// What tells one file on the disk from another under the same name: its
+// device and inode (its volume and file index on Windows).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool known = false;
+};
+
 // A move-only open file; the destructor closes it and never throws.
 class File {
  public:
@@ -132,9 +140,12 @@ class File {
   // True when path (case-blind) names this very file on the disk: a lock
   // taken on a file that a rename has since replaced protects nothing.
   bool IsNamedBy(std::string_view path) const;
+  // Which file this is; not known when the system will not say.
+  FileIdentity Identity() const;
 
  private:
-  friend File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush, const File* held);
+  friend File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush, const File* held,
+                             const FileIdentity* replacing);
   friend File OpenRegularFile(std::string_view path);
   friend File OpenRegularFileOrOwnLink(std::string_view dos_path);
   friend File OpenLockFile(std::string_view dos_path, std::string_view shared_file);
@@ -203,12 +214,17 @@ void RenameOver(const File& from, std::string_view to_path);
 // first.
 // held, when given, is the lock file whose lock guards the replacement: when
 // it has left its name by the moment of the rename (see TakeLockFile),
-// nothing is replaced and LockFileReplaced is thrown.
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held = nullptr);
+// nothing is replaced and LockFileReplaced is thrown. replacing, when given,
+// is the file that was read under that lock: another file at the name by the
+// moment of the rename means the lock did not keep a writer out (one who
+// found the lock file gone made another), and LockFileReplaced is thrown too.
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held = nullptr,
+                  const FileIdentity* replacing = nullptr);
 // The same for a path taken exactly as given (not case-blind, a link at the
 // end not followed): a new name in a folder of many files needs no look
 // through the folder, so none is looked for what killed savers left.
-File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush, const File* held = nullptr);
+File ReplaceWholeAt(const std::string& path, std::string_view bytes, Flush flush, const File* held = nullptr,
+                   const FileIdentity* replacing = nullptr);
 
 // Longer than any replacement takes from making its new file to renaming it.
 constexpr int kStaleNewFileSeconds = 60 * 60;
@@ -243,7 +259,8 @@ File OpenRegularFile(std::string_view path);
 File OpenRegularFileOrOwnLink(std::string_view dos_path);
 // The whole of the file OpenRegularFileOrOwnLink opens, when it holds no more
 // than most_bytes: a larger one throws DosError 75 once that much is read.
-std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes);
+// read, when given, receives which file it was.
+std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes, FileIdentity* read = nullptr);
 // The lock file of a shared file (JACKPOTR.LCK beside JACKPOTR.SCO): the
 // programs that read and replace the shared file lock this one instead, so
 // that being able to read the shared file (as others may) is not enough to
@@ -280,8 +297,12 @@ class LockFileReplaced : public DosError {
       : DosError(kPermissionDenied, "the lock file " + lock_path + " was removed or replaced while it was locked") {}
 };
 // Throws LockFileReplaced when held is given and is no longer the file at
-// its own path.
-void RequireLockStillNamed(const File* held);
+// its own path, or when replacing is given and another file stands at
+// target (a path as ReplaceWholeAt takes it).
+void RequireLockStillNamed(const File* held, const std::string& target = {}, const FileIdentity* replacing = nullptr);
+// Whether the file at path (exactly as given, a link followed) is the one
+// identity names; false when nothing is there.
+bool IsFileAt(const std::string& path, const FileIdentity& identity);
 
 // What a program must know of a shared file it will replace before it reads
 // it, in this order, stopping at the first that fails: whether it is there

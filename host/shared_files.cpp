@@ -31,12 +31,15 @@ File TakeLockFile(std::string_view dos_path, std::string_view shared_file, Shari
   }
 }
 
-void RequireLockStillNamed(const File* held) {
-  if (held != nullptr && !held->IsNamedBy(held->path())) throw LockFileReplaced(held->path());
+void RequireLockStillNamed(const File* held, const std::string& target, const FileIdentity* replacing) {
+  if (held == nullptr) return;
+  if (!held->IsNamedBy(held->path())) throw LockFileReplaced(held->path());
+  if (replacing != nullptr && replacing->known && !IsFileAt(target, *replacing)) throw LockFileReplaced(held->path());
 }
 
-std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes) {
+std::string ReadRegularFileOrOwnLink(std::string_view dos_path, std::size_t most_bytes, FileIdentity* read) {
   File file = OpenRegularFileOrOwnLink(dos_path);
+  if (read != nullptr) *read = file.Identity();
   // Read straight into the text, a page at a time at first: these files are
   // small, and a start-up that touches fewer pages answers sooner.
   std::string bytes(4096, '\0');

@@ -73,7 +73,7 @@ void SaveScores(Door& door) {
   // are in place, so every node merges into the latest file. A lock file
   // removed while held may have let another node save meanwhile: the save
   // is then merged again into what is there now.
-  host::File hold;
+  ScoreFileHold hold;
   std::optional<host::File> written;
   while (!written) {
     hold = ReadScoreFile(door, kStepRereadScores);

@@ -225,29 +225,29 @@ host::File RequireSavableScoreFile(Door& door) {
 
 // The score file read under the lock its step takes: shared for the load,
 // exclusive for the save's re-read.
-host::File ReadScoreFile(Door& door, int step, host::File opened_lock) {
+ScoreFileHold ReadScoreFile(Door& door, int step, host::File opened_lock) {
   const bool load = step == kStepLoadScores;
-  host::File file;
+  ScoreFileHold hold;
   Guarded(door, step, kScoreFileName, [&] {
     const host::Sharing sharing = load ? host::Sharing::DenyWrite : host::Sharing::DenyReadWrite;
     const int wait_ms = load ? kLoadWaitMs : kSaveWaitMs;
     LockedScoreFile locked = opened_lock.is_open() ? ReadLockedScoreFile(std::move(opened_lock), sharing, wait_ms)
                                                    : ReadLockedScoreFile(sharing, wait_ms);
-    file = std::move(locked.lock);
+    hold = {std::move(locked.lock), locked.read};
     TakeContents(door, ParseScoreFile(locked.bytes));
   });
-  return file;
+  return hold;
 }
 
 }  // namespace
 
 void LoadPlayerTable(Door& door) {
   host::File lock = RequireSavableScoreFile(door);
-  ReadScoreFile(door, kStepLoadScores, std::move(lock)).Close();
+  ReadScoreFile(door, kStepLoadScores, std::move(lock)).lock.Close();
   if (door.todayNumber >= door.header.nextReset) WeeklyReset(door);
 }
 
-host::File ReadScoreFile(Door& door, int step) { return ReadScoreFile(door, step, host::File()); }
+ScoreFileHold ReadScoreFile(Door& door, int step) { return ReadScoreFile(door, step, host::File()); }
 
 void TakeContents(Door& door, const ScoreFileContents& contents) {
   auto& table = door.table;
@@ -284,14 +284,14 @@ void FindOrCreatePlayer(Door& door) {
   door.game.newPlayer = true;
 }
 
-std::optional<host::File> WriteScoreFile(Door& door, const host::File& held) {
+std::optional<host::File> WriteScoreFile(Door& door, const ScoreFileHold& held) {
   auto& table = door.table;
   if (table.playerCount > kMostPlayersWritten) table.playerCount = kMostPlayersWritten;
   std::optional<host::File> written;
   Guarded(door, kStepWriteScores, kScoreFileName, [&] {
     try {
       written = host::ReplaceWhole(kScoreFileName, ScoreFileText(door.header, table, table.playerCount),
-                                   host::Flush::ToDisk, &held);
+                                   host::Flush::ToDisk, &held.lock, &held.read);
     } catch (const host::LockFileReplaced&) {
       written.reset();  // another node may have saved meanwhile under the new lock file
     }

@@ -39,7 +39,7 @@ ScoreFileContents ParseScoreFile(std::string_view bytes);
 // The score file's bytes, read as a drop file is: a regular file, through a
 // link only when the link is this user's or root's, no larger than
 // kMostScoreFileBytes.
-std::string ReadScoreFileBytes();
+std::string ReadScoreFileBytes(host::FileIdentity* read = nullptr);
 // A caller's name as the file can hold it: a double quote would end the
 // quoted field, so it is kept as an apostrophe.
 std::string StoredName(std::string_view caller_name);
@@ -53,16 +53,21 @@ std::string StoredName(std::string_view caller_name);
 void LoadPlayerTable(Door& door);
 // Reads the file whole into the header and the table and looks for the
 // caller, as guarded step `step` (100 at the load, 102 at the save). The
-// returned file is the lock file, holding the lock: shared at the load,
-// exclusive at the save until the new file is in place.
-host::File ReadScoreFile(Door& door, int step);
+// returned lock file holds the lock: shared at the load, exclusive at the
+// save until the new file is in place; read is which score file it read.
+struct ScoreFileHold {
+  host::File lock;
+  host::FileIdentity read;
+};
+ScoreFileHold ReadScoreFile(Door& door, int step);
 // The caller's bankroll from the record found, or a newcomer's record.
 void FindOrCreatePlayer(Door& door);
 // Writes the header and at most 500 players in place of the file (guarded
 // step 104) under the lock file held (ReadScoreFile's); the new file comes
-// back open and locked. Nothing when the lock file left its name while held:
-// nothing was written, and the save starts over from its re-read.
-std::optional<host::File> WriteScoreFile(Door& door, const host::File& held);
+// back open and locked. Nothing when the lock file left its name while held,
+// or another score file than the one read stands at its name: nothing was
+// written, and the save starts over from its re-read.
+std::optional<host::File> WriteScoreFile(Door& door, const ScoreFileHold& held);
 
 // ---- Weeks and days ----
 // Empties the table and remembers last week's leader, unless another node

@@ -14,17 +14,17 @@ LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms) {
 }
 
 LockedScoreFile ReadLockedScoreFile(host::File lock, host::Sharing sharing, int wait_ms) {
-  LockedScoreFile locked{host::TakeLockFile(kScoreLockFileName, kScoreFileName, sharing, wait_ms, std::move(lock)), {}};
+  LockedScoreFile locked{host::TakeLockFile(kScoreLockFileName, kScoreFileName, sharing, wait_ms, std::move(lock)), {}, {}};
   // The lock is on the file at the lock file's name, which every saver
   // locks, so the score file opened under it is the latest one.
-  locked.bytes = ReadScoreFileBytes();
+  locked.bytes = ReadScoreFileBytes(&locked.read);
   return locked;
 }
 
-std::string ReadScoreFileBytes() {
+std::string ReadScoreFileBytes(host::FileIdentity* read) {
   // As a drop file is read: what reaches the log or standard error of a
   // file it cannot parse must not come from another user's file.
-  return host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes);
+  return host::ReadRegularFileOrOwnLink(kScoreFileName, kMostScoreFileBytes, read);
 }
 
 ScoreFileContents ReadScoreFileShared() {

@@ -26,7 +26,9 @@
 // kept only on the file at the lock file's name: one taken on a file a clean-up job removed or
 // replaced meanwhile is taken again on the one there now, and a save whose lock file left its name
 // while it held it writes nothing and merges again from a fresh read under the new one (checked
-// just before its rename), so the score file opened under the lock is the latest. A save
+// just before its rename), so the score file opened under the lock is the latest. So does a save
+// that finds another score file at the name than the one it read: a node that came in while the
+// lock file was gone saved meanwhile. A save
 // holds one exclusive lock from its re-read through merge, sort and write, so no node's save is
 // lost; the file is replaced whole: the new contents are written beside it, synced, and renamed
 // over it, so a node killed at any instant leaves the old or the new file. `jpsetup` takes the same
@@ -65,6 +67,7 @@
 struct LockedScoreFile {
   host::File lock;
   std::string bytes;
+  host::FileIdentity read;  // which score file the bytes are of
 };
 LockedScoreFile ReadLockedScoreFile(host::Sharing sharing, int wait_ms);
 // The same on a lock file already open (host::CheckSharedFile opens it).

@@ -27,7 +27,7 @@ void WeeklyReset(Door& door) {
       host::File reset;
       try {
         reset = host::ReplaceWhole(kScoreFileName, ScoreFileText(header, door.table, 0), host::Flush::ToDisk,
-                                   &hold.lock);
+                                   &hold.lock, &hold.read);
       } catch (const host::LockFileReplaced&) {
         continue;
       }

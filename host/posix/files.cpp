@@ -604,6 +604,18 @@ void File::Close() {
     throw DosError(DosNumberOfErrno(errno), "cannot close " + path_ + ": " + std::strerror(errno));
 }
 
+FileIdentity File::Identity() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+bool IsFileAt(const std::string& path, const FileIdentity& identity) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == identity.volume &&
+         static_cast<std::uint64_t>(st.st_ino) == identity.index;
+}
+
 bool File::IsNamedBy(std::string_view dos_path) const {
   struct stat open_file {};
   if (fd_ < 0 || fstat(fd_, &open_file) != 0) return false;
@@ -800,14 +812,16 @@ std::pair<std::string, std::string> FolderAndBase(const std::string& target) {
 
 void SetNewNameLetters(std::function<std::string()> letters) { newNameLetters() = std::move(letters); }
 
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held) {
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held,
+                  const FileIdentity* replacing) {
   const std::string target = ReplacementTarget(dos_path);
   const auto [folder, base] = FolderAndBase(target);
   RemoveStaleNewFiles(folder, base);
-  return ReplaceWholeAt(target, bytes, flush, held);
+  return ReplaceWholeAt(target, bytes, flush, held, replacing);
 }
 
-File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held) {
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held,
+                   const FileIdentity* replacing) {
   const auto [folder, base] = FolderAndBase(target);
   // A name of our own, created exclusively: whatever another user who may
   // write this directory left or planted (a file, a link to the configuration)
@@ -830,7 +844,7 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
-    RequireLockStillNamed(held);  // as late as can be: the gap left is the rename's own
+    RequireLockStillNamed(held, target, replacing);  // as late as can be: the gap left is the rename's own
     RenameOverExact(file, target);
   } catch (...) {
     ::unlink(beside.c_str());  // the old file stays as it was

@@ -450,6 +450,35 @@ void File::Close() {
   if (!CloseHandle(handle)) Fail("cannot close " + path_, GetLastError());
 }
 
+namespace {
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+}
+
+}  // namespace
+
+FileIdentity File::Identity() const {
+  if (fd_ < 0) return {};
+  bool ok = false;
+  const BY_HANDLE_FILE_INFORMATION info = InformationOf(HandleOf(fd_), ok);
+  return ok ? IdentityOf(info) : FileIdentity{};
+}
+
+bool IsFileAt(const std::string& path, const FileIdentity& identity) {
+  const HANDLE named = CreateFileW(win32::Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  bool ok = false;
+  const FileIdentity there = IdentityOf(InformationOf(named, ok));
+  CloseHandle(named);
+  // A volume number of 0 is none known (wine gives it for a file it made
+  // under another name and renamed): the file's index alone then decides.
+  return ok && (there.volume == identity.volume || there.volume == 0 || identity.volume == 0) &&
+         there.index == identity.index;
+}
+
 bool File::IsNamedBy(std::string_view dos_path) const {
   if (fd_ < 0) return false;
   bool ok = false;
@@ -610,13 +639,15 @@ void RemoveStaleNewFiles(const std::string& target) {
 
 }  // namespace
 
-File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held) {
+File ReplaceWhole(std::string_view dos_path, std::string_view bytes, Flush flush, const File* held,
+                  const FileIdentity* replacing) {
   const std::string target = ReplacementTarget(dos_path);
   RemoveStaleNewFiles(target);
-  return ReplaceWholeAt(target, bytes, flush, held);
+  return ReplaceWholeAt(target, bytes, flush, held, replacing);
 }
 
-File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held) {
+File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flush, const File* held,
+                   const FileIdentity* replacing) {
   // A name of our own, created exclusively (CREATE_NEW fails on anything at
   // the name, a link too): what another user left there is not ours to use.
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -638,7 +669,7 @@ File ReplaceWholeAt(const std::string& target, std::string_view bytes, Flush flu
     if (!TryLock(handle, true)) throw DosError(kPermissionDenied, "sharing conflict on " + beside);
     file.Write(bytes);
     if (flush == Flush::ToDisk) file.Sync();
-    RequireLockStillNamed(held);  // as late as can be: the gap left is the rename's own
+    RequireLockStillNamed(held, target, replacing);  // as late as can be: the gap left is the rename's own
     RenameOverExact(file, target);
   } catch (...) {
     DeleteOnClose(handle, beside);  // the old file stays as it was

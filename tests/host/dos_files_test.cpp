@@ -106,6 +106,27 @@ TEST(ReplaceWhole, TakesTheNameWhileOthersHoldTheOldFileOpen) {
   EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"JACKPOTR.SCO"}));
 }
 
+// A node that found the lock file gone made another and saved while we held
+// the old one: our save, merged from what we read before, must not land over
+// theirs. Under a lock still at its name, a file still the one read is
+// replaced.
+TEST(ReplaceWhole, UnderALockNothingLandsOverAnotherFileThanTheOneRead) {
+  ScratchDirectory dir;
+  WriteFile("JACKPOTR.SCO", "first");
+  File lock = host::TakeLockFile("JACKPOTR.LCK", "JACKPOTR.SCO", Sharing::DenyReadWrite, 0);
+  host::FileIdentity read;
+  EXPECT_EQ(host::ReadRegularFileOrOwnLink("JACKPOTR.SCO", 100, &read), "first");
+  EXPECT_TRUE(read.known);
+  host::ReplaceWhole("JACKPOTR.SCO", "another node's save", host::Flush::No).Close();
+  EXPECT_THROW(host::ReplaceWhole("JACKPOTR.SCO", "ours", host::Flush::ToDisk, &lock, &read), host::LockFileReplaced);
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), "another node's save");
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"JACKPOTR.LCK", "JACKPOTR.SCO"}));
+
+  EXPECT_EQ(host::ReadRegularFileOrOwnLink("JACKPOTR.SCO", 100, &read), "another node's save");
+  host::ReplaceWhole("JACKPOTR.SCO", "ours, merged", host::Flush::ToDisk, &lock, &read).Close();
+  EXPECT_EQ(ReadFile("JACKPOTR.SCO"), "ours, merged");
+}
+
 // The letters of the hidden names to come, in turn; the last one again and
 // again. Gives the randomness back when it goes.
 class PlantedNames {
