@@ -16,6 +16,7 @@
 #include "door/startup.h"
 #include "host/clock.h"
 #include "host/line/channel.h"
+#include "host/settings.h"
 #include "host/wait.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -80,11 +81,15 @@ std::string ServedPlayerName(const std::string& boardTag, const std::string& ali
 }
 
 int RunServedVisit(const ServedCaller& served) {
-  host::clock::ConfigureFromEnvironment();
+  // The settings of the server's environment that hold for every visit (the
+  // clock, the watch folder, the keys' escape time); its line settings are a
+  // BBS's and are never looked at here.
+  const host::Settings settings = host::SettingsFromEnvironment();
+  host::clock::Configure(settings);
   host::InstallHangupHandler();
   Door door;  // outlives the watch socket, which reads its facts
   RunEnd restore;
   SerialCaller caller;
-  PlayVisit(door, [&] { StartServedVisit(door, served, caller); });
+  PlayVisit(door, settings, [&] { StartServedVisit(door, served, caller); });
   return 0;
 }
