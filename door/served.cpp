@@ -51,6 +51,11 @@ void StartServedVisit(Door& door, const ServedCaller& served, SerialCaller& call
   // The caller goes back to his own board at the end.
   visit.bbsName = served.boardName.empty() ? served.boardTag : served.boardName;
   visit.callerName = ServedPlayerName(served.boardTag, served.alias);
+  // A name of blanks alone would be one player for every such caller of the board.
+  if (CallerNameToKeep(served.alias).empty()) {
+    visit.errorText = "Error: board '" + CallerNameToKeep(served.boardTag) + "' gives no caller name" + OnDateAtTime();
+    ErrorExit(door);
+  }
   visit.callMode = "REMOTE";
   visit.connectSpeed = served.speed == 0 ? "" : std::to_string(served.speed);
   visit.comPortName = "COM1";

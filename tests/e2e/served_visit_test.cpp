@@ -76,3 +76,36 @@ TEST(ServedVisit, PlaysOnTheServersSocketWhateverTheEnvironmentSays) {
             std::string::npos)
       << ReadFile(dir.path() + "/JACKPOTR.SCO");
 }
+
+// Two boards' callers of one alias are two players in the one score file,
+// each once a day, and the bulletins name each by the board; the caller of a
+// board whose visits last a second meets the time limit.
+TEST(ServedVisit, EachBoardsCallersArePlayersOfTheirOwn) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "The Server", dir.path() + "/scores.ans", dir.path() + "/scores.txt");
+  for (const char* tag : {"NBBS", "OBBS"}) {
+    SCOPED_TRACE(tag);
+    Caller caller = Serve(dir, BoardCaller(tag, "A Board", "RICK"));
+    ToFirstBet(caller);  // a newcomer on each board: the stake screen
+    QuitAtTheBet(caller);
+    EXPECT_EQ(caller.Wait(), 0);
+  }
+  const std::string scores = ReadFile(dir.path() + "/JACKPOTR.SCO");
+  for (const char* name : {"[NBBS]Rick", "[OBBS]Rick"}) {
+    EXPECT_NE(scores.find("\"" + std::string(name) + "\",\"12-15-2026\",500000,0,0\r\n"), std::string::npos) << scores;
+    EXPECT_NE(ReadFile(dir.path() + "/scores.txt").find(name), std::string::npos);
+    EXPECT_NE(ReadFile(dir.path() + "/scores.ans").find(name), std::string::npos);
+  }
+  {
+    Caller again = Serve(dir, BoardCaller("NBBS", "A Board", "rick"));
+    EXPECT_TRUE(again.Expect("You can only play once each day, ")) << again.received();
+    again.Send("\r");  // the refusal waits for a key
+    EXPECT_EQ(again.Wait(), 0);
+  }
+  ServedCaller brief = BoardCaller("PBBS", "A Board", "rick");
+  brief.secondsGranted = 0;
+  Caller timed = Serve(dir, brief);
+  EXPECT_TRUE(timed.Expect("TIME LIMIT EXCEEDED!")) << timed.received();
+  EXPECT_EQ(timed.Wait(), 0);
+}
