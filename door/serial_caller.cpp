@@ -70,10 +70,6 @@ void SerialCaller::OpenLine(const std::string& portName, PortAddress port, const
   }
 }
 
-std::optional<host::WindowSize> SerialCaller::windowSize() const {
-  return line_ == nullptr ? std::nullopt : line_->windowSize();
-}
-
 host::Charset SerialCaller::SettleCharset(bool callerHasAnsi) {
   return line_ == nullptr ? host::Charset::Cp437 : line_->SettleCharset(callerHasAnsi);
 }

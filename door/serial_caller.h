@@ -59,8 +59,6 @@ class SerialCaller final : public CallerPort {
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
-  // The window's size the caller's client last sent (an rlogin line).
-  std::optional<host::WindowSize> windowSize() const;
 
   void Write(std::string_view bytes) override;
   void WriteLast(std::string_view bytes) override;

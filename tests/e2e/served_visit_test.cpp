@@ -12,17 +12,6 @@ using namespace testing_support;
 
 namespace {
 
-// What a client sends when asked for its window: 0xFF 0xFF 's' 's', then
-// rows, columns, x and y pixels, high byte first.
-std::string WindowSizeMessage(int rows, int columns) {
-  std::string message = "\xFF\xFFss";
-  for (const int value : {rows, columns, 0, 0}) {
-    message += static_cast<char>(value >> 8);
-    message += static_cast<char>(value & 0xFF);
-  }
-  return message;
-}
-
 ServedCaller BoardCaller(const std::string& tag, const std::string& board, const std::string& alias) {
   ServedCaller served;
   served.boardTag = tag;
@@ -59,10 +48,10 @@ TEST(ServedVisit, PlaysOnTheServersSocketWhateverTheEnvironmentSays) {
                         {"JACKPOTR_CHANNEL=stdio", "JACKPOTR_COM1=stdio", "JACKPOTR_CHARSET=utf8",
                          "JACKPOTR_PACE=300"});
   ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
-  caller.Send(WindowSizeMessage(50, 132) + "\r");
+  caller.Send(RloginWindowSize(50, 132) + "\r");
   ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
   // Cut between two sends, with the command right behind it.
-  const std::string message = WindowSizeMessage(24, 80);
+  const std::string message = RloginWindowSize(24, 80);
   caller.Send(message.substr(0, 3));
   ASSERT_TRUE(caller.AllRead());
   caller.Send(message.substr(3) + "p\r");

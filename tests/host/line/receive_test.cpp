@@ -29,7 +29,7 @@ const std::string kIac = "\xFF";
 const std::string kNop = kIac + "\xF1";
 const std::string kDoEcho = kIac + "\xFD\x01";
 // An rlogin client's window: 24 rows of 80 columns.
-const std::string kWindow("\xFF\xFFss\0\x18\0\x50\0\0\0\0", 12);
+const std::string kWindow = testing_support::RloginWindowSize(24, 80);
 
 std::string Input(host::MemoryLine& line) {
   std::string got;
