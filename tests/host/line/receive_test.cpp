@@ -91,10 +91,12 @@ TEST(ReceivePath, TelnetsAnswersLeaveInTheOrderOfEvents) {
   line.Flush();
   EXPECT_EQ(line.sent(), "a" + kIac + "\xFB\x01" "b" + kIac + kIac);
   // Only a telnet line doubles it.
-  host::MemoryLine raw(kFolds);
-  raw.SendByte(0xFF);
-  raw.Flush();
-  EXPECT_EQ(raw.sent(), kIac);
+  for (const LineKind kind : {kFolds, kRlogin}) {
+    host::MemoryLine raw(kind);
+    raw.SendByte(0xFF);
+    raw.Flush();
+    EXPECT_EQ(raw.sent(), kIac);
+  }
 }
 
 // The answer is looked for in the caller's bytes after telnet and folding:
