@@ -21,8 +21,9 @@ SerialCaller::~SerialCaller() {
   if (installedBase_ != 0) host::RemoveUart(installedBase_);
 }
 
-void SerialCaller::Open(const host::LineSettings& settings, const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-                        std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine,
+void SerialCaller::Open(const host::LineSettings& settings, const std::string& portName,
+                        std::uint16_t com3Base, std::uint16_t com3Irq, std::uint16_t com4Base,
+                        std::uint16_t com4Irq, const host::LineChoice& dropFileLine,
                         std::optional<host::Charset> charset) {
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
   host::LineChoice line;
@@ -30,7 +31,8 @@ void SerialCaller::Open(const host::LineSettings& settings, const std::string& p
     const int number = portName.back() - '0';  // COM1 to COM4 here
     // Standard input is asked about only when the drop file names no line.
     const bool drop_file_names_none = dropFileLine.kind == host::LineChoice::Kind::None;
-    line = host::LineForPort(settings, number, dropFileLine, drop_file_names_none && host::StandardInputIsSocketOrPty());
+    line = host::LineForPort(settings, number, dropFileLine,
+                             drop_file_names_none && host::StandardInputIsSocketOrPty());
   }
   OpenLine(portName, port, line, [&](bool has_modem) {
     return host::LineStyleFromSettings(settings, has_modem, notes_, charset);

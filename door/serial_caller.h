@@ -41,9 +41,9 @@ class SerialCaller final : public CallerPort {
   // system's reason. The line's charset and pace follow the settings
   // (JACKPOTR_CHARSET, JACKPOTR_PACE); a charset the drop file states
   // stands where the line's default would.
-  void Open(const host::LineSettings& settings, const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-            std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine = {},
-            std::optional<host::Charset> charset = std::nullopt);
+  void Open(const host::LineSettings& settings, const std::string& portName, std::uint16_t com3Base,
+            std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq,
+            const host::LineChoice& dropFileLine = {}, std::optional<host::Charset> charset = std::nullopt);
   // The same on a line chosen beforehand and in the style given (a served
   // caller's socket and the board's settings): no setting of the sysop's
   // changes either.

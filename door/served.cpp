@@ -53,7 +53,8 @@ void StartServedVisit(Door& door, const ServedCaller& served, SerialCaller& call
   visit.callerName = ServedPlayerName(served.boardTag, served.alias);
   // A name of blanks alone would be one player for every such caller of the board.
   if (CallerNameToKeep(served.alias).empty()) {
-    visit.errorText = "Error: board '" + CallerNameToKeep(served.boardTag) + "' gives no caller name" + OnDateAtTime();
+    visit.errorText =
+        "Error: board '" + CallerNameToKeep(served.boardTag) + "' gives no caller name" + OnDateAtTime();
     ErrorExit(door);
   }
   visit.callMode = "REMOTE";

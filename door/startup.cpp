@@ -102,8 +102,8 @@ void OpenCallerPort(Door& door, const host::LineSettings& settings, SerialCaller
   auto& visit = door.visit;
   visit.portNameAtStart = visit.comPortName;
   ChooseDisplayModeFromGraphics(door);
-  caller.Open(settings, visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, drop_file_line,
-              stated_charset);
+  caller.Open(settings, visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base,
+              visit.com4Irq, drop_file_line, stated_charset);
   TakeCallerPort(door, caller);
 }
 

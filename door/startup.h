@@ -36,9 +36,9 @@ void ShowUsageScreen();
 void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::string& given);
 
 // The drop file the command line names (a BBSDEV.DRP among them), else the
-// BBSDEV.DRP that BBSDEV_DRP names (bbsdev_variable, as the settings have it); a BBSDEV.DRP may give the board's name
-// (where visit.bbsName is empty) and the caller's charset (else left as it
-// is).
+// BBSDEV.DRP that BBSDEV_DRP names (bbsdev_variable, as the settings have
+// it); a BBSDEV.DRP may give the board's name (where visit.bbsName is empty)
+// and the caller's charset (else left as it is).
 // bbsdev_result, when given, receives all the BBSDEV.DRP reader said.
 DropFileResult ReadTheDropFile(DoorVisit& visit, const std::string& bbsdev_variable,
                                std::optional<host::Charset>& charset, BbsDevResult* bbsdev_result = nullptr);

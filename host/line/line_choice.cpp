@@ -2,9 +2,9 @@
 // its text for people and the order in which the choices count.
 //
 // The order (`LineForPort`): the sysop's `JACKPOTR_COMn` or `JACKPOTR_CHANNEL`, read once with the
-// other settings (host/settings.h) from its text (`LineOfSetting`); then the drop file's line; then stdio when standard input is a
-// socket or a pseudo-terminal; else the port's device. Its text (`LineText`) gives a setting as the
-// sysop wrote it.
+// other settings (host/settings.h) from its text (`LineOfSetting`); then the drop file's line; then
+// stdio when standard input is a socket or a pseudo-terminal; else the port's device. Its text
+// (`LineText`) gives a setting as the sysop wrote it.
 #include "host/line/line_choice.h"
 
 #include "host/settings.h"

@@ -26,8 +26,11 @@ LineStyle LineStyleFromSettings(const LineSettings& settings, bool has_modem, st
   LineStyle style = DefaultLineStyle(has_modem, drop_file_charset);
   if (settings.charset) style.charset = *settings.charset;
   if (!settings.charsetNotUnderstood.empty()) {
-    const char* const kept = style.charset == Charset::Cp437 ? "cp437" : style.charset == Charset::Utf8 ? "utf8" : "auto";
-    problems.push_back("JACKPOTR_CHARSET='" + settings.charsetNotUnderstood + "' is not cp437, utf8 or auto; using " + kept);
+    const char* const kept = style.charset == Charset::Cp437  ? "cp437"
+                             : style.charset == Charset::Utf8 ? "utf8"
+                                                              : "auto";
+    problems.push_back("JACKPOTR_CHARSET='" + settings.charsetNotUnderstood +
+                       "' is not cp437, utf8 or auto; using " + kept);
   }
   // A line with a modem is paced by it, unless the sysop asks: a virtual COM
   // port or a telnet-to-COM bridge has no real speed.

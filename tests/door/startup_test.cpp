@@ -330,7 +330,8 @@ TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
   EXPECT_EQ(result.drop.channel, host::LineChoice::SerialDevice("/dev/fd/" + number));
   {
     SerialCaller caller;
-    caller.Open(host::SettingsFromEnvironment().line, visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
+    caller.Open(host::SettingsFromEnvironment().line, visit.comPortName, 0, 0, 0, 0,
+                result.drop.channel, result.charset);
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     caller.Write("\xB0 Jane");
     caller.Close();

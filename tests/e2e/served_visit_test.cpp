@@ -98,3 +98,15 @@ TEST(ServedVisit, EachBoardsCallersArePlayersOfTheirOwn) {
   EXPECT_TRUE(timed.Expect("TIME LIMIT EXCEEDED!")) << timed.received();
   EXPECT_EQ(timed.Wait(), 0);
 }
+
+// An alias of blanks would make one player of every such caller of a board.
+TEST(ServedVisit, ABoardThatNamesNoCallerIsRefusedWithALogLine) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "The Server");
+  Caller caller = Serve(dir, BoardCaller("NBBS", "A Board", " \t "));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_NE(ReadFile(dir.path() + "/JackPotr.ERR").find("Error: board 'NBBS' gives no caller name on 12-15-2026"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO").find("NBBS"), std::string::npos);
+}

@@ -68,7 +68,8 @@ TEST(Win32BbsDev, TheSocketItHandsOverCarriesTheCharsetItNames) {
   ASSERT_EQ(result.drop.errorText, "");
   {
     SerialCaller caller;
-    caller.Open(host::SettingsFromEnvironment().line, visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
+    caller.Open(host::SettingsFromEnvironment().line, visit.comPortName, 0, 0, 0, 0,
+                result.drop.channel, result.charset);
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     EXPECT_EQ(caller.lineUsed(), host::LineChoice::Socket(static_cast<std::intptr_t>(connection.door)));
     EXPECT_EQ(caller.SettleCharset(true), host::Charset::Utf8);

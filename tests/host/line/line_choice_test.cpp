@@ -133,7 +133,9 @@ TEST(LineChoice, PerPortChoiceWinsOverTheCommonOne) {
   EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 2), LineChoice::Stdio());
   // A setting that names no line stays the sysop's choice, to be refused at the open.
   setenv("JACKPOTR_COM4", "socket:x", 1);
-  EXPECT_EQ(host::LineText(host::LineForPort(host::SettingsFromEnvironment().line, 4, LineChoice::Socket(5), true)), "socket:x");
+  EXPECT_EQ(host::LineText(host::LineForPort(host::SettingsFromEnvironment().line, 4,
+                                             LineChoice::Socket(5), true)),
+            "socket:x");
   EXPECT_FALSE(host::LineForPort(host::SettingsFromEnvironment().line, 4).problem.empty());
 }
 
