@@ -21,6 +21,7 @@
 #include "host/hardware/keyboard.h"
 #include "host/line/line_choice.h"
 #include "host/report.h"
+#include "host/settings.h"
 #include "host/wait.h"
 #include "host/watch/watch.h"
 #include "machine/machine.h"
@@ -39,6 +40,8 @@ void ChooseDisplayModeFromGraphics(Door& door) {
   if (door.visit.graphics == "MONO") SetTextMode(door);
 }
 
+}  // namespace
+
 void ReadConfiguration(Door& door) {
   const GameConfig config = ReadGameConfig(door.visit.configFilePath);
   if (!config.found) {
@@ -54,15 +57,12 @@ void ReadConfiguration(Door& door) {
   door.visit.com4Irq = config.com4Irq;
 }
 
-}  // namespace
-
-DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
-                               BbsDevResult* bbsdev_result) {
-  const char* bbsdev = std::getenv(kBbsDevVariable);
-  const bool from_variable = visit.dropFilePath.empty() && bbsdev != nullptr && *bbsdev != '\0';
+DropFileResult ReadTheDropFile(DoorVisit& visit, const std::string& bbsdev_variable,
+                               std::optional<host::Charset>& charset, BbsDevResult* bbsdev_result) {
+  const bool from_variable = visit.dropFilePath.empty() && !bbsdev_variable.empty();
   if (!from_variable && !IsBbsDevPath(visit.dropFilePath)) return ReadDropFile(visit);
   const BbsDevResult result =
-      from_variable ? ReadBbsDevOfVariable(bbsdev, visit) : ReadBbsDev(visit.dropFilePath, visit);
+      from_variable ? ReadBbsDevOfVariable(bbsdev_variable, visit) : ReadBbsDev(visit.dropFilePath, visit);
   if (bbsdev_result != nullptr) *bbsdev_result = result;
   if (!result.drop.errorText.empty()) return result.drop;
   if (visit.bbsName.empty()) visit.bbsName = result.boardName;
@@ -70,16 +70,8 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& c
   return result.drop;
 }
 
-namespace {
-
-// Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& drop_file_line,
-                    std::optional<host::Charset> stated_charset) {
+void TakeCallerPort(Door& door, SerialCaller& caller) {
   auto& visit = door.visit;
-  visit.portNameAtStart = visit.comPortName;
-  ChooseDisplayModeFromGraphics(door);
-  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, drop_file_line,
-              stated_charset);
   if (caller.error() != 0) {
     visit.errorText = "Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime();
     ErrorExit(door, "Error: " + caller.problem() + OnDateAtTime());
@@ -102,6 +94,19 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& dr
   facts.charset = charset;
 }
 
+namespace {
+
+// Start-up steps 11 to 19 for a remote caller: the port and the display mode.
+void OpenCallerPort(Door& door, const host::LineSettings& settings, SerialCaller& caller,
+                    const host::LineChoice& drop_file_line, std::optional<host::Charset> stated_charset) {
+  auto& visit = door.visit;
+  visit.portNameAtStart = visit.comPortName;
+  ChooseDisplayModeFromGraphics(door);
+  caller.Open(settings, visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base,
+              visit.com4Irq, drop_file_line, stated_charset);
+  TakeCallerPort(door, caller);
+}
+
 void StartLocal(Door& door) {
   auto& visit = door.visit;
   door.facts.line = "local";
@@ -118,27 +123,13 @@ void StartLocal(Door& door) {
   visit.localScreenOn = 1;
 }
 
-void FinishStartUp(Door& door) {
-  auto& visit = door.visit;
-  if (visit.localScreenOn == -1) visit.localScreenOn = 1;
-  host::keyboard::MapF8ToEscape(true);
-  const std::int32_t now = pc::TimeToSeconds(host::TimeText());
-  visit.visitEnd = now + SecondsGranted(visit.minutesLeft);
-  const auto shape = visit.startCursor.shape;
-  pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
-  if (visit.localScreenOn == 1) {
-    pc::CursorOn();
-  } else {
-    pc::CursorOff();
-  }
-}
-
 // The local screen and the sysop keys on the node's watch socket (jpwatch).
-void OfferLocalScreen(Door& door) {
+void OfferLocalScreen(Door& door, const host::Settings& settings) {
   door.facts.callerName = door.visit.callerName;
   door.facts.node = door.visit.nodeNumber;
-  host::watch::Start(door.facts.node, door.facts,
-                     [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
+  host::watch::Start(
+      door.facts.node, door.facts, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); },
+      host::watch::WatchDirectoryOf(settings.watchDirectory));
 }
 
 // Until the sysop's terminal shows the whole screen no visit has begun: q,
@@ -162,6 +153,21 @@ bool WaitForWholeScreen() {
 }
 
 }  // namespace
+
+void FinishStartUp(Door& door) {
+  auto& visit = door.visit;
+  if (visit.localScreenOn == -1) visit.localScreenOn = 1;
+  host::keyboard::MapF8ToEscape(true);
+  const std::int32_t now = pc::TimeToSeconds(host::TimeText());
+  visit.visitEnd = now + SecondsGranted(visit.minutesLeft);
+  const auto shape = visit.startCursor.shape;
+  pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
+  if (visit.localScreenOn == 1) {
+    pc::CursorOn();
+  } else {
+    pc::CursorOff();
+  }
+}
 
 std::int32_t SecondsGranted(const std::string& minutesLeft) {
   // Held to what the status bar shows; far more would overflow the seconds of the day.
@@ -216,14 +222,19 @@ void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::stri
   visit.dropFilePath = blank == std::string::npos ? "" : words.substr(blank + 1);
 }
 
-void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
+void BeginStartUp(Door& door) {
   auto& visit = door.visit;
   pc::DetectDesqview();
   if (const auto segment = pc::ShadowBufferSegment(); segment != 0) pc::SetVideoSegment(segment);
   visit.startCursor = pc::ReadCursor();
   visit.adapterClass = pc::DetectAdapter();
   door.con.monoLocal = pc::IsMonochromeClass(visit.adapterClass);
+}
 
+void StartVisit(Door& door, const host::Settings& settings, const std::string& line, SerialCaller& caller,
+                const std::string& given) {
+  auto& visit = door.visit;
+  BeginStartUp(door);
   SplitCommandLine(visit, line, given);
   SeedGenerator(door);
   visit.formFeed = "\f";
@@ -237,7 +248,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
   ReadConfiguration(door);
   std::optional<host::Charset> charset;
   BbsDevResult bbsdev;
-  const DropFileResult drop = ReadTheDropFile(visit, charset, &bbsdev);
+  const DropFileResult drop = ReadTheDropFile(visit, settings.bbsDevDropFile, charset, &bbsdev);
   if (!drop.errorText.empty()) {
     visit.errorText = drop.errorText;
     ErrorExit(door);
@@ -248,7 +259,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
     visit.connectSpeed = "Local";
     ChooseDisplayModeFromGraphics(door);
   } else {
-    OpenCallerPort(door, caller, drop.channel, charset);
+    OpenCallerPort(door, settings.line, caller, drop.channel, charset);
   }
   FinishStartUp(door);
 }
@@ -280,8 +291,10 @@ int RunJackpotr(const std::string& command_tail) {
     case Option::Help: PrintToStandardOutput(kHelpLines); return 0;
     case Option::None: break;
   }
-  host::clock::ConfigureFromEnvironment();
-  if (IsCheckRequest(command_tail)) return RunCheck(command_tail);
+  // Every setting the door takes from its environment, read here once.
+  const host::Settings settings = host::SettingsFromEnvironment();
+  host::clock::Configure(settings);
+  if (IsCheckRequest(command_tail)) return RunCheck(command_tail, settings);
   host::InstallHangupHandler();
   const std::string line = NormalizeCommandLine(command_tail);
 
@@ -289,17 +302,11 @@ int RunJackpotr(const std::string& command_tail) {
   // the console named by JACKPOTR_CONSOLE on a caller's visit.
   if (line.empty() || line == "LOCAL") {
     host::display::AttachToStandardStreams();
-  } else if (const char* console = std::getenv("JACKPOTR_CONSOLE"); console != nullptr && *console) {
-    host::display::AttachToDevice(console);
+  } else if (!settings.console.empty()) {
+    host::display::AttachToDevice(settings.console);
   }
   Door door;  // outlives the watch socket, which reads its facts
-  struct Restore {
-    ~Restore() {
-      host::watch::Stop();
-      host::display::Detach();
-      host::WriteReports();
-    }
-  } restore;
+  RunEnd restore;
 
   if (line.empty()) {
     if (!host::display::Attached()) {
@@ -315,10 +322,22 @@ int RunJackpotr(const std::string& command_tail) {
   }
   if (line == "LOCAL" && !WaitForWholeScreen()) return 0;
   SerialCaller caller;  // the Door points at it; nothing uses it once the visit is over
+  PlayVisit(door, settings, [&] { StartVisit(door, settings, line, caller, command_tail); });
+  return 0;
+}
+
+RunEnd::~RunEnd() {
+  host::watch::Stop();
+  host::display::Detach();
+  host::WriteReports();
+}
+
+void PlayVisit(Door& door, const host::Settings& settings, const std::function<void()>& start) {
+  if (settings.escapeTimeMs) door.con.callerKeys.escapeTimeMs = *settings.escapeTimeMs;
   try {
     try {
-      StartVisit(door, line, caller, command_tail);
-      OfferLocalScreen(door);
+      start();
+      OfferLocalScreen(door, settings);
       MainFlow(door);
     } catch (const host::DosError& e) {
       ErrorTrap(door, e.number(), 0);
@@ -329,5 +348,4 @@ int RunJackpotr(const std::string& command_tail) {
     }
   } catch (const DoorExit&) {
   }
-  return 0;
 }

@@ -12,6 +12,7 @@
 namespace host {
 
 class Channel;
+struct LineSettings;
 
 struct LineChoice {
   enum class Kind {
@@ -20,6 +21,7 @@ struct LineChoice {
     Socket,        // a connected telnet socket: handle (a descriptor; a SOCKET on Windows)
     SerialDevice,  // a serial device by its name: path
     ComHandle,     // Windows: an inherited COM port handle, left open at the end
+    Rlogin,        // a door server's caller on a connected socket, the rlogin hello past: handle
   };
   Kind kind = Kind::None;
   std::intptr_t handle = -1;  // Socket, ComHandle
@@ -36,6 +38,7 @@ struct LineChoice {
   static LineChoice Socket(std::intptr_t handle) { return Of(Kind::Socket, handle); }
   static LineChoice SerialDevice(std::string path) { return Of(Kind::SerialDevice, -1, std::move(path)); }
   static LineChoice ComHandle(std::intptr_t handle) { return Of(Kind::ComHandle, handle); }
+  static LineChoice Rlogin(std::intptr_t handle) { return Of(Kind::Rlogin, handle); }
   static LineChoice Of(Kind kind, std::intptr_t handle = -1, std::string path = {}) {
     LineChoice line;
     line.kind = kind;
@@ -50,9 +53,9 @@ struct LineChoice {
 };
 
 // The text people are shown of a line: as written where a person wrote it,
-// else "stdio", "socket:N", "comhandle:N" or the device's name ("" for none).
-// Brief, for jpwatch's narrow Line column, a socket is "socket" alone: its
-// number tells the sysop nothing.
+// else "stdio", "socket:N", "comhandle:N", "rlogin:N" or the device's name
+// ("" for none). Brief, for jpwatch's narrow Line column, a socket is
+// "socket" (or "rlogin") alone: its number tells the sysop nothing.
 enum class LineDetail { Full, Brief };
 std::string LineText(const LineChoice& line, LineDetail detail = LineDetail::Full);
 
@@ -65,12 +68,12 @@ std::string LineText(const LineChoice& line, LineDetail detail = LineDetail::Ful
 LineChoice LineOfSetting(const std::string& text);
 
 // The sysop's line for COM port port_number (1 to 4): JACKPOTR_COMn, else
-// JACKPOTR_CHANNEL, an empty one counting as unset; none when neither is set.
+// JACKPOTR_CHANNEL (host/settings.h); none when neither is set.
 struct SysopsLine {
   LineChoice line;
   std::string variable;  // the setting it came from
 };
-std::optional<SysopsLine> SysopsLineForPort(int port_number);
+std::optional<SysopsLine> SysopsLineForPort(const LineSettings& settings, int port_number);
 
 // The line a visit on COM port port_number (1 to 4) uses. The sysop's
 // setting wins (SysopsLineForPort). Then the line the drop file names itself
@@ -78,7 +81,8 @@ std::optional<SysopsLine> SysopsLineForPort(int port_number);
 // input is a socket or a pseudo-terminal (stdin_is_caller), stdio, as BBS
 // packages of today run a door whose drop file says COM1; else the port's
 // serial device.
-LineChoice LineForPort(int port_number, const LineChoice& drop_file_line = {}, bool stdin_is_caller = false);
+LineChoice LineForPort(const LineSettings& settings, int port_number, const LineChoice& drop_file_line = {},
+                       bool stdin_is_caller = false);
 
 // The line a DOOR32.SYS names, from its line 1 (comm_type: 0 local, 1
 // serial, 2 telnet) and line 2 (the handle), each read as a number. On POSIX
