@@ -49,6 +49,10 @@ struct DoorVisit {
   int adapterClass = 0;
 };
 
+// How the caller's screen is drawn: what the game says is the same in every
+// mode, each mode draws it its own way (console/display.h).
+enum class DisplayMode { Color, Mono, Text, Reader };
+
 struct ConsoleState {
   std::string outText;
   std::int16_t outColor = 7;
@@ -57,7 +61,7 @@ struct ConsoleState {
   std::int16_t lastColor = 0;
   std::int16_t lineCount = 0;
   std::string sendText;
-  bool ansiMode = false;
+  DisplayMode mode = DisplayMode::Text;
   std::string escPrefix;
   std::array<std::string, 16> colorTable{};  // 1..15
   bool monoLocal = false;

@@ -11,6 +11,7 @@
 #include "common/format.h"
 #include "common/version.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "door/bbsdev.h"
 #include "door/check.h"
 #include "door/dropfiles.h"
@@ -93,7 +94,7 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& dr
   if (!caller.CarrierDetect()) NoCallerOnLine(door);
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
-  const host::Charset charset = caller.SettleCharset(door.con.ansiMode);
+  const host::Charset charset = caller.SettleCharset(DrawsWithAnsi(door.con.mode));
   AskForPasteMarks(door);
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.

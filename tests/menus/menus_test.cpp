@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/display.h"
 #include "host/clock.h"
 #include "machine/machine.h"
 #include "menus/menus.h"
@@ -286,7 +287,7 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
     const std::string paste_marks = c.ansi ? ESC + "[?2004h" : "";
     const std::string expected_start = "\f" + c.asked_and_echoed + paste_marks + "\f" + c.then;
     EXPECT_EQ(after.substr(0, expected_start.size()), expected_start);
-    EXPECT_EQ(b.door.con.ansiMode, c.ansi);
+    EXPECT_EQ(DrawsWithAnsi(b.door.con.mode), c.ansi);
     EXPECT_EQ(b.door.con.monoLocal, c.mono_local);
   }
 }
