@@ -86,6 +86,9 @@ inline constexpr std::int64_t kEscapeTimeMs = 100;
 // sequence. Every way out asks it to stop before the line goes back to the
 // BBS (console/leaving.h).
 void AskForPasteMarks(Door& door);
+// The same request taken back in line with the output, for a caller who
+// leaves the ANSI modes (reader mode wants no sequence after it).
+void DropPasteMarks(Door& door);
 
 // ---- Input, paging and time limits ----
 void GetInput(Door& door);

@@ -67,7 +67,8 @@ std::string Minutes(std::int32_t minutes) {
 // Plain lines only; what the other modes show by place or by colour is said.
 class ReaderConsole final : public TextConsole {
  public:
-  std::string Clear(const Door&, bool) const override { return ""; }
+  // A new screen is a new line: nothing to clear, and a form feed is read out.
+  std::string Clear(const Door& door, bool) const override { return LineEnd(door); }
   void PressEnterPrompt(Door& door) const override {
     PrintPiece(door, "Press Enter to continue. ", 7);
   }

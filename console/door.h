@@ -70,6 +70,7 @@ struct ConsoleState {
   std::string inputText;
   std::string allowedKeys;
   std::int16_t maxInputLength = 0;
+  bool keyRefused = false;  // the last GetInput left out a character typed
   std::int32_t idleDeadline = 0;
   int nonStop = 0;
   bool noStopChoice = false;

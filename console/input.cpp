@@ -100,6 +100,7 @@ void GetInput(Door& door) {
   PrintLine(door);
   if (door.visit.localScreenOn) pc::CursorOn();
   con.inputText.clear();
+  con.keyRefused = false;
   con.lineCount = 0;
   con.idleDeadline = ReadSeconds(door) + kIdleLimitSeconds;
   door.facts.waitingSinceMs = host::NowMs();
@@ -126,9 +127,11 @@ void GetInput(Door& door) {
     // Control characters, extended keys ("\0" and a scan code) and the keys
     // a terminal sends as sequences (ESC first).
     if (static_cast<unsigned char>(key[0]) < ' ') continue;
-    if (con.allowedKeys.find(key[0]) == std::string::npos) continue;
-    if (con.maxInputLength != 0 && static_cast<int>(con.inputText.size()) >= con.maxInputLength)
+    if (con.allowedKeys.find(key[0]) == std::string::npos ||
+        (con.maxInputLength != 0 && static_cast<int>(con.inputText.size()) >= con.maxInputLength)) {
+      con.keyRefused = true;
       continue;
+    }
     if (door.visit.localScreenOn) pc::WriteAtCursor(key, attribute, true);
     if (Remote(door)) SendRaw(door, key);
     if (con.inputText.size() < 255) con.inputText += key;

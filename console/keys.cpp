@@ -153,6 +153,13 @@ void AskForPasteMarks(Door& door) {
   SendRaw(door, kPasteMarksOn);
 }
 
+void DropPasteMarks(Door& door) {
+  auto& keys = door.con.callerKeys;
+  if (!keys.pasteMarksOn || door.port == nullptr) return;
+  keys.pasteMarksOn = false;
+  SendRaw(door, kPasteMarksOff);
+}
+
 void StopPasteMarks(Door& door) {
   auto& keys = door.con.callerKeys;
   if (!keys.pasteMarksOn || door.port == nullptr) return;

@@ -37,7 +37,7 @@ std::string CallerLastLine(const Door& door);
 // What clears the caller's screen: in the ANSI modes ESC[2J and, since most
 // terminals of today leave the cursor where it was, ESC[H unless home is
 // false (the caller places the cursor at once); form feed in text mode,
-// nothing in reader mode.
+// a line end in reader mode.
 std::string CallerClear(const Door& door, bool home = true);
 // A status row's worth of blanks.
 inline const std::string kBlankRow(80, ' ');

@@ -107,6 +107,7 @@ void SetTextMode(Door& door) {
 }
 
 void SetReaderMode(Door& door) {
+  DropPasteMarks(door);
   SetTextMode(door);
   door.con.mode = DisplayMode::Reader;
   door.con.eraseSequence.clear();  // a backspace is read aloud, not seen

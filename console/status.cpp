@@ -133,8 +133,10 @@ void ScreenBackOn(Door& door) {
 void AdjustTime(Door& door, std::int32_t seconds) {
   // The sysop's keys give time up to what the status bar can show.
   const std::int32_t most = ReadSeconds(door) + kMostMinutesLeft * 60 + 59;
+  const std::int32_t before = door.visit.visitEnd;
   door.visit.visitEnd = std::min(door.visit.visitEnd + seconds, std::max(most, door.visit.visitEnd));
   CheckTime(door);
+  ViewOf(door).TimeAdjusted(door, door.visit.visitEnd - before, MinutesLeft(door));
 }
 
 void SysopChat(Door& door) {

@@ -269,7 +269,9 @@ void MainFlow(Door& door) {
   game.bellText = "\a";
   LoadPlayerTable(door);
   FindOrCreatePlayer(door);
-  if (!EnforceOncePerDay(door) || !ShowOpeningScreen(door)) return;  // the door is closed
+  if (!EnforceOncePerDay(door)) return;  // the door is closed
+  if (visit.localMode == 0) OfferReaderMode(door);
+  if (!ShowOpeningScreen(door)) return;
   PlayRound(door);
   GameOver(door);
   CloseDoor(door);

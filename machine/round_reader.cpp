@@ -27,6 +27,8 @@ class ReaderRound final : public RoundView {
     Print(door, "Turn " + NumberText(game.turnNumber) + " of " + NumberText(game.turnLimit) + ".",
           7);
     Bankroll(door);
+    const std::int32_t minutes = MinutesLeft(door);
+    Print(door, "Time left: " + NumberText(minutes) + (minutes == 1 ? " minute." : " minutes."), 7);
   }
   void BetPrompt(Door& door) const override {
     auto& con = door.con;

@@ -22,7 +22,8 @@ class TextMenus final : public MenuView {
     PrintInCurrentColor(door, "Written by the Jackpotter! developers.");
     PrintEmptyLine(door);
   }
-  // A caller in text-only mode may switch to one of the ANSI modes.
+  // A caller in text-only mode may switch to one of the ANSI modes, or to
+  // reader mode.
   void ChooseDisplay(Door& door) const override {
     auto& con = door.con;
     do {
@@ -31,19 +32,22 @@ class TextMenus final : public MenuView {
       for (const char* line :
            {"      Choose Display Mode:", "-------------------------------",
             "[1] - ANSI/Graphics ..... Color", "[2] - ANSI/Graphics ...... Mono",
-            "[3] - Text only .......... Mono", "-------------------------------"})
+            "[3] - Text only .......... Mono", "[4] - Screen reader ..... Plain",
+            "-------------------------------"})
         PrintInCurrentColor(door, line);
-      con.outText = "Your Choice - (1,2,3): ";
-      con.allowedKeys = "123";
+      con.outText = "Your Choice - (1,2,3,4): ";
+      con.allowedKeys = "1234";
       GetInput(door);
     } while (con.inputText.empty());
     if (con.inputText == "1") SetColorMode(door);
     if (con.inputText == "2") SetMonoAnsiMode(door);
+    if (con.inputText == "4") SetReaderMode(door);
     AskForPasteMarks(door);
-    // The caller's screen is cleared the text-only way, whatever was chosen;
-    // a terminal that now gets ANSI is also cleared and homed the ANSI way,
+    // The caller's screen is cleared the text-only way, whatever was chosen
+    // but reader mode, whose speech program would read a form feed out; a
+    // terminal that now gets ANSI is also cleared and homed the ANSI way,
     // since most leave the cursor where it was on a form feed.
-    con.pendingPrefix = door.visit.formFeed;
+    con.pendingPrefix = con.mode == DisplayMode::Reader ? "" : door.visit.formFeed;
     if (DrawsWithAnsi(con.mode)) con.pendingPrefix += ViewOf(door).Clear(door, true);
     con.noLineEnd = 1;
     PrintLine(door);

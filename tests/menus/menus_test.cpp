@@ -240,8 +240,8 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
   const std::string question =
       "\r\n\r\n      Choose Display Mode:\r\n-------------------------------\r\n"
       "[1] - ANSI/Graphics ..... Color\r\n[2] - ANSI/Graphics ...... Mono\r\n"
-      "[3] - Text only .......... Mono\r\n-------------------------------\r\n"
-      "Your Choice - (1,2,3): ";
+      "[3] - Text only .......... Mono\r\n[4] - Screen reader ..... Plain\r\n"
+      "-------------------------------\r\nYour Choice - (1,2,3,4): ";
   const std::string blanks30(30, ' ');
   const std::string text_announcements =
       "ALL TIME HIGH SCORER\r\n--------------------\r\n"
