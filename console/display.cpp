@@ -15,6 +15,9 @@ void ToLastLine(Door& door) {
   if (door.visit.localScreenOn) pc::PlaceCursor(23, 1);
 }
 
+// On the sysop's screen only.
+constexpr std::string_view kChatHint = "SysOp, press F8 or 'ESC' to exit.";
+
 std::string LineEnd(const Door& door) { return door.con.crText + door.con.lfText; }
 
 class AnsiConsole final : public ConsoleView {
@@ -97,8 +100,10 @@ class ReaderConsole final : public TextConsole {
                       "You have " + Minutes(minutes) + " left." + LineEnd(door));
   }
   void ChatOpens(Door& door) const override {
+    pc::PlaceCursor(23, 1);
     PrintEmptyLine(door);
     Print(door, "The sysop is here to chat with you. Type to talk; the sysop ends the chat.", 10);
+    pc::WriteAtCursor(kChatHint, 7, false);
   }
   void ChatCloses(Door& door) const override {
     PrintEmptyLine(door);
@@ -167,7 +172,7 @@ void ConsoleView::ChatOpens(Door& door) const {
   PrintEmptyLine(door);
   PrintEmptyLine(door);
   Print(door, "SysOp CHAT active...", 10);
-  pc::WriteAtCursor("SysOp, press F8 or 'ESC' to exit.", 7, false);
+  pc::WriteAtCursor(kChatHint, 7, false);
   PrintEmptyLine(door);
 }
 
