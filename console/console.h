@@ -1,5 +1,5 @@
 // console/console.h: how the game talks to the caller and the local screen:
-// output in three display modes, input with paging and the time, idle and
+// output in four display modes, input with paging and the time, idle and
 // carrier watch, the sysop's status bar and keys, the error trap and the
 // ways out of a visit. The routines work on the named fields of the Door.
 //
@@ -47,6 +47,8 @@ void SendToCaller(Door& door);
 void SetColorMode(Door& door);
 void SetMonoAnsiMode(Door& door);
 void SetTextMode(Door& door);
+// Plain lines for a screen reader (console/display.h).
+void SetReaderMode(Door& door);
 // The clear-screen steps: caller's screen, local screen, status bar, line count.
 // The caller's cursor goes to row 1, column 1 with the clear, unless
 // homeCursor is false because the next thing sent places it anyway.
@@ -83,6 +85,9 @@ std::string TakeCallerKey(Door& door);
 // sequence. Every way out asks it to stop before the line goes back to the
 // BBS (console/leaving.h).
 void AskForPasteMarks(Door& door);
+// The same request taken back in line with the output, for a caller who
+// leaves the ANSI modes (reader mode wants no sequence after it).
+void DropPasteMarks(Door& door);
 
 // ---- Input, paging and time limits ----
 void GetInput(Door& door);

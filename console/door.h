@@ -53,6 +53,10 @@ struct DoorVisit {
 // for (console.h, TakeCallerKey).
 inline constexpr std::int64_t kEscapeTimeMs = 100;
 
+// How the caller's screen is drawn: what the game says is the same in every
+// mode, each mode draws it its own way (console/display.h).
+enum class DisplayMode { Color, Mono, Text, Reader };
+
 struct ConsoleState {
   std::string outText;
   std::int16_t outColor = 7;
@@ -61,7 +65,7 @@ struct ConsoleState {
   std::int16_t lastColor = 0;
   std::int16_t lineCount = 0;
   std::string sendText;
-  bool ansiMode = false;
+  DisplayMode mode = DisplayMode::Text;
   std::string escPrefix;
   std::array<std::string, 16> colorTable{};  // 1..15
   bool monoLocal = false;
@@ -70,6 +74,7 @@ struct ConsoleState {
   std::string inputText;
   std::string allowedKeys;
   std::int16_t maxInputLength = 0;
+  bool keyRefused = false;  // the last GetInput left out a character typed
   std::int32_t idleDeadline = 0;
   int nonStop = 0;
   bool noStopChoice = false;

@@ -3,6 +3,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "console/leaving.h"
 #include "host/clock.h"
 #include "host/files.h"
@@ -43,10 +44,7 @@ std::string LogNumber(int number) { return SignedNumberText(number) + " "; }
     SendRaw(door, message + con.crText + con.lfText);
   }
   con.lineCount = 1;
-  if (door.visit.portOpen) {
-    PrintEmptyLine(door);
-    Print(door, "\xAE Closing Door and Returning to your BBS -- Please Wait \xAF", 15);
-  }
+  if (door.visit.portOpen) ViewOf(door).FailureClosing(door);
   ClosePort(door);
   if (door.visit.localScreenOn) pc::PlaceCursor(23, 1);
   EndProgram(door);
@@ -141,12 +139,7 @@ void ErrorExit(Door& door, const std::string& detail) {
 void CloseDoor(Door& door) {
   auto& con = door.con;
   con.lineCount = 1;
-  PrintEmptyLine(door);
-  PrintPiece(door, "\xAE ", 7);
-  PrintPiece(door, "Closing Door and Returning to ", 14);
-  PrintPiece(door, "BBS", 12);
-  PrintPiece(door, " ....", 14);
-  Print(door, " \xAF", 7);
+  ViewOf(door).Goodbye(door);
   con.leaving = true;
   ClosePort(door);
   BlankStatusRows(door);

@@ -5,6 +5,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "console/leaving.h"
 #include "host/clock.h"
 #include "host/hardware/keyboard.h"
@@ -17,20 +18,10 @@ constexpr const char* kIdleLimitText = "3";
 constexpr std::int32_t kWarningSeconds = 180;
 constexpr std::int32_t kDaySeconds = 86400;
 
-// The caller's cursor to the last line (ANSI) and the local one to row 23.
-void ToLastLine(Door& door) {
-  SendRaw(door, CallerLastLine(door));
-  if (door.visit.localScreenOn) pc::PlaceCursor(23, 1);
-}
-
 [[noreturn]] void IdleExit(Door& door) {
   auto& con = door.con;
   con.leaving = true;
-  if (con.ansiMode) {
-    ToLastLine(door);
-  } else {
-    SendRaw(door, con.crText + con.lfText);
-  }
+  ViewOf(door).BeforeIdleLine(door);
   con.outText = std::string("No input in ") + kIdleLimitText + " minutes!  Returning to BBS.";
   PrintLine(door);
   // On a modem line whose carrier is still up the caller may have hung up
@@ -109,6 +100,7 @@ void GetInput(Door& door) {
   PrintLine(door);
   if (door.visit.localScreenOn) pc::CursorOn();
   con.inputText.clear();
+  con.keyRefused = false;
   con.lineCount = 0;
   con.idleDeadline = ReadSeconds(door) + kIdleLimitSeconds;
   door.facts.waitingSinceMs = host::NowMs();
@@ -135,9 +127,11 @@ void GetInput(Door& door) {
     // Control characters, extended keys ("\0" and a scan code) and the keys
     // a terminal sends as sequences (ESC first).
     if (static_cast<unsigned char>(key[0]) < ' ') continue;
-    if (con.allowedKeys.find(key[0]) == std::string::npos) continue;
-    if (con.maxInputLength != 0 && static_cast<int>(con.inputText.size()) >= con.maxInputLength)
+    if (con.allowedKeys.find(key[0]) == std::string::npos ||
+        (con.maxInputLength != 0 && static_cast<int>(con.inputText.size()) >= con.maxInputLength)) {
+      con.keyRefused = true;
       continue;
+    }
     if (door.visit.localScreenOn) pc::WriteAtCursor(key, attribute, true);
     if (Remote(door)) SendRaw(door, key);
     if (con.inputText.size() < 255) con.inputText += key;
@@ -169,9 +163,7 @@ void WaitForAnyKey(Door& door, int seconds) {
 
 void PressEnter(Door& door) {
   door.con.lineCount = 0;
-  PrintPiece(door, "Press [", 7);
-  PrintPiece(door, "ENTER", 10);
-  PrintPiece(door, "] to continue...", 7);
+  ViewOf(door).PressEnterPrompt(door);
   GetInput(door);
 }
 
@@ -183,17 +175,7 @@ void MorePrompt(Door& door) {
   }
   con.outText.clear();
   con.lineCount = 0;
-  PrintPiece(door, " - More - ", 15);
-  PrintPiece(door, "[", 14);
-  PrintPiece(door, "C", 15);
-  PrintPiece(door, "]ontinue, [", 14);
-  if (!con.noStopChoice) {
-    PrintPiece(door, "S", 15);
-    PrintPiece(door, "]top [", 14);
-  }
-  PrintPiece(door, "N", 15);
-  PrintPiece(door, "]onstop", 14);
-  PrintPiece(door, ": ", 14);
+  ViewOf(door).MorePrompt(door);
   con.allowedKeys = con.noStopChoice ? "CcNn" : "CcNnSs";
   con.maxInputLength = 1;
   GetInput(door);
@@ -205,9 +187,7 @@ void MorePrompt(Door& door) {
   }
   const std::size_t prompt_length = (con.noStopChoice ? 33 : 40) + con.inputText.size();
   if (door.visit.localScreenOn) pc::WriteAtCursor(std::string(prompt_length, '\b'), 0, true);
-  std::string erase;
-  for (std::size_t i = 0; i < prompt_length; ++i) erase += con.eraseSequence;
-  if (Remote(door)) SendRaw(door, erase);
+  if (Remote(door)) ViewOf(door).MoreAnswered(door, prompt_length);
   con.lineCount = 0;
 }
 
@@ -227,7 +207,7 @@ void CheckTime(Door& door) {
   if (!(now > visit.visitEnd - kWarningSeconds)) return;
   if (now > visit.visitEnd) {
     con.leaving = true;
-    if (con.ansiMode) ToLastLine(door);
+    ViewOf(door).BeforeTimeLimit(door);
     con.outColor = 12;
     ShowTimeMessage(door, "TIME LIMIT EXCEEDED!");
     SaveVisit(door);
@@ -236,18 +216,7 @@ void CheckTime(Door& door) {
   if (minutes == con.minutesWarned) return;
   con.minutesWarned = minutes;
   if (!Remote(door)) return;
-  if (con.ansiMode) {
-    SendRaw(door, con.escPrefix + "[s");
-    SendRaw(door, CallerLastLine(door));
-  } else {
-    SendRaw(door, con.crText + con.lfText);
-  }
-  // On the last row a line end would scroll the screen under the saved
-  // cursor (a page length as long as the screen): the warning ends where it
-  // stands, and the cursor goes back into the field the caller types in.
-  const std::string line_end = con.ansiMode ? "" : con.crText + con.lfText;
-  SendRaw(door, "** You have" + SignedNumberText(minutes) + " minutes remaining! **" + line_end + "\a");
-  SendRaw(door, con.ansiMode ? con.escPrefix + "[u" : con.crText + con.lfText);
+  ViewOf(door).TimeWarning(door, minutes);
 }
 
 void ShowTimeMessage(Door& door, std::string_view message) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/display.h"
 #include "console/leaving.h"
 #include "host/clock.h"
 #include "host/hardware/keyboard.h"
@@ -128,9 +129,16 @@ std::string TakeCallerKey(Door& door) {
 
 void AskForPasteMarks(Door& door) {
   auto& keys = door.con.callerKeys;
-  if (!Remote(door) || door.port == nullptr || !door.con.ansiMode || keys.pasteMarksOn) return;
+  if (!Remote(door) || door.port == nullptr || !ViewOf(door).MarksPastes() || keys.pasteMarksOn) return;
   keys.pasteMarksOn = true;
   SendRaw(door, kPasteMarksOn);
+}
+
+void DropPasteMarks(Door& door) {
+  auto& keys = door.con.callerKeys;
+  if (!keys.pasteMarksOn || door.port == nullptr) return;
+  keys.pasteMarksOn = false;
+  SendRaw(door, kPasteMarksOff);
 }
 
 void StopPasteMarks(Door& door) {

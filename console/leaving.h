@@ -36,11 +36,9 @@ inline bool Remote(const Door& door) { return door.visit.localMode == 0; }
 std::string CallerLastLine(const Door& door);
 // What clears the caller's screen: in the ANSI modes ESC[2J and, since most
 // terminals of today leave the cursor where it was, ESC[H unless home is
-// false (the caller places the cursor at once); form feed in text mode.
-inline std::string CallerClear(const Door& door, bool home = true) {
-  if (!door.con.ansiMode) return door.visit.formFeed;
-  return door.con.escPrefix + "[2J" + (home ? door.con.escPrefix + "[H" : "");
-}
+// false (the caller places the cursor at once); form feed in text mode,
+// a line end in reader mode.
+std::string CallerClear(const Door& door, bool home = true);
 // A status row's worth of blanks.
 inline const std::string kBlankRow(80, ' ');
 

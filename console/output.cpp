@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "console/leaving.h"
 
 namespace {
@@ -82,14 +83,14 @@ void PrintLine(Door& door) {
 void SetColorMode(Door& door) {
   auto& con = door.con;
   con.escPrefix = "\x1b";
-  con.ansiMode = true;
+  con.mode = DisplayMode::Color;
   con.monoLocal = false;
   for (int i = 1; i <= 15; ++i) con.colorTable[i] = con.escPrefix + kColorSequences[i];
 }
 
 void SetMonoAnsiMode(Door& door) {
   auto& con = door.con;
-  con.ansiMode = true;
+  con.mode = DisplayMode::Mono;
   con.escPrefix = "\x1b";
   con.monoLocal = true;
   con.outColor = 7;
@@ -98,12 +99,21 @@ void SetMonoAnsiMode(Door& door) {
 
 void SetTextMode(Door& door) {
   auto& con = door.con;
-  con.ansiMode = false;
+  con.mode = DisplayMode::Text;
   con.outColor = 7;
   con.monoLocal = true;
   con.escPrefix.clear();
   for (auto& entry : con.colorTable) entry.clear();
 }
+
+void SetReaderMode(Door& door) {
+  DropPasteMarks(door);
+  SetTextMode(door);
+  door.con.mode = DisplayMode::Reader;
+  door.con.eraseSequence.clear();  // a backspace is read aloud, not seen
+}
+
+std::string CallerClear(const Door& door, bool home) { return ViewOf(door).Clear(door, home); }
 
 void ClearScreen(Door& door, bool homeCursor) {
   auto& con = door.con;

@@ -6,6 +6,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "console/leaving.h"
 #include "host/hardware/keyboard.h"
 #include "host/system.h"
@@ -57,7 +58,8 @@ void ChatCharacter(Door& door, std::string c, std::uint8_t color, ChatLine& line
   }
   if (line.column <= 72) return;
   // Word wrap: a short word moves to the next line, a long one stays.
-  if (line.word.size() < 12) {
+  // Without a way to take characters back (reader mode) the word stays.
+  if (line.word.size() < 12 && !con.eraseSequence.empty()) {
     for (std::size_t i = 0; i < line.word.size(); ++i) {
       pc::WriteAtCursor("\b", color, true);
       SendRaw(door, con.eraseSequence);
@@ -131,8 +133,10 @@ void ScreenBackOn(Door& door) {
 void AdjustTime(Door& door, std::int32_t seconds) {
   // The sysop's keys give time up to what the status bar can show.
   const std::int32_t most = ReadSeconds(door) + kMostMinutesLeft * 60 + 59;
+  const std::int32_t before = door.visit.visitEnd;
   door.visit.visitEnd = std::min(door.visit.visitEnd + seconds, std::max(most, door.visit.visitEnd));
   CheckTime(door);
+  ViewOf(door).TimeAdjusted(door, door.visit.visitEnd - before, MinutesLeft(door));
 }
 
 void SysopChat(Door& door) {
@@ -146,13 +150,7 @@ void SysopChat(Door& door) {
   watched.where = host::watch::Where::Chat;
   con.noLineEnd = 0;
   con.outText.clear();
-  if (con.ansiMode) con.pendingPrefix = CallerLastLine(door);
-  pc::PlaceCursor(23, 1);
-  PrintEmptyLine(door);
-  PrintEmptyLine(door);
-  Print(door, "SysOp CHAT active...", 10);
-  pc::WriteAtCursor("SysOp, press F8 or 'ESC' to exit.", 7, false);
-  PrintEmptyLine(door);
+  ViewOf(door).ChatOpens(door);
   for (;;) {
     CheckCarrier(door);
     if (const std::string key = TakeCallerKey(door); !key.empty()) {
@@ -176,25 +174,14 @@ void SysopChat(Door& door) {
   const std::int32_t now = ReadSeconds(door);
   door.visit.visitEnd = seconds_left + now;
   con.idleDeadline = now + 120;
-  PrintEmptyLine(door);
-  con.inputText.clear();
-  Print(door, "SysOp CHAT Deactivated.  Press [ENTER] to continue...", 10);
-  PrintEmptyLine(door);
-  PrintEmptyLine(door);
+  ViewOf(door).ChatCloses(door);
 }
 
 void DosShell(Door& door) {
   auto& con = door.con;
   con.redrawNeeded = true;
   const std::int32_t seconds_left = door.visit.visitEnd - ReadSeconds(door);
-  if (con.ansiMode) {
-    SendRaw(door, CallerLastLine(door));
-    pc::PlaceCursor(23, 1);
-    if (door.visit.localScreenOn == 1) pc::CursorOn();
-  }
-  PrintEmptyLine(door);
-  PrintEmptyLine(door);
-  Print(door, "SysOp has dropped to DOS.  Please wait...", 14);
+  ViewOf(door).ShellOpens(door);
 
   const pc::CursorState cursor = pc::ReadCursor();
   const std::string drive(1, static_cast<char>(pc::CurrentDrive()));
@@ -222,22 +209,14 @@ void DosShell(Door& door) {
   con.idleDeadline = now + 120;
   DrawStatusLine(door);
   CheckCarrier(door);
-  PrintEmptyLine(door);
-  Print(door, "SysOp has returned from DOS, You may now resume...", 14);
-  con.outText = " ";
-  PrintLine(door);
+  ViewOf(door).ShellCloses(door);
   con.lineCount = 0;
 }
 
 void ForceReturn(Door& door) {
   auto& con = door.con;
   ClearScreen(door);
-  PrintPiece(door, "SysOp has requested that you return to ", 12);
-  Print(door, door.visit.bbsName, 14);
-  PrintEmptyLine(door);
-  con.lineCount = 1;
-  PrintEmptyLine(door);
-  Print(door, "\xAE Closing Door and Returning you to your BBS -- Please Wait \xAF", 15);
+  ViewOf(door).SentBack(door);
   con.leaving = true;
   ClosePort(door);
   BlankStatusRows(door);

@@ -11,6 +11,7 @@
 #include "common/format.h"
 #include "common/version.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "door/bbsdev.h"
 #include "door/check.h"
 #include "door/dropfiles.h"
@@ -85,7 +86,7 @@ void TakeCallerPort(Door& door, SerialCaller& caller) {
   if (!caller.CarrierDetect()) NoCallerOnLine(door);
   for (const std::string& note : caller.notes()) AppendErrorLog(note + OnDateAtTime());
   // Before the first screen; only a caller with ANSI is asked.
-  const host::Charset charset = caller.SettleCharset(door.con.ansiMode);
+  const host::Charset charset = caller.SettleCharset(DrawsWithAnsi(door.con.mode));
   AskForPasteMarks(door);
   // The sysop sees the line and charset of each visit in jpwatch's list; the
   // error log is for errors.
@@ -279,7 +280,9 @@ void MainFlow(Door& door) {
   game.bellText = "\a";
   LoadPlayerTable(door);
   FindOrCreatePlayer(door);
-  if (!EnforceOncePerDay(door) || !ShowOpeningScreen(door)) return;  // the door is closed
+  if (!EnforceOncePerDay(door)) return;  // the door is closed
+  if (visit.localMode == 0) OfferReaderMode(door);
+  if (!ShowOpeningScreen(door)) return;
   PlayRound(door);
   GameOver(door);
   CloseDoor(door);

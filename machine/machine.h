@@ -26,7 +26,8 @@ void SeedGenerator(Door& door);
 // A symbol 1..6 that differs from previous (-1: no previous frame). Folds
 // the tick clock into the generator first without restarting its sequence.
 int DrawSymbol(Door& door, int previous);
-// Shows the ten frames of one reel (ShowFrame) and returns the last symbol.
+// Shows the ten frames of one reel as the display mode draws them (ShowFrame
+// in the ANSI and text-only modes) and returns the last symbol.
 int SpinReel(Door& door);
 
 struct PayoutRow {
@@ -79,7 +80,7 @@ bool SettleSpin(Door& door, SpinOutcome outcome);
 // ---- The round of one visit ----
 void PlayRound(Door& door);
 
-// ---- Game screen and animations (ANSI modes, ShowFrame in all modes) ----
+// ---- Game screen and animations (ANSI modes, ShowFrame in text-only too) ----
 void DrawGameScreen(Door& door);
 void PullLever(Door& door);
 void ShowFrame(Door& door, int frame, int symbol);

@@ -6,6 +6,7 @@
 
 #include "host/clock.h"
 #include "machine/machine.h"
+#include "machine/round_view.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int SpinReel(Door& door) {
   int previous = -1;
   for (int frame = 1; frame <= kFramesPerReel; ++frame) {
     const int symbol = DrawSymbol(door, previous);
-    ShowFrame(door, frame, symbol);
+    RoundViewOf(door).Frame(door, frame, symbol);
     previous = symbol;
   }
   return previous;

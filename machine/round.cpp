@@ -1,37 +1,18 @@
 // machine/round.cpp: the game of one visit: the stake, the turns, the bets
 // and how each spin's result is shown.
+#include <array>
 #include <string>
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/display.h"
 #include "host/watch/watch.h"
 #include "machine/machine.h"
+#include "machine/round_view.h"
 
 namespace {
 
 constexpr int kFirstTurnLimit = 20;
-constexpr int kBetLength = 15;
-constexpr const char* kBetKeysAnsi = "RrBb0123456789,";
-constexpr const char* kBetKeysText = "0123456789,";
-const std::string kBlankBetField(15, ' ');
-const std::string kBlankMessageLine(48, ' ');
-
-std::string AmountText(double amount) { return InsertCommas(NumberText(amount)); }
-std::string TurnText(int turn) { return PadLeft(NumberText(turn), 3); }
-std::string BankrollText(double score) { return PadLeft(MoneyText(score), 18); }
-
-void At(Door& door, int row, int column, std::string_view text, int color) {
-  MoveTo(door, row, column);
-  PrintPiece(door, text, color);
-}
-
-// Raw bytes to the caller ahead of a line end, whatever the bell setting.
-void LineEndAfter(Door& door, std::string prefix) {
-  door.con.pendingPrefix = std::move(prefix);
-  door.con.outText.clear();
-  door.con.noLineEnd = 0;
-  PrintLine(door);
-}
 
 void TellNewPlayerStake(Door& door) {
   PrintPiece(door, "The ", 15);
@@ -49,37 +30,12 @@ void TellNewPlayerStake(Door& door) {
   PrintEmptyLine(door);
 }
 
-void ShowStatus(Door& door) {
-  const auto& game = door.game;
-  if (door.con.ansiMode) {
-    At(door, 20, 61, BankrollText(game.currentScore), 10);
-    At(door, 4, 40, TurnText(game.turnNumber), 7);
-    At(door, 4, 46, TurnText(game.turnLimit), 7);
-    At(door, 16, 49, kBlankBetField, 10);
-    return;
-  }
-  PrintPiece(door, "Cash on Hand", 10);
-  PrintPiece(door, "-", 15);
-  Print(door, BankrollText(game.currentScore), 10);
-  PrintPiece(door, "Turn -", 7);
-  PrintPiece(door, TurnText(game.turnNumber), 7);
-  PrintPiece(door, " of", 7);
-  Print(door, TurnText(game.turnLimit), 7);
-}
-
 void AskForBet(Door& door) {
-  auto& con = door.con;
   auto& watched = door.facts;
   watched.where = host::watch::Where::Playing;
   watched.bankroll = static_cast<std::int64_t>(door.game.currentScore);
   watched.turn = door.game.turnNumber;
-  if (con.ansiMode) MoveTo(door, 16, 23);
-  PrintPiece(door, "Place Your Bet ", 14);
-  PrintPiece(door, "(0=Quit):", 15);
-  con.outText = " $";
-  con.outColor = 10;
-  con.maxInputLength = kBetLength;
-  con.allowedKeys = con.ansiMode ? kBetKeysAnsi : kBetKeysText;
+  RoundViewOf(door).BetPrompt(door);
   GetInput(door);
 }
 
@@ -87,29 +43,14 @@ void ToggleBell(Door& door) {
   auto& game = door.game;
   game.bellOn = !game.bellOn;
   game.bellText = game.bellOn ? "\a" : "";
-  At(door, 17, 16,
-     game.bellOn ? "                 Bell is now On                 "
-                 : "                 Bell is now Off                ",
-     11);
+  RoundViewOf(door).BellToggled(door);
 }
 
 void Redraw(Door& door) {
   door.con.redrawNeeded = false;
   PrintEmptyLine(door);
   PrintEmptyLine(door);
-  if (!door.con.ansiMode) return;
-  DrawGameScreen(door);
-  At(door, 20, 17, MoneyText(door.game.visitWinnings), 10);
-  At(door, 21, 17, MoneyText(door.game.visitLosses), 12);
-}
-
-void ShowRepeatedBet(Door& door) {
-  if (door.con.ansiMode) {
-    At(door, 16, 49, AmountText(door.game.bet), 10);
-    return;
-  }
-  PrintEmptyLine(door);
-  Print(door, "Repeat Last Bet of - $" + AmountText(door.game.bet), 10);
+  RoundViewOf(door).Redraw(door);
 }
 
 // Digits and commas only; commas are dropped and no digits at all bet 0.
@@ -125,35 +66,6 @@ bool ParseBet(std::string_view input, double& bet) {
   return true;
 }
 
-// Puts the cursor back into the emptied bet field of the ANSI screen.
-void ClearBetField(Door& door) {
-  At(door, 16, 49, kBlankBetField, 10);
-  MoveTo(door, 16, 49);
-}
-
-void RejectInvalidBet(Door& door) {
-  if (door.con.ansiMode) MoveTo(door, 17, 22);
-  PrintPiece(door, "      Invalid Bet, ", 12);
-  Print(door, "Bet again!", 14);
-  if (door.con.ansiMode) ClearBetField(door);
-}
-
-void RejectTooMuch(Door& door) {
-  if (door.con.ansiMode) {
-    MoveTo(door, 17, 22);
-    PrintPiece(door, "You bet more ", 12);
-    PrintPiece(door, "MONEY ", 10);
-    Print(door, "than you have!!", 12);
-    ClearBetField(door);
-    return;
-  }
-  PrintEmptyLine(door);
-  PrintPiece(door, "You bet more ", 12);
-  PrintPiece(door, "money ", 10);
-  Print(door, "than you have!!", 12);
-  PrintEmptyLine(door);
-}
-
 enum class BetChoice { Spin, ShowStatus, EndRound };
 
 // The prompt and its answers until a bet stands, the round ends, or a bell
@@ -161,13 +73,15 @@ enum class BetChoice { Spin, ShowStatus, EndRound };
 BetChoice TakeBet(Door& door) {
   auto& con = door.con;
   auto& game = door.game;
+  const RoundView& view = RoundViewOf(door);
   for (;;) {
     AskForBet(door);
     const std::string input = con.inputText;
     if (input == "0") return BetChoice::EndRound;
-    if (con.ansiMode) At(door, 17, 16, kBlankMessageLine, 10);
+    view.AnswerTaken(door);
     const char first = input.empty() ? '\0' : input[0];
-    if (con.ansiMode && (first == 'B' || first == 'b')) {
+    // Only a mode whose prompt takes B and R gets them.
+    if (first == 'B' || first == 'b') {
       ToggleBell(door);
       return BetChoice::ShowStatus;
     }
@@ -180,13 +94,13 @@ BetChoice TakeBet(Door& door) {
     double bet = game.bet;
     if (input.empty()) {
       if (game.turnNumber == 1) return BetChoice::EndRound;
-      ShowRepeatedBet(door);
+      view.RepeatedBet(door);
     } else if (!ParseBet(input, bet)) {
-      RejectInvalidBet(door);
+      view.InvalidBet(door);
       continue;
     }
     if (bet > game.currentScore) {
-      RejectTooMuch(door);
+      view.TooMuch(door);
       continue;
     }
     game.bet = bet;
@@ -196,69 +110,31 @@ BetChoice TakeBet(Door& door) {
 
 SpinOutcome Spin(Door& door) {
   auto& game = door.game;
-  if (door.con.ansiMode) PullLever(door);
+  const RoundView& view = RoundViewOf(door);
+  view.SpinStarts(door);
   PrintEmptyLine(door);
   game.resultText.clear();
+  std::array<int, kReelCount> symbols{};
   for (int reel = 1; reel <= kReelCount; ++reel) {
-    if (door.con.ansiMode) MoveTo(door, 12, 19 + 9 * (reel - 1));
-    game.resultText += game.symbolNames.at(static_cast<std::size_t>(SpinReel(door)));
+    view.ReelStarts(door, reel);
+    symbols[static_cast<std::size_t>(reel - 1)] = SpinReel(door);
+    game.resultText += game.symbolNames.at(static_cast<std::size_t>(symbols[static_cast<std::size_t>(reel - 1)]));
   }
-  if (!door.con.ansiMode)
-    for (int i = 0; i < 3; ++i) PrintEmptyLine(door);
+  view.ReelsStopped(door, symbols);
   const SpinOutcome outcome = EvaluateSpin(door, game.resultText);
   game.resultText.clear();
   return outcome;
 }
 
-void AnnounceSuperJackpot(Door& door, double amount) {
-  const bool ansi = door.con.ansiMode;
-  if (ansi) MoveTo(door, 17, 16);
-  struct Letter {
-    const char* text;
-    int color;
-  };
-  for (const Letter& l : {Letter{"S ", 15}, {"U ", 6}, {"P ", 10}, {"E ", 11}, {"R ", 14}, {" J ", 15},
-                          {"A ", 2}, {"C ", 12}, {"K ", 9}, {"P ", 14}, {"O ", 10}, {"T ", 12}})
-    PrintPiece(door, l.text, l.color);
-  if (!ansi) {
-    PrintEmptyLine(door);
-    PrintEmptyLine(door);
-  }
-  for (const Letter& l : {Letter{" Y", 15}, {"o", 12}, {"u ", 10}, {"W", 9}, {"i", 14}, {"n", 13}, {" - ", 15}})
-    PrintPiece(door, l.text, l.color);
-  PrintPiece(door, MoneyText(amount), 10);
-  if (ansi) {
-    for (int i = 0; i < 3; ++i) WinFlash(door);
-    At(door, 20, 17, MoneyText(door.game.visitWinnings), 10);  // the new total at once
-    return;
-  }
-  LineEndAfter(door, std::string(10, '\a'));
-  PrintEmptyLine(door);
-}
-
 void ShowOutcome(Door& door, SpinOutcome outcome) {
   const auto& game = door.game;
-  const bool ansi = door.con.ansiMode;
+  const RoundView& view = RoundViewOf(door);
   if (outcome.jackpotHit) {
-    AnnounceSuperJackpot(door, game.jackpotWonAmount);
+    view.SuperJackpot(door, game.jackpotWonAmount);
   } else if (outcome.multiplier > 0) {
-    const std::string won = "You Won - $" + AmountText(outcome.multiplier * game.bet);
-    if (ansi) {
-      WinFlash(door);
-      At(door, 17, 31, won, 10);
-      At(door, 20, 17, MoneyText(game.visitWinnings), 10);
-    } else {
-      PrintPiece(door, won, 10);
-      LineEndAfter(door, "\a");
-    }
+    view.Won(door, outcome.multiplier * game.bet);
   } else {
-    const std::string lost = "You Lost - $" + AmountText(game.bet);
-    if (ansi) {
-      At(door, 17, 31, lost, 12);
-      At(door, 21, 17, MoneyText(game.visitLosses), 12);
-    } else {
-      Print(door, lost, 12);
-    }
+    view.Lost(door, game.bet);
   }
 }
 
@@ -278,13 +154,10 @@ void PlayRound(Door& door) {
   game.turnLimit = kFirstTurnLimit;
   game.visitWinnings = 0;
   game.visitLosses = 0;
-  if (con.ansiMode) {
-    DrawGameScreen(door);
-    con.redrawNeeded = false;
-  }
+  RoundViewOf(door).Begin(door);
 
   while (game.currentScore > 0 && game.turnNumber <= game.turnLimit) {
-    ShowStatus(door);
+    RoundViewOf(door).Status(door);
     switch (TakeBet(door)) {
       case BetChoice::EndRound:
         return;
@@ -299,5 +172,55 @@ void PlayRound(Door& door) {
     if (won) ++game.turnLimit;
     ++game.turnNumber;
   }
-  if (con.ansiMode) At(door, 20, 61, BankrollText(game.currentScore), 10);
+  RoundViewOf(door).End(door);
+}
+
+std::string AmountText(double amount) { return InsertCommas(NumberText(amount)); }
+std::string TurnText(int turn) { return PadLeft(NumberText(turn), 3); }
+std::string BankrollText(double score) { return PadLeft(MoneyText(score), 18); }
+
+void At(Door& door, int row, int column, std::string_view text, int color) {
+  MoveTo(door, row, column);
+  PrintPiece(door, text, color);
+}
+
+void LineEndAfter(Door& door, std::string prefix) {
+  door.con.pendingPrefix = std::move(prefix);
+  door.con.outText.clear();
+  door.con.noLineEnd = 0;
+  PrintLine(door);
+}
+
+void PlaceYourBet(Door& door, const char* keys) {
+  auto& con = door.con;
+  PrintPiece(door, "Place Your Bet ", 14);
+  PrintPiece(door, "(0=Quit):", 15);
+  con.outText = " $";
+  con.outColor = 10;
+  con.maxInputLength = 15;
+  con.allowedKeys = keys;
+}
+
+void SuperJackpotLetters(Door& door) {
+  struct Letter {
+    const char* text;
+    int color;
+  };
+  for (const Letter& l : {Letter{"S ", 15}, {"U ", 6}, {"P ", 10}, {"E ", 11}, {"R ", 14}, {" J ", 15},
+                          {"A ", 2}, {"C ", 12}, {"K ", 9}, {"P ", 14}, {"O ", 10}, {"T ", 12}})
+    PrintPiece(door, l.text, l.color);
+}
+
+void YouWinAmount(Door& door, double amount) {
+  struct Letter {
+    const char* text;
+    int color;
+  };
+  for (const Letter& l : {Letter{" Y", 15}, {"o", 12}, {"u ", 10}, {"W", 9}, {"i", 14}, {"n", 13}, {" - ", 15}})
+    PrintPiece(door, l.text, l.color);
+  PrintPiece(door, MoneyText(amount), 10);
+}
+
+const RoundView& RoundViewOf(const Door& door) {
+  return ForMode<RoundView>(door, AnsiRoundView(), TextRoundView(), ReaderRoundView());
 }

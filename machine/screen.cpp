@@ -1,11 +1,13 @@
 // machine/screen.cpp: the game screen of the ANSI modes and its animations:
-// the lever, the reel frames (in every mode) and the win flash.
+// the lever, the reel frames (in the ANSI and text modes) and the win flash;
+// the round as the ANSI modes draw it.
 #include <initializer_list>
 #include <string>
 
 #include "common/format.h"
 #include "console/console.h"
 #include "machine/machine.h"
+#include "machine/round_view.h"
 #include "pc/pc.h"
 
 namespace {
@@ -226,4 +228,89 @@ void FlashTick(Door& door) {
     pc::SpeakerTone(800, 2);
   else
     pc::DelayTicks(1);
+}
+
+namespace {
+
+constexpr const char* kBetKeysAnsi = "RrBb0123456789,";
+const std::string kBlankBetField(15, ' ');
+const std::string kBlankMessageLine(48, ' ');
+
+// Puts the cursor back into the emptied bet field.
+void ClearBetField(Door& door) {
+  At(door, 16, 49, kBlankBetField, 10);
+  MoveTo(door, 16, 49);
+}
+
+// The round on the game screen: every value in its field.
+class AnsiRound final : public RoundView {
+ public:
+  void Begin(Door& door) const override {
+    DrawGameScreen(door);
+    door.con.redrawNeeded = false;
+  }
+  void Status(Door& door) const override {
+    const auto& game = door.game;
+    At(door, 20, 61, BankrollText(game.currentScore), 10);
+    At(door, 4, 40, TurnText(game.turnNumber), 7);
+    At(door, 4, 46, TurnText(game.turnLimit), 7);
+    At(door, 16, 49, kBlankBetField, 10);
+  }
+  void BetPrompt(Door& door) const override {
+    MoveTo(door, 16, 23);
+    PlaceYourBet(door, kBetKeysAnsi);
+  }
+  void AnswerTaken(Door& door) const override { At(door, 17, 16, kBlankMessageLine, 10); }
+  void BellToggled(Door& door) const override {
+    At(door, 17, 16,
+       door.game.bellOn ? "                 Bell is now On                 "
+                        : "                 Bell is now Off                ",
+       11);
+  }
+  void Redraw(Door& door) const override {
+    DrawGameScreen(door);
+    At(door, 20, 17, MoneyText(door.game.visitWinnings), 10);
+    At(door, 21, 17, MoneyText(door.game.visitLosses), 12);
+  }
+  void RepeatedBet(Door& door) const override { At(door, 16, 49, AmountText(door.game.bet), 10); }
+  void InvalidBet(Door& door) const override {
+    MoveTo(door, 17, 22);
+    PrintPiece(door, "      Invalid Bet, ", 12);
+    Print(door, "Bet again!", 14);
+    ClearBetField(door);
+  }
+  void TooMuch(Door& door) const override {
+    MoveTo(door, 17, 22);
+    PrintPiece(door, "You bet more ", 12);
+    PrintPiece(door, "MONEY ", 10);
+    Print(door, "than you have!!", 12);
+    ClearBetField(door);
+  }
+  void SpinStarts(Door& door) const override { PullLever(door); }
+  void ReelStarts(Door& door, int reel) const override { MoveTo(door, 12, 19 + 9 * (reel - 1)); }
+  void ReelsStopped(Door&, const std::array<int, kReelCount>&) const override {}
+  void SuperJackpot(Door& door, double amount) const override {
+    MoveTo(door, 17, 16);
+    SuperJackpotLetters(door);
+    YouWinAmount(door, amount);
+    for (int i = 0; i < 3; ++i) WinFlash(door);
+    At(door, 20, 17, MoneyText(door.game.visitWinnings), 10);  // the new total at once
+  }
+  void Won(Door& door, double amount) const override {
+    WinFlash(door);
+    At(door, 17, 31, "You Won - $" + AmountText(amount), 10);
+    At(door, 20, 17, MoneyText(door.game.visitWinnings), 10);
+  }
+  void Lost(Door& door, double amount) const override {
+    At(door, 17, 31, "You Lost - $" + AmountText(amount), 12);
+    At(door, 21, 17, MoneyText(door.game.visitLosses), 12);
+  }
+  void End(Door& door) const override { At(door, 20, 61, BankrollText(door.game.currentScore), 10); }
+};
+
+}  // namespace
+
+const RoundView& AnsiRoundView() {
+  static const AnsiRound view;
+  return view;
 }

@@ -1,68 +1,14 @@
-// menus/help.cpp: the instructions and the payoff table.
+// menus/help.cpp: the instructions and the payoff table; the table as the
+// ANSI and text-only modes draw it.
 #include <cctype>
 #include <string>
 
 #include "console/console.h"
 #include "menus/lines.h"
+#include "menus/menu_view.h"
 #include "menus/menus.h"
 
 namespace {
-
-void ShowColorInstructions(Door& door) {
-  PrintPieces(door, {{"Playing the game is simple, just place a ", 3},
-                     {"BET ", 10},
-                     {"and let the wheels spin.", 3}});
-  PrintPieces(door, {{"To repeat your last ", 3},
-                     {"BET ", 10},
-                     {"just hit ", 3},
-                     {"[ENTER].  ", 15},
-                     {"To end the game place a ", 3}});
-  PrintPieces(door, {{"BET ", 10}, {"of ", 3}, {"0", 14}, {".  ", 3}});
-  PrintEmptyLine(door);
-  PrintPieces(door, {{"There is a ", 3},
-                     {"SUPER JACKPOT ", 15},
-                     {"which starts out at ", 3},
-                     {"$100,000,000 ", 10},
-                     {"and goes up", 3}});
-  PrintPieces(door, {{"$10,000 ", 10}, {"every time the ", 3}, {"GAME ", 14}, {"is played.", 3}});
-  PrintEmptyLine(door);
-  PrintPieces(door, {{"Every week the ", 3},
-                     {"Scores ", 14},
-                     {"are ", 3},
-                     {"reset ", 14},
-                     {"and everybody starts out at ", 3},
-                     {"$500,000", 10},
-                     {".", 3}});
-  PrintPieces(
-      door,
-      {{"The ", 3}, {"SUPER JACKPOT ", 15}, {"will carry ", 3}, {"over from week to week.", 3}});
-  PrintEmptyLine(door);
-  PrintPieces(door, {{"Play carefully", 12},
-                     {", ", 3},
-                     {"if you lose all of your ", 3},
-                     {"MONEY ", 10},
-                     {"you will have to wait", 3}});
-  PrintPieces(door,
-              {{"until NEXT ", 3}, {"Monday ", 6}, {"to play again.  ", 3}, {"Good Luck!", 14}});
-  PrintEmptyLine(door);
-  PrintPiece(door, "Do want to see the ODDS Table ", 14);
-  door.con.outText = "([Y]/N)? ";
-  door.con.outColor = 15;
-}
-
-void ShowTextInstructions(Door& door) {
-  PrintPiece(door, "", 14);  // selects the colour for the whole text
-  for (const char* line :
-       {"Playing the Game is simple, just place ", "a BET and let the wheels spin.  To ",
-        "repeat your last BET just hit [ENTER].", "To end the Game place a BET of '0'.", "",
-        "There is a SUPER JACKPOT which starts ", "out at $100,000,000 and goes up $10,000 ",
-        "every time the Game is played. ", "", "Every week the Scores are reset and",
-        "everybody starts out at $500,000.", "The SUPER JACKPOT will carry over from",
-        "week to week.  ", "", "Play carefully if you lose all of your",
-        "MONEY you will have to wait until", "NEXT Monday to play again.  Good Luck!", ""})
-    PrintInCurrentColor(door, line);
-  door.con.outText = "Do want to see the ODDS Table ([Y]/N)? ";
-}
 
 // A rule under a heading, after some blanks.
 void PrintRule(Door& door, std::size_t blanks, std::size_t count) {
@@ -136,11 +82,7 @@ void ShowInstructions(Door& door) {
   PrintEmptyLine(door);
   PrintEmptyLine(door);
   con.lineCount = 0;
-  if (con.ansiMode) {
-    ShowColorInstructions(door);
-  } else {
-    ShowTextInstructions(door);
-  }
+  MenuViewOf(door).Instructions(door);
   con.maxInputLength = 1;
   con.allowedKeys = "YyNn";
   GetInput(door);
@@ -157,12 +99,16 @@ void ShowPayoffTable(Door& door) {
   PrintEmptyLine(door);
   PrintEmptyLine(door);
   con.lineCount = 0;
-  PrintCherries(door);
-  PrintLemons(door);
-  PrintOrangesPlumsBell(door);
-  PrintSuperJackpot(door);
+  MenuViewOf(door).PayoffTable(door);
   con.noStopChoice = false;
   PressEnter(door);
   con.nonStop = 0;
   PrintEmptyLine(door);
+}
+
+void MenuView::PayoffTable(Door& door) const {
+  PrintCherries(door);
+  PrintLemons(door);
+  PrintOrangesPlumsBell(door);
+  PrintSuperJackpot(door);
 }

@@ -3,6 +3,7 @@
 
 #include "common/format.h"
 #include "console/console.h"
+#include "console/display.h"
 
 void PrintPieces(Door& door, std::initializer_list<Piece> pieces) {
   std::size_t left = pieces.size();
@@ -30,7 +31,7 @@ void PrintInCurrentColor(Door& door, std::string_view text) {
 }
 
 std::string Rule(const Door& door, std::size_t count) {
-  return std::string(count, door.con.ansiMode ? '\xC4' : '-');
+  return std::string(count, ViewOf(door).RuleCharacter());
 }
 
 void PrintSuperJackpotLetters(Door& door) {

@@ -5,39 +5,17 @@
 #include "common/format.h"
 #include "console/console.h"
 #include "host/watch/watch.h"
+#include "console/display.h"
 #include "menus/lines.h"
+#include "menus/menu_view.h"
 #include "menus/menus.h"
 #include "scores/scores.h"
 
 namespace {
 
-void ShowMenu(Door& door) {
-  door.con.lineCount = 0;
-  Print(door, "Jackpotter! Menu", 11);
-  Print(door, Rule(door, 29), 15);
-  struct Item {
-    const char* key;
-    const char* rest;
-    int color;
-  };
-  for (const Item& item :
-       {Item{"P", "lay Jackpotter!", 10}, Item{"L", "ast Week's High Scorer", 13},
-        Item{"Y", "our Stats", 11}, Item{"S", "coreboard", 14},
-        Item{"I", "nstructions & Payoff Table", 15}, Item{"E", "xit Jackpotter!", 11}})
-    PrintPieces(door, {{"[", 12}, {item.key, 15}, {"]", 12}, {item.rest, item.color}});
-  Print(door, Rule(door, 29), 15);
-  for (const Piece& piece :
-       {Piece{"Command ", 11}, Piece{"( ", 12}, Piece{"P ", 10}, Piece{"L ", 13}, Piece{"Y ", 11},
-        Piece{"S ", 14}, Piece{"I ", 15}, Piece{"E ", 11}, Piece{")", 12}})
-    PrintPiece(door, piece.text, piece.color);
-}
-
 char AskCommand(Door& door) {
   auto& con = door.con;
-  con.outText = ": ";
-  con.outColor = 15;
-  con.maxInputLength = 1;
-  con.allowedKeys = "PpLlYySsIiEe";
+  MenuViewOf(door).Menu(door);
   GetInput(door);
   // Taken before the line ends: on a short page they bring a More prompt,
   // whose own answer would take its place.
@@ -49,18 +27,8 @@ char AskCommand(Door& door) {
 }
 
 void ShowLastWeeksHighScorer(Door& door) {
-  const auto& header = door.header;
-  const std::string money = MoneyText(header.lastWeekScore);
   PrintEmptyLine(door);
-  if (door.con.ansiMode) {
-    PrintPieces(
-        door,
-        {{"Last Week's High Scorer - ", 7}, {header.lastWeekName, 11}, {" with ", 7}, {money, 10}});
-  } else {
-    PrintInCurrentColor(door, "Last Week's High Scorer:");
-    PrintInCurrentColor(door, "------------------------");
-    PrintInCurrentColor(door, header.lastWeekName + " with " + money);
-  }
+  MenuViewOf(door).LastWeeksHighScorer(door);
   PrintEmptyLine(door);
   PrintEmptyLine(door);
 }
@@ -84,11 +52,7 @@ void ShowScoreboardWithoutNewcomer(Door& door) {
 
 // "Press [ENTER] to return to " and where; only ENTER ends the wait.
 void WaitToReturnTo(Door& door, const std::string& where) {
-  PrintPiece(door, "Press ", 14);
-  PrintPiece(door, "[ENTER] ", 15);
-  PrintPiece(door, "to return to ", 14);
-  door.con.outText = where;
-  door.con.outColor = 12;
+  ViewOf(door).ReturnPrompt(door, where, 14);
   door.con.allowedKeys.clear();
   GetInput(door);
 }
@@ -119,7 +83,6 @@ void ExitWithoutPlaying(Door& door) {
 bool MainMenu(Door& door) {
   door.facts.where = host::watch::Where::Menu;
   for (;;) {
-    ShowMenu(door);
     switch (AskCommand(door)) {
       case 'P':
         return true;
@@ -145,4 +108,30 @@ bool MainMenu(Door& door) {
         break;
     }
   }
+}
+
+void MenuView::Menu(Door& door) const {
+  auto& con = door.con;
+  con.lineCount = 0;
+  Print(door, "Jackpotter! Menu", 11);
+  Print(door, Rule(door, 29), 15);
+  struct Item {
+    const char* key;
+    const char* rest;
+    int color;
+  };
+  for (const Item& item :
+       {Item{"P", "lay Jackpotter!", 10}, Item{"L", "ast Week's High Scorer", 13},
+        Item{"Y", "our Stats", 11}, Item{"S", "coreboard", 14},
+        Item{"I", "nstructions & Payoff Table", 15}, Item{"E", "xit Jackpotter!", 11}})
+    PrintPieces(door, {{"[", 12}, {item.key, 15}, {"]", 12}, {item.rest, item.color}});
+  Print(door, Rule(door, 29), 15);
+  for (const Piece& piece :
+       {Piece{"Command ", 11}, Piece{"( ", 12}, Piece{"P ", 10}, Piece{"L ", 13}, Piece{"Y ", 11},
+        Piece{"S ", 14}, Piece{"I ", 15}, Piece{"E ", 11}, Piece{")", 12}})
+    PrintPiece(door, piece.text, piece.color);
+  con.outText = ": ";
+  con.outColor = 15;
+  con.maxInputLength = 1;
+  con.allowedKeys = "PpLlYySsIiEe";
 }

@@ -4,7 +4,9 @@
 
 #include "console/door.h"
 
-// Title, display-mode question for a text-only caller, the all-time high
+// The very first line a caller gets: the key that takes reader mode.
+void OfferReaderMode(Door& door);
+// Title (whose prompt also takes that key), display-mode question for a text-only caller, the all-time high
 // scorer, the last super jackpot winner and the jackpot; then MainMenu.
 // True when the caller chooses to play, false when the caller left.
 [[nodiscard]] bool ShowOpeningScreen(Door& door);

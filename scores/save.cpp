@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/display.h"
 #include "host/watch/watch.h"
 #include "pc/pc.h"
+#include "scores/board_view.h"
 #include "scores/scores.h"
 #include "scores/table.h"
 
@@ -87,18 +89,10 @@ void SaveScores(Door& door) {
 
 void GameOver(Door& door) {
   auto& con = door.con;
+  const BoardView& view = BoardViewOf(door);
   door.facts.where = host::watch::Where::Leaving;
   const bool played = door.game.turnNumber > 0;
-  if (con.ansiMode) {
-    if (played) {  // the game screen is still up: clear its prompt line first
-      MoveTo(door, 15, 16);
-      PrintPiece(door, std::string(48, ' '), con.outColor);
-      MoveTo(door, 15, 26);
-      PressEnter(door);
-    }
-    ClearScreen(door);
-    PrintEmptyLine(door);
-  }
+  view.GameOverBegins(door, played);
   PrintEmptyLine(door);
   if (played) {
     Print(door, "Game Over!", 6);
@@ -108,33 +102,19 @@ void GameOver(Door& door) {
   // told too, not only one who came in broke.
   if (door.game.currentScore == 0) Print(door, "You are Broke!", 12);
 
-  const std::string sorting = "Sorting scores......";
-  PrintPiece(door, sorting, 11);
+  view.Saving(door);
   SaveScores(door);
-  for (std::size_t i = 0; i < sorting.size(); ++i) EraseCharacter(door, LocalAttribute(door, con.outColor));
+  view.Saved(door);
 
   ShowStats(door);
-  if (con.ansiMode) {
-    PrintPiece(door, "Do you want to see ", 3);
-    PrintPiece(door, "Game Scoreboard", 12);
-    PrintPiece(door, " ([Y]/N)", 15);
-    con.outText = "? ";
-    con.outColor = 3;
-  } else {
-    con.outText = "View Game Scoreboard ([Y]/N)? ";
-    con.outColor = 14;
-  }
+  view.ScoreboardQuestion(door);
   con.allowedKeys = "YyNn";
   con.maxInputLength = 1;
   GetInput(door);
   if (con.inputText.empty() || con.inputText == "Y" || con.inputText == "y") {
     con.nonStop = 0;
     ShowScoreboard(door);
-    PrintPiece(door, "Press ", 11);
-    PrintPiece(door, "[ENTER] ", 15);
-    PrintPiece(door, "to return to ", 11);
-    con.outText = door.visit.bbsName;
-    con.outColor = 12;
+    ViewOf(door).ReturnPrompt(door, door.visit.bbsName, 11);
     con.allowedKeys.clear();
     GetInput(door);
   }

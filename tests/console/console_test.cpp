@@ -452,6 +452,38 @@ TEST(SysopKeys, ChatWrapsShortWordsAndGivesTheTimeBack) {
   EXPECT_TRUE(b.door.con.redrawNeeded);
 }
 
+// Reader mode hears what the sysop's keys did, in words and plain lines.
+TEST(SysopKeys, ReaderModeIsToldWhatTheSysopDid) {
+  using namespace host::keyboard;
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    std::vector<std::string> said;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"time given", [] { Push(Extended(kUp)); Type("\r"); },
+       {"\r\nThe sysop gave you 5 minutes more. You have 65 minutes left.\r\n"}, false},
+      {"time taken", [] { Push(Extended(kDown)); Type("\r"); },
+       {"\r\nThe sysop took 5 minutes of your time. You have 55 minutes left.\r\n"}, false},
+      {"chat", [] { Push(Extended(kF7)); Type(std::string(70, 'a') + " word\x1b\r"); },
+       {"The sysop is here to chat with you.", "aaa wo\r\nrd", "The chat has ended. Press Enter to continue."},
+       false},
+      {"sent back", [] { Push(Extended(kF10)); },
+       {"The sysop has asked you to return to Test BBS.\r\n", "returning you to your BBS. Please wait."}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bench b;
+    SetReaderMode(b.door);
+    b.door.con.allowedKeys = "x";
+    c.keys();
+    EXPECT_EQ(EndsVisit([&] { GetInput(b.door); }), c.ends);
+    for (const std::string& words : c.said) EXPECT_NE(b.port.sent.find(words), std::string::npos) << words;
+    for (char ch : b.port.sent) EXPECT_TRUE(ch == '\r' || ch == '\n' || (ch >= ' ' && ch < 0x7F)) << int{ch};
+  }
+}
+
 TEST(ErrorTrap, LogLinesAndTheGeneralWay) {
   Bench b;
   EXPECT_TRUE(EndsVisit([&] { ErrorTrap(b.door, 62, 100); }));

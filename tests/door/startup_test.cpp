@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/display.h"
 #include "door/bbsdev.h"
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
@@ -50,7 +51,7 @@ TEST(StartUp, LocalModeDefaults) {
   EXPECT_EQ(door.visit.bbsName, "DOS");
   EXPECT_EQ(door.visit.connectSpeed, "Local");
   EXPECT_EQ(door.visit.localScreenOn, 1);
-  EXPECT_TRUE(door.con.ansiMode);
+  EXPECT_TRUE(DrawsWithAnsi(door.con.mode));
   EXPECT_EQ(door.visit.visitEnd, pc::TimeToSeconds(host::TimeText()) + 1000 * 60);
   EXPECT_TRUE(door.visit.ansiBulletinPath.empty());
   EXPECT_EQ(door.port, nullptr);

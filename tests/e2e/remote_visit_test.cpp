@@ -105,7 +105,7 @@ TEST(RemoteVisit, TheTerminalMarksPastesOnlyWhileTheVisitRuns) {
     std::size_t asked_from = 0;  // where the display question ended
     caller.Send("\r");
     if (format.text_mode) {
-      ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3): "));
+      ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3,4): "));
       EXPECT_EQ(caller.received().find('\x1b'), std::string::npos);
       asked_from = caller.received().size();
       caller.Send("1\r");

@@ -54,7 +54,7 @@ class ScriptPort final : public CallerPort {
   int error() const override { return 0; }
 };
 
-enum class Mode { Color, MonoAnsi, Text };
+enum class Mode { Color, MonoAnsi, Text, Reader };
 
 struct Bench {
   testing_support::ScratchDirectory dir;
@@ -84,6 +84,7 @@ struct Bench {
     if (mode == Mode::Color) SetColorMode(door);
     if (mode == Mode::MonoAnsi) SetMonoAnsiMode(door);
     if (mode == Mode::Text) SetTextMode(door);
+    if (mode == Mode::Reader) SetReaderMode(door);
   }
 
   // Types a chunk; before it is read, the action runs.

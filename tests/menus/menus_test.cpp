@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/display.h"
 #include "host/clock.h"
 #include "machine/machine.h"
 #include "menus/menus.h"
@@ -32,7 +33,7 @@ std::string Times(const std::string& text, int count) {
   return out;
 }
 
-enum class Mode { Color, Mono, Text };
+enum class Mode { Color, Mono, Text, Reader };
 
 struct Bench {
   ScratchDirectory dir;
@@ -58,6 +59,7 @@ struct Bench {
     if (mode == Mode::Color) SetColorMode(door);
     if (mode == Mode::Mono) SetMonoAnsiMode(door);
     if (mode == Mode::Text) SetTextMode(door);
+    if (mode == Mode::Reader) SetReaderMode(door);
 
     auto& h = door.header;
     h.superJackpot = 101230000;
@@ -239,8 +241,8 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
   const std::string question =
       "\r\n\r\n      Choose Display Mode:\r\n-------------------------------\r\n"
       "[1] - ANSI/Graphics ..... Color\r\n[2] - ANSI/Graphics ...... Mono\r\n"
-      "[3] - Text only .......... Mono\r\n-------------------------------\r\n"
-      "Your Choice - (1,2,3): ";
+      "[3] - Text only .......... Mono\r\n[4] - Screen reader ..... Plain\r\n"
+      "-------------------------------\r\nYour Choice - (1,2,3,4): ";
   const std::string blanks30(30, ' ');
   const std::string text_announcements =
       "ALL TIME HIGH SCORER\r\n--------------------\r\n"
@@ -286,9 +288,31 @@ TEST(OpeningScreen, TextOnlyCallerChoosesADisplayMode) {
     const std::string paste_marks = c.ansi ? ESC + "[?2004h" : "";
     const std::string expected_start = "\f" + c.asked_and_echoed + paste_marks + "\f" + c.then;
     EXPECT_EQ(after.substr(0, expected_start.size()), expected_start);
-    EXPECT_EQ(b.door.con.ansiMode, c.ansi);
+    EXPECT_EQ(DrawsWithAnsi(b.door.con.mode), c.ansi);
     EXPECT_EQ(b.door.con.monoLocal, c.mono_local);
   }
+}
+
+// Reader mode: each announcement one sentence, the menu a line a command,
+// and its prompt says what it takes.
+TEST(OpeningScreen, ReaderModeSaysEachAnnouncementInASentence) {
+  Bench b(Mode::Reader);
+  b.port.incoming = "\rL\rE\r\r";
+  EXPECT_FALSE(EndsVisit([&] { EXPECT_FALSE(ShowOpeningScreen(b.door)); }));  // E leaves
+  const std::string& sent = b.port.sent;
+  for (const std::string line :
+       {"Jackpotter! Version 2.5a.", "Press Enter to continue. ",
+        "All-time high scorer: John Smith, with $12,345,678 on 03-13-1995.",
+        "Last super jackpot winner: Jane Q Doe, who won $100,000,000 on 01-02-1995.",
+        "The progressive jackpot is up to $101,230,000.",
+        "Main menu.\r\nP: play Jackpotter!\r\nL: last week's high scorer.\r\nY: your stats.\r\n"
+        "S: the scoreboard.\r\nI: instructions and payoff table.\r\nE: exit to the BBS.\r\n"
+        "Your choice, P, L, Y, S, I, or E to exit: ",
+        "Last week's high scorer: Bob Last, with $2,000,000.",
+        "Rank 1: Alice Able, $900,000, last played 03-19-1995.", "Press Enter to return to Test BBS. "})
+    EXPECT_NE(sent.find(line), std::string::npos) << line;
+  EXPECT_EQ(Count(sent, "Choose Display Mode"), 0u);  // chosen already
+  for (char c : sent) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= ' ' && c < 0x7F)) << int{c};
 }
 
 // ---- Main menu ----

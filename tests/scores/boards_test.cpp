@@ -140,3 +140,31 @@ TEST(Stats, ANewcomerFromTheMenu) {
   EXPECT_EQ(ScreenRow(4), Row("Total Winnings: $0"));
   EXPECT_EQ(ScreenRow(5), Row("Total Losses: $0"));
 }
+
+// Reader mode: a sentence a player and a paging prompt in words, answered
+// with a line end instead of backspaces.
+TEST(Scoreboard, ReaderModeSaysEachRowAndPagesInWords) {
+  for (const std::string answer : {"s\r", "c\r"}) {
+    Visit v("Kim Lee", true);
+    SetReaderMode(v.door);
+    Fill(v.door, 30);
+    v.port.incoming = answer;
+    ShowScoreboard(v.door);
+    const std::string& sent = v.port.sent;
+    EXPECT_EQ(sent.rfind("\r\nJackpotter! scoreboard, 30 players.\r\n"
+                         "All-time high scorer: Ann Old, with $2,000,000 on 01-02-1995.\r\n"
+                         "Rank 1: Player 1, $999,999, last played 03-20-1995.\r\n",
+                         0),
+              0u)
+        << sent;
+    EXPECT_NE(sent.find("Rank 20: Player 20, $999,980, last played 03-20-1995.\r\n"
+                        "More follows. Type C to continue, S to stop, or N to go on without stopping: " +
+                        answer.substr(0, 1) + "\r\n"),
+              std::string::npos)
+        << sent;
+    const bool stopped = answer == "s\r";
+    EXPECT_EQ(sent.find("Rank 30: ") == std::string::npos, stopped);
+    EXPECT_EQ(sent.find("End of the scoreboard.") == std::string::npos, stopped);
+    for (char c : sent) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= ' ' && c < 0x7F)) << int{c};
+  }
+}

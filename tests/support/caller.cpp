@@ -191,7 +191,7 @@ void ToFirstBet(Caller& caller, bool text_mode, bool newcomer) {
   ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
   caller.Send("\r");
   if (text_mode) {
-    ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3): "));
+    ASSERT_TRUE(caller.Expect("Your Choice - (1,2,3,4): "));
     caller.Send("3\r");
   }
   ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
