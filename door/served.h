@@ -18,6 +18,7 @@ struct ServedCaller {
   std::optional<host::Charset> charset;  // the board's setting; unset: as for any telnet caller
   std::optional<int> paceBps;            // the board's setting; 0 is off; unset: the default
   std::int32_t secondsGranted = 0;       // the board's time a visit
+  int node = 0;  // the server's number for this connection: the visit's node in jpwatch's list
 };
 
 // Plays one served visit in this process, to its end; returns the exit code.
