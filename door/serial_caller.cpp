@@ -24,24 +24,40 @@ SerialCaller::~SerialCaller() {
 void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
                         std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine,
                         std::optional<host::Charset> charset) {
-  ownError_ = 0;
-  problem_.clear();
-  notes_.clear();
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
+  host::LineChoice line;
   if (port.base != 0 && installedBase_ == 0) {
     const int number = portName.back() - '0';  // COM1 to COM4 here
     // Standard input is asked about only when the drop file names no line.
     const bool drop_file_names_none = dropFileLine.kind == host::LineChoice::Kind::None;
-    lineUsed_ = host::LineForPort(number, dropFileLine, drop_file_names_none && host::StandardInputIsSocketOrPty());
-    auto line = host::OpenChannel(lineUsed_, problem_);
-    if (!line) {
+    line = host::LineForPort(number, dropFileLine, drop_file_names_none && host::StandardInputIsSocketOrPty());
+  }
+  OpenLine(portName, port, line, [&](bool has_modem) {
+    return host::LineStyleFromEnvironment(has_modem, notes_, charset);
+  });
+}
+
+void SerialCaller::OpenOn(const std::string& portName, PortAddress port, const host::LineChoice& line,
+                          const host::LineStyle& style) {
+  OpenLine(portName, port, line, [&](bool) { return style; });
+}
+
+void SerialCaller::OpenLine(const std::string& portName, PortAddress port, const host::LineChoice& line,
+                            const std::function<host::LineStyle(bool hasModem)>& style) {
+  ownError_ = 0;
+  problem_.clear();
+  notes_.clear();
+  if (port.base != 0 && installedBase_ == 0) {
+    lineUsed_ = line;
+    auto channel = host::OpenChannel(lineUsed_, problem_);
+    if (!channel) {
       ownError_ = serial::kBadArgument;
       problem_ = portName + " (line '" + host::LineText(lineUsed_) + "'): " + problem_;
       return;
     }
-    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), notes_, charset));
-    line_ = line.get();
-    host::InstallUart(port.base, port.irq, std::move(line));
+    channel->SetStyle(style(channel->HasModem()));
+    line_ = channel.get();
+    host::InstallUart(port.base, port.irq, std::move(channel));
     installedBase_ = port.base;
   }
   driver_.SerialOpen(port.base, port.irq);
@@ -52,6 +68,10 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
     problem_ = portName + ": the driver refused base " + std::to_string(port.base) + ", IRQ " +
                std::to_string(port.irq) + " (error " + std::to_string(driver_.SerialError()) + ")";
   }
+}
+
+std::optional<host::WindowSize> SerialCaller::windowSize() const {
+  return line_ == nullptr ? std::nullopt : line_->windowSize();
 }
 
 host::Charset SerialCaller::SettleCharset(bool callerHasAnsi) {

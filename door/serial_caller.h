@@ -3,19 +3,17 @@
 // BBS gave us (a socket, standard input/output or a serial device).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/port.h"
+#include "host/line/channel.h"
 #include "host/line/charset.h"
 #include "host/line/line_choice.h"
 #include "serial/serial.h"
-
-namespace host {
-class Channel;
-}
 
 // UART base address and IRQ of a port name: COM1 3F8/4, COM2 2F8/3, COM3 and
 // COM4 as configured, anything else 0/0 (which the open refuses).
@@ -45,6 +43,11 @@ class SerialCaller final : public CallerPort {
   void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
             std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine = {},
             std::optional<host::Charset> charset = std::nullopt);
+  // The same on a line chosen beforehand and in the style given (a served
+  // caller's socket and the board's settings): no setting of the sysop's
+  // changes either.
+  void OpenOn(const std::string& portName, PortAddress port, const host::LineChoice& line,
+              const host::LineStyle& style);
   void SetFlowControl(std::string_view mode);  // SerialSetFlowControl
   // Settles the caller's charset (the line may ask an ANSI caller's
   // terminal): UTF-8 or CP437.
@@ -55,6 +58,8 @@ class SerialCaller final : public CallerPort {
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
+  // The window's size the caller's client last sent (an rlogin line).
+  std::optional<host::WindowSize> windowSize() const;
 
   void Write(std::string_view bytes) override;
   void WriteLast(std::string_view bytes) override;
@@ -68,6 +73,10 @@ class SerialCaller final : public CallerPort {
   bool HasModem() const override;
 
  private:
+  // The open, the line's style made once the line is open.
+  void OpenLine(const std::string& portName, PortAddress port, const host::LineChoice& line,
+                const std::function<host::LineStyle(bool hasModem)>& style);
+
   serial::SerialDriver driver_;
   std::uint16_t installedBase_ = 0;  // the UART we put in, 0 for none
   int ownError_ = 0;

@@ -18,8 +18,17 @@ struct ServedCaller {
   std::optional<host::Charset> charset;  // the board's setting; unset: as for any telnet caller
   std::optional<int> paceBps;            // the board's setting; 0 is off; unset: the default
   std::int32_t secondsGranted = 0;       // the board's time a visit
-  int node = 0;  // the server's number for this connection: the visit's node in jpwatch's list
+  std::string configFilePath;            // the server's configuration (the bulletins); empty: none
+  std::int16_t node = 0;                 // unique among the server's visits at once: the watch socket's name
 };
 
-// Plays one served visit in this process, to its end; returns the exit code.
+// Plays one served visit in this process, to its end, as a telnet caller's
+// visit is played; returns the exit code, always 0. The caller's line, its
+// charset and pace and the visit's time are the board's: no setting of the
+// environment changes them.
 int RunServedVisit(const ServedCaller& caller);
+
+// The name a served caller plays and is stored under: the board's tag in
+// brackets, then the alias proper-cased as a drop file's name is ("[NBBS]Rick"),
+// so the callers of two boards are two players even with one alias.
+std::string ServedPlayerName(const std::string& boardTag, const std::string& alias);

@@ -39,6 +39,8 @@ void ChooseDisplayModeFromGraphics(Door& door) {
   if (door.visit.graphics == "MONO") SetTextMode(door);
 }
 
+}  // namespace
+
 void ReadConfiguration(Door& door) {
   const GameConfig config = ReadGameConfig(door.visit.configFilePath);
   if (!config.found) {
@@ -54,8 +56,6 @@ void ReadConfiguration(Door& door) {
   door.visit.com4Irq = config.com4Irq;
 }
 
-}  // namespace
-
 DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
                                BbsDevResult* bbsdev_result) {
   const char* bbsdev = std::getenv(kBbsDevVariable);
@@ -70,16 +70,8 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& c
   return result.drop;
 }
 
-namespace {
-
-// Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& drop_file_line,
-                    std::optional<host::Charset> stated_charset) {
+void TakeCallerPort(Door& door, SerialCaller& caller) {
   auto& visit = door.visit;
-  visit.portNameAtStart = visit.comPortName;
-  ChooseDisplayModeFromGraphics(door);
-  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, drop_file_line,
-              stated_charset);
   if (caller.error() != 0) {
     visit.errorText = "Error: Problem opening com port '" + visit.comPortName + "'" + OnDateAtTime();
     ErrorExit(door, "Error: " + caller.problem() + OnDateAtTime());
@@ -102,6 +94,19 @@ void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& dr
   facts.charset = charset;
 }
 
+namespace {
+
+// Start-up steps 11 to 19 for a remote caller: the port and the display mode.
+void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& drop_file_line,
+                    std::optional<host::Charset> stated_charset) {
+  auto& visit = door.visit;
+  visit.portNameAtStart = visit.comPortName;
+  ChooseDisplayModeFromGraphics(door);
+  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, drop_file_line,
+              stated_charset);
+  TakeCallerPort(door, caller);
+}
+
 void StartLocal(Door& door) {
   auto& visit = door.visit;
   door.facts.line = "local";
@@ -116,21 +121,6 @@ void StartLocal(Door& door) {
     SetColorMode(door);
   }
   visit.localScreenOn = 1;
-}
-
-void FinishStartUp(Door& door) {
-  auto& visit = door.visit;
-  if (visit.localScreenOn == -1) visit.localScreenOn = 1;
-  host::keyboard::MapF8ToEscape(true);
-  const std::int32_t now = pc::TimeToSeconds(host::TimeText());
-  visit.visitEnd = now + SecondsGranted(visit.minutesLeft);
-  const auto shape = visit.startCursor.shape;
-  pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
-  if (visit.localScreenOn == 1) {
-    pc::CursorOn();
-  } else {
-    pc::CursorOff();
-  }
 }
 
 // The local screen and the sysop keys on the node's watch socket (jpwatch).
@@ -162,6 +152,21 @@ bool WaitForWholeScreen() {
 }
 
 }  // namespace
+
+void FinishStartUp(Door& door) {
+  auto& visit = door.visit;
+  if (visit.localScreenOn == -1) visit.localScreenOn = 1;
+  host::keyboard::MapF8ToEscape(true);
+  const std::int32_t now = pc::TimeToSeconds(host::TimeText());
+  visit.visitEnd = now + SecondsGranted(visit.minutesLeft);
+  const auto shape = visit.startCursor.shape;
+  pc::SetCursorShape(static_cast<std::uint8_t>(shape >> 8), static_cast<std::uint8_t>(shape & 0xFF));
+  if (visit.localScreenOn == 1) {
+    pc::CursorOn();
+  } else {
+    pc::CursorOff();
+  }
+}
 
 std::int32_t SecondsGranted(const std::string& minutesLeft) {
   // Held to what the status bar shows; far more would overflow the seconds of the day.
@@ -216,14 +221,18 @@ void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::stri
   visit.dropFilePath = blank == std::string::npos ? "" : words.substr(blank + 1);
 }
 
-void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
+void BeginStartUp(Door& door) {
   auto& visit = door.visit;
   pc::DetectDesqview();
   if (const auto segment = pc::ShadowBufferSegment(); segment != 0) pc::SetVideoSegment(segment);
   visit.startCursor = pc::ReadCursor();
   visit.adapterClass = pc::DetectAdapter();
   door.con.monoLocal = pc::IsMonochromeClass(visit.adapterClass);
+}
 
+void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
+  auto& visit = door.visit;
+  BeginStartUp(door);
   SplitCommandLine(visit, line, given);
   SeedGenerator(door);
   visit.formFeed = "\f";
@@ -293,13 +302,7 @@ int RunJackpotr(const std::string& command_tail) {
     host::display::AttachToDevice(console);
   }
   Door door;  // outlives the watch socket, which reads its facts
-  struct Restore {
-    ~Restore() {
-      host::watch::Stop();
-      host::display::Detach();
-      host::WriteReports();
-    }
-  } restore;
+  RunEnd restore;
 
   if (line.empty()) {
     if (!host::display::Attached()) {
@@ -315,9 +318,20 @@ int RunJackpotr(const std::string& command_tail) {
   }
   if (line == "LOCAL" && !WaitForWholeScreen()) return 0;
   SerialCaller caller;  // the Door points at it; nothing uses it once the visit is over
+  PlayVisit(door, [&] { StartVisit(door, line, caller, command_tail); });
+  return 0;
+}
+
+RunEnd::~RunEnd() {
+  host::watch::Stop();
+  host::display::Detach();
+  host::WriteReports();
+}
+
+void PlayVisit(Door& door, const std::function<void()>& start) {
   try {
     try {
-      StartVisit(door, line, caller, command_tail);
+      start();
       OfferLocalScreen(door);
       MainFlow(door);
     } catch (const host::DosError& e) {
@@ -329,5 +343,4 @@ int RunJackpotr(const std::string& command_tail) {
     }
   } catch (const DoorExit&) {
   }
-  return 0;
 }

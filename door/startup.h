@@ -1,6 +1,7 @@
 // door/startup.h: the game program from its command line to the end of a visit.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,31 @@ DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& c
 // defaults, or the configuration, the drop file and the caller's port.
 // given: the command line before NormalizeCommandLine, when there was one.
 void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given = {});
+// The one way to play a visit, whatever its source: start (which fills the
+// Door from its source and opens the caller's line), the local screen on the
+// watch socket, the main flow. Every way out ends here.
+void PlayVisit(Door& door, const std::function<void()>& start);
+
+// Takes down what a run set up (the watch socket, the local screen) and
+// writes the reports at exit; declared after the Door, whose facts the watch
+// socket reads to the end.
+struct RunEnd {
+  RunEnd() = default;
+  RunEnd(const RunEnd&) = delete;
+  RunEnd& operator=(const RunEnd&) = delete;
+  ~RunEnd();
+};
+
+// The steps of start-up each source of a visit takes. BeginStartUp: the
+// local screen's adapter and cursor. ReadConfiguration: the configuration
+// file, or the error exit. TakeCallerPort: a remote caller's port once
+// opened (the error exit when it failed), the line's charset settled.
+// FinishStartUp: the moment the visit's time runs out, the cursor.
+void BeginStartUp(Door& door);
+void ReadConfiguration(Door& door);
+void TakeCallerPort(Door& door, SerialCaller& caller);
+void FinishStartUp(Door& door);
+
 // The fixed sequence of one visit. It returns when the visit ended as it
 // should (the door closed); any other way out throws DoorExit.
 void MainFlow(Door& door);

@@ -2,9 +2,10 @@
 // ways, the one way in for the caller's bytes, the charset and its question.
 //
 // A platform's class only moves bytes, drives and reads the modem lines and names its kind of line
-// (`LineKind`: speaks telnet, folds Enter); every byte received then takes one way in, here: telnet
-// on a line that speaks it (telnet.cpp: our own codec, the same on every system: commands stripped,
-// options answered, never started, subnegotiations skipped without being stored), Enter folding
+// (`LineKind`: speaks telnet or rlogin, folds Enter); every byte received then takes one way in,
+// here: telnet on a line that speaks it (telnet.cpp: our own codec, the same on every system:
+// commands stripped, options answered, never started, subnegotiations skipped without being
+// stored) or rlogin's window-size messages taken out on an rlogin line (rlogin.cpp), Enter folding
 // (enter_folding.cpp) on standard input/output and the telnet socket, the terminal's answer to the
 // charset question taken out (charset_question.cpp; the keys typed until the question ends wait,
 // then follow in order), the charset (UTF-8 to CP437), then the input the UART takes. Output
@@ -49,7 +50,7 @@ void Channel::Poll() {
 inline bool Channel::PassedStraightIn(std::string_view raw) {
   const bool decode = charset_ == Charset::Utf8;
   if (question_.Watching() || (kind_.speaksTelnet && !telnet_.PassesAsIs(raw)) ||
-      (decode && !utf8_in_.PassesAsIs(raw)))
+      (kind_.speaksRlogin && !rlogin_.PassesAsIs(raw)) || (decode && !utf8_in_.PassesAsIs(raw)))
     return false;
   if (kind_.foldsEnter) {
     // Asked last: it takes the bytes when they pass.
@@ -100,8 +101,14 @@ void Channel::Receive(std::string_view raw) {
   std::string_view bytes = raw;
   if (kind_.speaksTelnet) {
     const bool more = kind_.foldsEnter || answer || decode;
-    std::string& out = more ? Cleared(from_telnet_) : input_;
+    std::string& out = more ? Cleared(from_protocol_) : input_;
     telnet_.Receive(bytes, out, output_);  // its answers leave ahead of what the program sends next
+    if (!more) return;
+    bytes = out;
+  } else if (kind_.speaksRlogin) {
+    const bool more = kind_.foldsEnter || answer || decode;
+    std::string& out = more ? Cleared(from_protocol_) : input_;
+    rlogin_.Receive(bytes, out);
     if (!more) return;
     bytes = out;
   }

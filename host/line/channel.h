@@ -29,6 +29,7 @@
 #include "host/line/charset_question.h"
 #include "host/line/cp437.h"
 #include "host/line/enter_folding.h"
+#include "host/line/rlogin.h"
 #include "host/line/telnet.h"
 #include "host/wait.h"
 
@@ -39,6 +40,11 @@ struct LineStyle {
   Charset charset = Charset::Cp437;
   int paceBps = 0;  // 0: no pacing
 };
+
+// The style of a line nobody set: one with a modem is CP437 and unpaced, any
+// other auto and 9600; a charset stated for the caller (a drop file's, a
+// board's) stands where the default would.
+LineStyle DefaultLineStyle(bool has_modem, std::optional<Charset> stated_charset = std::nullopt);
 
 // The style a line gets from JACKPOTR_CHARSET (cp437, utf8, auto) and
 // JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
@@ -57,11 +63,13 @@ struct ModemLines {
 };
 
 // What kind of line a platform's class is, as the way in needs to know it:
-// a telnet socket speaks telnet and folds Enter, standard input and output
-// folds Enter, a serial device does neither.
+// a telnet socket speaks telnet and folds Enter, an rlogin socket takes out
+// the window's size and folds Enter, standard input and output folds Enter,
+// a serial device does neither. A line speaks one protocol at most.
 struct LineKind {
   bool speaksTelnet = false;  // commands stripped and answered; the game's 0xFF doubled
   bool foldsEnter = false;    // each kind of Enter one CR (EnterFolding)
+  bool speaksRlogin = false;  // window-size messages taken out (RloginCodec)
 };
 
 class Channel : public WakeSource {
@@ -128,6 +136,8 @@ class Channel : public WakeSource {
   // without ANSI is never asked: CP437.
   Charset SettleCharset(bool caller_has_ansi, int probe_ms = kProbeMs);
   Charset charset() const { return charset_; }
+  // The window's size an rlogin client last sent; none on other lines.
+  const std::optional<WindowSize>& windowSize() const { return rlogin_.windowSize(); }
   static constexpr int kProbeMs = 1500;
 
   // WakeSource
@@ -215,10 +225,11 @@ class Channel : public WakeSource {
   // The stages of the way in, and what each hands the next (kept between
   // reads, so that a read costs no allocation).
   TelnetCodec telnet_;
+  RloginCodec rlogin_;
   EnterFolding enter_;
   CharsetQuestion question_;
   Utf8ToCp437 utf8_in_;
-  std::string from_telnet_, folded_, unanswered_;
+  std::string from_protocol_, folded_, unanswered_;
   // What one read takes off the descriptor, kept here rather than on the
   // stack, so that the calls below a key's read stay on few pages.
   static constexpr std::size_t kReadBytes = 4096;
@@ -238,6 +249,9 @@ std::size_t UncutLength(std::string_view bytes);
 std::unique_ptr<Channel> MakeStdioChannel(WaitHandle in, WaitHandle out);
 // A connected socket that speaks telnet; the descriptor stays open after.
 std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle socket, std::string& problem);
+// A connected socket whose rlogin hello is past (a door server's caller);
+// the descriptor stays open after.
+std::unique_ptr<Channel> MakeRloginChannel(WaitHandle socket, std::string& problem);
 // A serial device, opened here; its line discipline becomes raw, its speed
 // and format stay, DTR is not dropped at the end.
 std::unique_ptr<Channel> MakeSerialDeviceChannel(const std::string& path, std::string& problem);

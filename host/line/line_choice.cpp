@@ -13,6 +13,7 @@ namespace host {
 
 std::string LineText(const LineChoice& line, LineDetail detail) {
   if (detail == LineDetail::Brief && line.kind == LineChoice::Kind::Socket) return "socket";
+  if (detail == LineDetail::Brief && line.kind == LineChoice::Kind::Rlogin) return "rlogin";
   if (!line.written.empty()) return line.written;
   switch (line.kind) {
     case LineChoice::Kind::None: return "";
@@ -20,6 +21,7 @@ std::string LineText(const LineChoice& line, LineDetail detail) {
     case LineChoice::Kind::Socket: return "socket:" + std::to_string(line.handle);
     case LineChoice::Kind::SerialDevice: return line.path;
     case LineChoice::Kind::ComHandle: return "comhandle:" + std::to_string(line.handle);
+    case LineChoice::Kind::Rlogin: return "rlogin:" + std::to_string(line.handle);
   }
   return "";
 }

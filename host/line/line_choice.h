@@ -20,6 +20,7 @@ struct LineChoice {
     Socket,        // a connected telnet socket: handle (a descriptor; a SOCKET on Windows)
     SerialDevice,  // a serial device by its name: path
     ComHandle,     // Windows: an inherited COM port handle, left open at the end
+    Rlogin,        // a door server's caller on a connected socket, the rlogin hello past: handle
   };
   Kind kind = Kind::None;
   std::intptr_t handle = -1;  // Socket, ComHandle
@@ -36,6 +37,7 @@ struct LineChoice {
   static LineChoice Socket(std::intptr_t handle) { return Of(Kind::Socket, handle); }
   static LineChoice SerialDevice(std::string path) { return Of(Kind::SerialDevice, -1, std::move(path)); }
   static LineChoice ComHandle(std::intptr_t handle) { return Of(Kind::ComHandle, handle); }
+  static LineChoice Rlogin(std::intptr_t handle) { return Of(Kind::Rlogin, handle); }
   static LineChoice Of(Kind kind, std::intptr_t handle = -1, std::string path = {}) {
     LineChoice line;
     line.kind = kind;
@@ -50,9 +52,9 @@ struct LineChoice {
 };
 
 // The text people are shown of a line: as written where a person wrote it,
-// else "stdio", "socket:N", "comhandle:N" or the device's name ("" for none).
-// Brief, for jpwatch's narrow Line column, a socket is "socket" alone: its
-// number tells the sysop nothing.
+// else "stdio", "socket:N", "comhandle:N", "rlogin:N" or the device's name
+// ("" for none). Brief, for jpwatch's narrow Line column, a socket is
+// "socket" (or "rlogin") alone: its number tells the sysop nothing.
 enum class LineDetail { Full, Brief };
 std::string LineText(const LineChoice& line, LineDetail detail = LineDetail::Full);
 

@@ -27,11 +27,16 @@ std::string Setting(const char* name) {
 
 }  // namespace
 
+LineStyle DefaultLineStyle(bool has_modem, std::optional<Charset> stated_charset) {
+  LineStyle style;
+  style.charset = stated_charset ? *stated_charset : has_modem ? Charset::Cp437 : Charset::Auto;
+  style.paceBps = has_modem ? 0 : kDefaultPaceBps;
+  return style;
+}
+
 LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems,
                                    std::optional<Charset> drop_file_charset) {
-  LineStyle style;
-  style.charset = drop_file_charset ? *drop_file_charset : has_modem ? Charset::Cp437 : Charset::Auto;
-  style.paceBps = has_modem ? 0 : kDefaultPaceBps;
+  LineStyle style = DefaultLineStyle(has_modem, drop_file_charset);
 
   if (const std::string text = Setting("JACKPOTR_CHARSET"); !text.empty()) {
     const std::string name = Lowered(text);

@@ -129,6 +129,7 @@ std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& proble
   switch (line.kind) {
     case LineChoice::Kind::Stdio: return MakeStdioChannel(STDIN_FILENO, STDOUT_FILENO);
     case LineChoice::Kind::Socket: return MakeTelnetChannel(line.handle, problem);
+    case LineChoice::Kind::Rlogin: return MakeRloginChannel(line.handle, problem);
     case LineChoice::Kind::SerialDevice: return MakeSerialDeviceChannel(line.path, problem);
     case LineChoice::Kind::ComHandle: problem = "a COM port handle is a Windows line"; return nullptr;
     case LineChoice::Kind::None: break;

@@ -1,5 +1,6 @@
 // host/win32/channel_socket.cpp: a caller on a connected socket that the BBS
-// hands over (its handle on line 2 of DOOR32.SYS), speaking telnet.
+// hands over (its handle on line 2 of DOOR32.SYS), speaking telnet, or that
+// a door server hands over, speaking rlogin.
 //
 // A socket is waited on through an event: WSAEventSelect ties the socket's
 // reads and its closing to the event, and makes the socket non-blocking while
@@ -20,11 +21,10 @@
 namespace host {
 namespace {
 
-class TelnetChannel final : public Channel {
+class SocketChannel final : public Channel {
  public:
-  TelnetChannel(SOCKET socket, WSAEVENT event)
-      : Channel({.speaksTelnet = true, .foldsEnter = true}), socket_(socket), event_(event) {}
-  ~TelnetChannel() override {
+  SocketChannel(SOCKET socket, WSAEVENT event, LineKind kind) : Channel(kind), socket_(socket), event_(event) {}
+  ~SocketChannel() override {
     FinishOutput();  // the socket stays the BBS's
     WSAEventSelect(socket_, nullptr, 0);
     u_long blocking = 0;
@@ -63,9 +63,7 @@ class TelnetChannel final : public Channel {
   WSAEVENT event_;
 };
 
-}  // namespace
-
-std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle handle, std::string& problem) {
+std::unique_ptr<Channel> MakeSocketChannel(WaitHandle handle, LineKind kind, std::string& problem) {
   const std::string named = "handle " + std::to_string(handle);
   if (!win32::StartWinsock()) {
     problem = "Winsock cannot start, so " + named + " cannot be used";
@@ -89,7 +87,17 @@ std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle handle, std::string& probl
     if (event != WSA_INVALID_EVENT) WSACloseEvent(event);
     return nullptr;
   }
-  return std::make_unique<TelnetChannel>(socket, event);
+  return std::make_unique<SocketChannel>(socket, event, kind);
+}
+
+}  // namespace
+
+std::unique_ptr<Channel> MakeTelnetChannel(WaitHandle handle, std::string& problem) {
+  return MakeSocketChannel(handle, {.speaksTelnet = true, .foldsEnter = true}, problem);
+}
+
+std::unique_ptr<Channel> MakeRloginChannel(WaitHandle handle, std::string& problem) {
+  return MakeSocketChannel(handle, {.foldsEnter = true, .speaksRlogin = true}, problem);
 }
 
 }  // namespace host

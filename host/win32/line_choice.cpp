@@ -142,6 +142,7 @@ std::unique_ptr<Channel> OpenChannel(const LineChoice& line, std::string& proble
       return MakeStdioChannel(reinterpret_cast<WaitHandle>(GetStdHandle(STD_INPUT_HANDLE)),
                               reinterpret_cast<WaitHandle>(GetStdHandle(STD_OUTPUT_HANDLE)));
     case Kind::Socket: return MakeTelnetChannel(static_cast<WaitHandle>(line.handle), problem);
+    case Kind::Rlogin: return MakeRloginChannel(static_cast<WaitHandle>(line.handle), problem);
     case Kind::ComHandle:
       return win32::MakeInheritedSerialChannel(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(line.handle)),
                                                problem);

@@ -22,6 +22,21 @@
 
 namespace testing_support {
 
+namespace {
+
+// A door's environment in the child: a fixed clock, no charset question, none
+// of the sysop's lines, then env.
+void SetChildEnvironment(const std::vector<std::string>& env) {
+  setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
+  setenv("JACKPOTR_CHARSET", "cp437", 1);
+  unsetenv("JACKPOTR_CHANNEL");
+  unsetenv("JACKPOTR_CONSOLE");
+  unsetenv("JACKPOTR_PACE");
+  for (const auto& e : env) putenv(strdup(e.c_str()));
+}
+
+}  // namespace
+
 Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
                const std::vector<std::string>& env, Line line, const std::string& typed_ahead) {
   int child_fd = -1;
@@ -61,12 +76,7 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
       if (socket_child >= 0) dup2(socket_child, 3);
     }
     dup2(null, 2);
-    setenv("JACKPOTR_CLOCK", "2026-12-15 10:00:00", 1);
-    setenv("JACKPOTR_CHARSET", "cp437", 1);
-    unsetenv("JACKPOTR_CHANNEL");
-    unsetenv("JACKPOTR_CONSOLE");
-    unsetenv("JACKPOTR_PACE");
-    for (const auto& e : env) putenv(strdup(e.c_str()));
+    SetChildEnvironment(env);
     std::vector<char*> argv{const_cast<char*>(JACKPOTR_BIN)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -75,6 +85,25 @@ Caller::Caller(const std::string& dir, const std::vector<std::string>& args,
   }
   if (line == Line::Socket) close(child_fd);
   if (socket_child >= 0) close(socket_child);
+}
+
+Caller::Caller(const std::string& dir, const std::function<int(int socket)>& visit,
+               const std::vector<std::string>& env) {
+  int sv[2];
+  socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
+  fd_ = sv[0];
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    close(sv[0]);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    SetChildEnvironment(env);
+    _exit(visit(sv[1]));
+  }
+  close(sv[1]);
 }
 
 Caller::~Caller() {

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class Caller {
   Caller(const std::string& dir, const std::vector<std::string>& args,
          const std::vector<std::string>& env, Line line = Line::Socket,
          const std::string& typed_ahead = "");
+  // The same for a visit this test's own code plays in a child process
+  // (a door server's visit process): visit gets the socket of the line, and
+  // its result is the child's exit code.
+  Caller(const std::string& dir, const std::function<int(int socket)>& visit, const std::vector<std::string>& env);
   ~Caller();
 
   // Reads until text has arrived after what earlier calls consumed; false

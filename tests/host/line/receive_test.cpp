@@ -9,6 +9,7 @@
 #include "host/line/channel_memory.h"
 #include "host/line/cp437.h"
 #include "host/line/enter_folding.h"
+#include "host/line/rlogin.h"
 #include "host/line/telnet.h"
 #include "support/test_support.h"
 
@@ -22,10 +23,13 @@ using host::LineKind;
 constexpr LineKind kRaw{.speaksTelnet = false, .foldsEnter = false};
 constexpr LineKind kFolds{.speaksTelnet = false, .foldsEnter = true};
 constexpr LineKind kTelnet{.speaksTelnet = true, .foldsEnter = true};
+constexpr LineKind kRlogin{.foldsEnter = true, .speaksRlogin = true};
 
 const std::string kIac = "\xFF";
 const std::string kNop = kIac + "\xF1";
 const std::string kDoEcho = kIac + "\xFD\x01";
+// An rlogin client's window: 24 rows of 80 columns.
+const std::string kWindow("\xFF\xFFss\0\x18\0\x50\0\0\0\0", 12);
 
 std::string Input(host::MemoryLine& line) {
   std::string got;
@@ -54,6 +58,10 @@ TEST(ReceivePath, EachLinePassesItsOwnStagesHoweverTheReadsCutIt) {
        "\xC3" + kNop + "\xA9\r\n", "\x82\r", ""},
       {"UTF-8 after folding", kFolds, Charset::Utf8, "\xE2\x96\x91\n\r!", "\xB0\r!", ""},
       {"UTF-8 on a raw line", kRaw, Charset::Utf8, "\xE2\x96\x91\r\n", "\xB0\r\n", ""},
+      {"an rlogin socket takes out the window's size and knows no telnet", kRlogin, Charset::Cp437,
+       "go\r\n" + kWindow + kDoEcho + "x", "go\r" + kDoEcho + "x", ""},
+      {"the window's size inside a UTF-8 character", kRlogin, Charset::Utf8, "\xC3" + kWindow + "\xA9\r\n",
+       "\x82\r", ""},
   };
   for (const Case& c : cases) {
     for (const std::size_t chunk : {0, 1}) {
@@ -119,6 +127,11 @@ std::string ThroughEachStage(LineKind kind, Charset charset, const std::string& 
     host::TelnetCodec().Receive(bytes, data, answers);
     bytes = data;
   }
+  if (kind.speaksRlogin) {
+    std::string data;
+    host::RloginCodec().Receive(bytes, data);
+    bytes = data;
+  }
   if (kind.foldsEnter) {
     std::string folded;
     host::EnterFolding().Fold(bytes, folded);
@@ -147,12 +160,15 @@ TEST(ReceivePath, ReadsNoStageChangesGoInAsTheStagesWouldMakeThem) {
       "\xC3\xA9" "a\xE2\x96\x91" "b\xC3",           // UTF-8 among ASCII, cut at the end
       "\x1b[A\x1b[200~p\r\x1b[201~",                 // a terminal's keys pass untouched
       "\x80\xFE\x9F~",                               // bytes above 127 that are no IAC
+      "a" + kWindow + "\r\n" + kWindow,                // the window's size between keys
+      "\xFF\xFF\xFFs" + kWindow.substr(2) + "\xFFz",   // what only begins like it is data
   };
   const struct {
     LineKind kind;
     Charset charset;
   } lines[] = {{kRaw, Charset::Cp437}, {kFolds, Charset::Cp437}, {kTelnet, Charset::Cp437},
-               {kRaw, Charset::Utf8},  {kFolds, Charset::Utf8},  {kTelnet, Charset::Utf8}};
+               {kRlogin, Charset::Cp437}, {kRaw, Charset::Utf8},  {kFolds, Charset::Utf8},
+               {kTelnet, Charset::Utf8},  {kRlogin, Charset::Utf8}};
   for (const auto& l : lines) {
     for (const std::string& wire : wires) {
       std::string answers;
