@@ -158,8 +158,10 @@ SettingsReading ParseSettings(std::string_view text) {
       } else if (key == "grace minutes") {
         if (!ReadNumber(value, 0, 24 * 60, settings.graceMinutes)) problem(line.number, "grace minutes is 0 to 1440");
       } else if (key == "connections") {
-        if (!ReadNumber(value, 1, 100000, settings.mostConnections))
-          problem(line.number, "connections is 1 to 100000");
+        if (!ReadNumber(value, 1, 30000, settings.mostConnections))
+          problem(line.number, "connections is 1 to 30000");
+      } else if (key == "configuration") {
+        settings.configuration = value;
       } else {
         problem(line.number, "unknown setting \"" + line.key + "\" before the first board");
       }

@@ -6,6 +6,7 @@
 // "board = TAG" line starts a board; the lines after it are that board's:
 //
 //   listen = 127.0.0.1:5513
+//   configuration = JACKPOTR.CFG   (the game's: where the bulletins go)
 //   board = NBBS
 //   name = Night Owl BBS
 //   secret = pbkdf2-sha256:200000:<salt>:<hash>
@@ -47,6 +48,7 @@ struct Settings {
   int helloSeconds = 10;        // a client that has not sent its hello by then is let go
   int graceMinutes = 15;        // after SIGTERM, running visits end on their own this long
   int mostConnections = 2000;   // processes at once, visits and hellos together
+  std::string configuration = "JACKPOTR.CFG";  // the game's (bulletins); unused while missing
   std::vector<Board> boards;
   const Board* Find(std::string_view tag) const;
 };

@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -50,31 +49,35 @@ int Remaining(std::int64_t deadline) {
 }  // namespace
 
 WaitHandle Listen(const std::string& address, int port, std::string& problem) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (const int e = getaddrinfo(address.c_str(), service.c_str(), &hints, &found)) {
-    problem = "cannot listen on " + address + ": " + gai_strerror(e) + " (an address is written in digits)";
+  // Digits only: a name would need the resolver, which a static program lacks.
+  sockaddr_storage where{};
+  socklen_t size = 0;
+  auto* four = reinterpret_cast<sockaddr_in*>(&where);
+  auto* six = reinterpret_cast<sockaddr_in6*>(&where);
+  if (inet_pton(AF_INET, address.c_str(), &four->sin_addr) == 1) {
+    four->sin_family = AF_INET;
+    four->sin_port = htons(static_cast<std::uint16_t>(port));
+    size = sizeof *four;
+  } else if (inet_pton(AF_INET6, address.c_str(), &six->sin6_addr) == 1) {
+    six->sin6_family = AF_INET6;
+    six->sin6_port = htons(static_cast<std::uint16_t>(port));
+    size = sizeof *six;
+  } else {
+    problem = "cannot listen on " + address + ": an address is written in digits (127.0.0.1, ::1)";
     return kNoHandle;
   }
-  const int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     problem = std::string("cannot make a socket: ") + std::strerror(errno);
-    freeaddrinfo(found);
     return kNoHandle;
   }
   const int on = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, SOMAXCONN) != 0) {
-    problem = "cannot listen on " + address + " port " + service + ": " + std::strerror(errno);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&where), size) != 0 || listen(fd, SOMAXCONN) != 0) {
+    problem = "cannot listen on " + address + " port " + std::to_string(port) + ": " + std::strerror(errno);
     close(fd);
-    freeaddrinfo(found);
     return kNoHandle;
   }
-  freeaddrinfo(found);
   listening = fd;
   return fd;
 }
