@@ -43,6 +43,11 @@ install(FILES docs/INSTALL.md docs/JPSCORES.md docs/HALL_OF_FAME.md packaging/co
 install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
               docs/examples/door/door32.sys docs/examples/door/logrotate
         DESTINATION "${JP_DOCDIR}/examples/door")
+# The door server's example settings, and what a board offering the hosted
+# game takes from here.
+install(FILES docs/examples/serve/JPSERVE.CFG docs/examples/serve/jackpotter-session
+              docs/examples/serve/jackpotter-hosted.js docs/examples/serve/jackpotter-hosted.sh
+        DESTINATION "${JP_DOCDIR}/examples/serve")
 
 # What only the Debian package carries.
 set(jp_changelog "${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz")

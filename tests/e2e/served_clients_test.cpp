@@ -106,17 +106,28 @@ TEST(ServedClients, RloginAndPlinkPlayForTwoBoardsIntoOneScoreFile) {
   ASSERT_NE(user, nullptr);
   ASSERT_NO_FATAL_FAILURE(Secret(dir.path(), "NBBS", user->pw_name));
   ASSERT_NO_FATAL_FAILURE(Secret(dir.path(), "DOCK", "d0ck-s3cret"));
+  // The DOCK board follows the install guide: its session file and script
+  // from docs/examples/serve/, with its own values put in, and a DOOR32.SYS
+  // whose line 7 is the caller's alias.
+  const std::string examples = std::string(JP_SOURCE_DIR) + "/docs/examples/serve/";
   const std::string sessions = dir.path() + "/home/.putty/sessions";
   ASSERT_EQ(std::system(("mkdir -p " + ShellQuote(sessions)).c_str()), 0);
-  std::ofstream(sessions + "/dock") << "LocalUserName=d0ck-s3cret\nTermType=ansi-bbs\nTerminalSpeed=38400,38400\n";
+  std::string session = ReadFile(examples + "jackpotter-session");
+  session.replace(session.find("5513"), 4, std::to_string(port));
+  session.replace(session.find("<SECRET>"), 8, "d0ck-s3cret");
+  WriteFile(sessions + "/jackpotter", session);
+  std::string script = ReadFile(examples + "jackpotter-hosted.sh");
+  script.replace(script.find("tag=NBBS"), 8, "tag=DOCK");
+  WriteFile(dir.path() + "/jackpotter-hosted.sh", script);
+  WriteFile(dir.path() + "/door32.sys", NumberedLines({{1, "0"}, {2, "0"}, {7, "rick"}}));
   Server server(dir.path(), "2026-12-15 10:00:00");
 
   TmuxPane rlogin(dir.path(), "rlogin"), plink(dir.path(), "plink");
   const std::string p = std::to_string(port);
   // The server may still be opening its socket: each client tries until it is there.
   rlogin.Start("until TERM=ansi-bbs rlogin -l '[NBBS]Rick' -p " + p + " 127.0.0.1; do sleep 0.2; done");
-  plink.Start("until HOME=" + ShellQuote(dir.path() + "/home") + " plink -batch -load dock -rlogin -P " + p +
-              " -l '[DOCK]rick' 127.0.0.1; do sleep 0.2; done");
+  plink.Start("until HOME=" + ShellQuote(dir.path() + "/home") + " sh jackpotter-hosted.sh " +
+              ShellQuote(dir.path() + "/door32.sys") + "; do sleep 0.2; done");
   // Both boards' callers are in at once before either plays.
   ASSERT_TRUE(rlogin.Shows("to continue...")) << rlogin.Screen() << ReadFile(dir.path() + "/jpserve.log");
   ASSERT_TRUE(plink.Shows("to continue...")) << plink.Screen() << ReadFile(dir.path() + "/jpserve.log");

@@ -35,7 +35,9 @@ expected=$(
   printf '%s\n' share/doc/jackpotr/INSTALL.md share/doc/jackpotr/HALL_OF_FAME.md share/doc/jackpotr/copyright \
     share/doc/jackpotr/examples/door/README share/doc/jackpotr/examples/door/run-jackpotr.sh \
     share/doc/jackpotr/examples/door/install-xtrn.ini share/doc/jackpotr/examples/door/door32.sys \
-    share/doc/jackpotr/examples/door/logrotate
+    share/doc/jackpotr/examples/door/logrotate share/doc/jackpotr/examples/serve/JPSERVE.CFG \
+    share/doc/jackpotr/examples/serve/jackpotter-session share/doc/jackpotr/examples/serve/jackpotter-hosted.js \
+    share/doc/jackpotr/examples/serve/jackpotter-hosted.sh
 )
 installed=$(cd "$top" && find . -type f -o -type l | sed 's|^\./||')
 [ "$(sort <<<"$installed")" = "$(sort <<<"$expected")" ] ||
