@@ -42,6 +42,9 @@ int Check(const std::string& settings_path, std::ostream& out) {
       << (settings.address == "127.0.0.1" || settings.address == "::1" ? " (this machine only)" : "") << "\n";
   out << "A hello is awaited " << settings.helloSeconds << " seconds; at most " << settings.mostConnections
       << " connections at once; at a stop, visits play on " << settings.graceMinutes << " minutes\n";
+  out << "The game's configuration: " << settings.configuration
+      << (host::server::FileStamp(settings.configuration).empty() ? " (missing: no bulletins are written)" : "")
+      << "\n";
   if (settings.boards.empty()) out << "No board is served.\n";
   for (const Board& board : settings.boards) {
     out << "Board " << board.tag << ": " << board.name << "; " << board.visits << " visit(s) at once, "

@@ -131,6 +131,14 @@ TEST(ServedClients, RloginAndPlinkPlayForTwoBoardsIntoOneScoreFile) {
   // Both boards' callers are in at once before either plays.
   ASSERT_TRUE(rlogin.Shows("to continue...")) << rlogin.Screen() << ReadFile(dir.path() + "/jpserve.log");
   ASSERT_TRUE(plink.Shows("to continue...")) << plink.Screen() << ReadFile(dir.path() + "/jpserve.log");
+  // jpwatch in the server's folder lists both, each named by its board, and
+  // attaches to one as to any node.
+  TmuxPane watch(dir.path(), "watch");
+  watch.Start("TERM=xterm-256color " + ShellQuote(JPWATCH_BIN));
+  EXPECT_TRUE(watch.Shows("[NBBS]Rick")) << watch.Screen();
+  EXPECT_TRUE(watch.Shows("[DOCK]Rick")) << watch.Screen();
+  watch.Keys("Enter");
+  EXPECT_TRUE(watch.Shows("to continue...")) << watch.Screen();
   ASSERT_NO_FATAL_FAILURE(PlayAVisit(rlogin));
   ASSERT_NO_FATAL_FAILURE(PlayAVisit(plink));
   EXPECT_TRUE(rlogin.Ended());

@@ -217,6 +217,26 @@ TEST_F(ServerTest, ASilentClientIsLetGoAtTheHellosDeadlineAndHoldsNoOneElseUp) {
   }
 }
 
+TEST_F(ServerTest, AFloodBeyondTheConnectionsAtOnceIsTurnedAwayAndTheServerServesOn) {
+  WriteSettings(Board("NBBS"), "hello seconds = 2\nconnections = 2\n");
+  Start();
+  Client silent(port_), other(port_);
+  Client flood(port_);
+  bool ended = false;
+  EXPECT_NE(flood.ReadUntil("\x01never", &ended).find("The server is full"), std::string::npos);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(Eventually([&] { return Log().find("turned away: 2 connections at once") != std::string::npos; }))
+      << Log();
+  // Once the silent ones are let go at the hello's deadline, a caller gets in.
+  EXPECT_TRUE(silent.Ends());
+  EXPECT_TRUE(other.Ends());
+  ASSERT_TRUE(Eventually([&] {
+    Client caller(port_);
+    caller.Send(Hello(kSecret, "[NBBS]Rick"));
+    return caller.ReadUntil("\r\n").find("visit [NBBS]Rick") != std::string::npos;
+  }));
+}
+
 TEST_F(ServerTest, AnAddressWithTooManyFailuresIsHeldOffEvenWithTheRightSecret) {
   WriteSettings(Board("NBBS"));
   Start();
