@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "league/settings.h"
+#include "league/signature.h"
 
 namespace serve {
 namespace {
@@ -17,19 +18,6 @@ constexpr unsigned long kIterations = 200000;
 constexpr unsigned long kFewestIterations = 10000;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
-
-void StartLibgcrypt() {
-  static const bool started = [] {
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      if (!gcry_check_version(GCRYPT_VERSION))
-        throw std::runtime_error(std::string("libgcrypt is older than ") + GCRYPT_VERSION);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-    return true;
-  }();
-  (void)started;
-}
 
 std::string Hex(const unsigned char* bytes, std::size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
