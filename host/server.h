@@ -72,6 +72,10 @@ bool SendUrgent(WaitHandle socket, char byte);
 // the problem when the folder or a file cannot be had.
 int TakeSlot(const std::string& folder, const std::string& name, int count, std::string& problem);
 
+// Turns the echo of standard input's terminal off (or back on), for a
+// secret typed there; false when standard input is no terminal.
+bool EchoTyping(bool on);
+
 // What changes when a file is replaced or written: "" when there is none.
 std::string FileStamp(const std::string& path);
 // Replaces the file at path with bytes, as a new file only its owner may

@@ -68,7 +68,14 @@ int SetSecret(const std::string& settings_path, const std::string& tag, std::ist
     return 1;
   }
   std::string secret;
+  // Typed on a terminal, it is not shown (nor kept in a shell's history).
+  const bool typed = host::server::EchoTyping(false);
+  if (typed) err << "The secret of board " << tag << ": " << std::flush;
   std::getline(in, secret);
+  if (typed) {
+    host::server::EchoTyping(true);
+    err << "\n";
+  }
   if (!secret.empty() && secret.back() == '\r') secret.pop_back();
   // The secret travels as an rlogin user name: a NUL ends it, and it has a length.
   if (secret.empty() || secret.size() > kMostFieldBytes ||

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -247,6 +248,14 @@ int TakeSlot(const std::string& folder, const std::string& name, int count, std:
     close(fd);
   }
   return 0;
+}
+
+bool EchoTyping(bool on) {
+  termios mode{};
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return false;
+  if (on) mode.c_lflag |= ECHO;
+  else mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  return tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0;
 }
 
 std::string FileStamp(const std::string& path) {
