@@ -170,6 +170,25 @@ TEST_F(ServerTest, AVisitGetsTheNulTheUrgentRequestAndItsBoardAndKeepsTheBytesAf
   EXPECT_NE(second.ReadUntil("\r\n").find("visit [NBBS]Deckard node 2"), std::string::npos);
 }
 
+TEST_F(ServerTest, AVisitThatCrashesEndsNeitherAnotherVisitNorTheServer) {
+  WriteSettings(Board("NBBS"));
+  Start([](const ServedCaller& caller) {
+    if (caller.alias == "Crash") raise(SIGSEGV);
+    return EchoVisit(caller);
+  });
+  Client playing(port_);
+  playing.Send(Hello(kSecret, "[NBBS]Rick"));
+  ASSERT_NE(playing.ReadUntil("\r\n").find("visit"), std::string::npos);
+  Client crash(port_);
+  crash.Send(Hello(kSecret, "[NBBS]Crash"));
+  EXPECT_TRUE(crash.Ends());
+  playing.Send("still here");
+  EXPECT_NE(playing.ReadUntil("still here").find("still here"), std::string::npos);
+  Client next(port_);
+  next.Send(Hello(kSecret, "[NBBS]Deckard"));
+  EXPECT_NE(next.ReadUntil("\r\n").find("visit [NBBS]Deckard"), std::string::npos);
+}
+
 TEST_F(ServerTest, EachRefusalIsOneLineThenTheEndAndALogLineWithTheAddress) {
   WriteSettings(Board("NBBS"));
   Start();
