@@ -10,7 +10,9 @@
 // and plays the visit, so one visit's fault never ends another or the server. SIGTERM and SIGINT
 // ask the server to stop, SIGHUP to read its settings again, SIGCHLD wakes it to reap; each handler
 // only writes a byte to a pipe the server's wait watches. A connection's process starts with the
-// signals as a new program has them and holds neither the listening socket nor that pipe. A visit's
+// signals as a new program has them and holds neither the listening socket nor that pipe; it is a
+// session of its own with standard input and output on /dev/null, so that no visit takes the
+// server's terminal or gets the signals typed there (standard error stays the server's log). A visit's
 // place among a board's visits at once is a lock (flock) on one of that board's slot files: the
 // kernel lets it go when the process ends, however it ends.
 #pragma once

@@ -165,6 +165,16 @@ long StartProcess(WaitHandle connection, const std::function<int()>& body, std::
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
   for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(number, &plain, nullptr);
+  // A session of its own, away from the server's terminal: no local screen
+  // or keyboard there, and a Ctrl-C typed at the server reaches the server
+  // alone (which stops and lets the visits end). Standard error stays the log.
+  setsid();
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    if (null > STDERR_FILENO) close(null);
+  }
   // The visit's line is a socket: it stays blocking as an inherited one is.
   fcntl(static_cast<int>(connection), F_SETFD, 0);
   int code = 1;
