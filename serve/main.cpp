@@ -5,15 +5,14 @@
 
 #include "common/version.h"
 #include "host/clock.h"
-#include "host/server.h"
 #include "serve/boards.h"
 #include "serve/server.h"
 #include "serve/check.h"
 
 namespace {
 
-void Usage() {
-  std::cerr << "usage: jpserve [--settings FILE]          serve the boards FILE lists (JPSERVE.CFG)\n"
+void Usage(std::ostream& out) {
+  out << "usage: jpserve [--settings FILE]          serve the boards FILE lists (JPSERVE.CFG)\n"
                "       jpserve --check [--settings FILE]  say what would be served\n"
                "       jpserve --secret TAG [--settings FILE]\n"
                "                                          set board TAG's secret (read from standard input)\n";
@@ -43,10 +42,10 @@ int main(int argc, char** argv) {
       PrintToStandardOutput({VersionLine("jpserve")});
       return 0;
     } else if (arg == "--help" && argc == 2) {
-      Usage();
+      Usage(std::cout);
       return 0;
     } else {
-      Usage();
+      Usage(std::cerr);
       return 2;
     }
   }
