@@ -39,7 +39,10 @@ int Check(const std::string& settings_path, std::ostream& out) {
   const Settings& settings = reading.settings;
   out << "Settings: " << settings_path << "\n";
   out << "Listens on " << settings.address << " port " << settings.port
-      << (settings.address == "127.0.0.1" || settings.address == "::1" ? " (this machine only)" : "") << "\n";
+      << (settings.address == "127.0.0.1" || settings.address == "::1"
+              ? " (this machine only)"
+              : " (rlogin sends the boards' secrets in the clear: across the internet, use SSH tunnels)")
+      << "\n";
   out << "A hello is awaited " << settings.helloSeconds << " seconds; at most " << settings.mostConnections
       << " connections at once; at a stop, visits play on " << settings.graceMinutes << " minutes\n";
   out << "The game's configuration: " << settings.configuration
