@@ -71,14 +71,13 @@ void MoveTo(Door& door, int row, int column);
 // byte, ESC O and one byte, the Linux console's ESC [ [ and one byte) is one
 // key, its whole sequence as its text, which begins with ESC: no prompt has a
 // use for it. A sequence cut between two reads is waited for (kEscapeTimeMs
-// after each of its bytes, or JACKPOTR_ESCAPE_TIME) without spinning, and
+// after each of its bytes, or the sysop's setting) without spinning, and
 // while the sysop has a key waiting the wait goes on at the next call; a
 // sequence whose rest never comes is dropped whole, ESC alone is the Escape
 // key. DEL is a backspace. A
 // bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) types its characters; its line
 // ends and other control characters are dropped, so only ENTER answers.
 std::string TakeCallerKey(Door& door);
-inline constexpr std::int64_t kEscapeTimeMs = 100;
 // Asks the caller's terminal to bracket what is pasted (ESC [ ? 2004 h), once
 // the visit is remote and in an ANSI mode; a text-only caller gets no
 // sequence. Every way out asks it to stop before the line goes back to the

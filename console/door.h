@@ -49,6 +49,10 @@ struct DoorVisit {
   int adapterClass = 0;
 };
 
+// How long the rest of an escape sequence cut between two reads is waited
+// for (console.h, TakeCallerKey).
+inline constexpr std::int64_t kEscapeTimeMs = 100;
+
 struct ConsoleState {
   std::string outText;
   std::int16_t outColor = 7;
@@ -77,6 +81,9 @@ struct ConsoleState {
 
   // The caller's keys as they come off the line (console/keys.cpp).
   struct CallerKeys {
+    // How long the rest of a cut sequence is waited for after each of its
+    // bytes: kEscapeTimeMs, or the sysop's setting for a line that stutters.
+    std::int64_t escapeTimeMs = kEscapeTimeMs;
     std::string bytes;                // read, not yet a whole key
     std::int64_t restDeadlineMs = 0;  // until when the rest of a cut sequence is waited for
     bool pasting = false;             // inside a bracketed paste

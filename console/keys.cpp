@@ -17,31 +17,12 @@
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr std::int64_t kMaxEscapeTimeMs = 10000;
 // Longer than any key's sequence: a run of parameters beyond it is no key.
 constexpr std::size_t kMaxSequence = 32;
 constexpr std::string_view kPasteStart = "\x1b[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
 constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
-
-// How long the rest of a cut sequence is waited for after each of its bytes:
-// the sysop's JACKPOTR_ESCAPE_TIME in milliseconds for a line that stutters,
-// else kEscapeTimeMs. Read once: it is asked at every byte the caller sends.
-std::int64_t ReadEscapeTimeMs() {
-  const char* text = std::getenv("JACKPOTR_ESCAPE_TIME");
-  if (text == nullptr || *text == '\0') return kEscapeTimeMs;
-  std::int64_t ms = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return kEscapeTimeMs;
-    ms = std::min<std::int64_t>(ms * 10 + (*p - '0'), kMaxEscapeTimeMs);
-  }
-  return ms;
-}
-std::int64_t EscapeTimeMs() {
-  static const std::int64_t ms = ReadEscapeTimeMs();
-  return ms;
-}
 
 bool IsControl(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -88,7 +69,7 @@ Found FirstKey(std::string_view bytes) {
 // A paste whose end mark was lost ends when the line has been quiet for the
 // escape time, so that ENTER answers again.
 void NoteByteArrived(ConsoleState::CallerKeys& keys) {
-  if (keys.pasting && keys.quietSinceMs >= 0 && host::NowMs() - keys.quietSinceMs > EscapeTimeMs())
+  if (keys.pasting && keys.quietSinceMs >= 0 && host::NowMs() - keys.quietSinceMs > keys.escapeTimeMs)
     keys.pasting = false;
   keys.quietSinceMs = -1;
 }
@@ -116,7 +97,7 @@ std::string TakeCallerKey(Door& door) {
         }
         keys.bytes += byte;
         NoteByteArrived(keys);
-        keys.restDeadlineMs = host::NowMs() + EscapeTimeMs();
+        keys.restDeadlineMs = host::NowMs() + keys.escapeTimeMs;
         continue;
       }
       if (keys.bytes.empty()) {

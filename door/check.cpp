@@ -21,6 +21,7 @@
 #include "host/line/channel.h"
 #include "host/line/cp437.h"
 #include "host/line/line_choice.h"
+#include "host/settings.h"
 #include "pc/pc.h"
 
 namespace {
@@ -101,14 +102,13 @@ std::string GeneralFailureLine(int number, int location) {
          OnDateAtTime();
 }
 
-DropReading ReadDrop(DoorVisit& visit, Report& report) {
+DropReading ReadDrop(DoorVisit& visit, const std::string& bbsdev, Report& report) {
   DropReading reading;
-  const char* bbsdev = std::getenv(kBbsDevVariable);
-  const bool from_environment = visit.dropFilePath.empty() && bbsdev != nullptr && *bbsdev != '\0';
+  const bool from_environment = visit.dropFilePath.empty() && !bbsdev.empty();
   reading.format = from_environment ? "BBSDEV.DRP" : DropFileFormatName(visit.dropFilePath);
   try {
     BbsDevResult bbsdev_result;
-    reading.drop = ReadTheDropFile(visit, reading.charset, &bbsdev_result);
+    reading.drop = ReadTheDropFile(visit, bbsdev, reading.charset, &bbsdev_result);
     if (reading.format == "BBSDEV.DRP") reading.bbsdev = bbsdev_result;
   } catch (const host::DosError& e) {
     // The visit's error trap logs the general failure line.
@@ -116,7 +116,7 @@ DropReading ReadDrop(DoorVisit& visit, Report& report) {
                    GeneralFailureLine(e.number(), 0));
     return reading;
   }
-  reading.file = from_environment ? std::string(bbsdev) : visit.dropFilePath;
+  reading.file = from_environment ? bbsdev : visit.dropFilePath;
   if (from_environment)
     report.Value("drop file", reading.file, std::string(kBbsDevVariable) + ", the command line naming none");
   else if (!visit.dropFilePath.empty())
@@ -217,13 +217,13 @@ bool IsSerialLine(const host::LineChoice& line) {
 }
 
 // The charset and pacing a line would have, with where each comes from.
-void ReportStyle(const host::LineChoice& line, const DoorVisit& visit, const DropReading& reading, Report& report) {
+void ReportStyle(const host::LineSettings& settings, const host::LineChoice& line, const DoorVisit& visit,
+                 const DropReading& reading, Report& report) {
   const bool modem = IsSerialLine(line);
   std::vector<std::string> notes;
   const std::optional<host::Charset> stated = reading.charset;
-  const host::LineStyle style = host::LineStyleFromEnvironment(modem, notes, stated);
-  const char* set_charset = std::getenv("JACKPOTR_CHARSET");
-  const bool charset_set = set_charset != nullptr && *set_charset != '\0' && notes.empty();
+  const host::LineStyle style = host::LineStyleFromSettings(settings, modem, notes, stated);
+  const bool charset_set = settings.charset.has_value();
   std::string charset_source = charset_set ? "JACKPOTR_CHARSET"
                                : stated    ? From(reading, "line 12")
                                : modem     ? "the default for a serial line"
@@ -233,8 +233,7 @@ void ReportStyle(const host::LineChoice& line, const DoorVisit& visit, const Dro
     charset = visit.graphics == "COLOR" ? "asked of the caller's terminal before the first screen"
                                         : "CP437 (a caller without ANSI is never asked)";
   report.Value("charset", charset, charset_source);
-  const char* set_pace = std::getenv("JACKPOTR_PACE");
-  const bool pace_set = set_pace != nullptr && *set_pace != '\0';
+  const bool pace_set = settings.paceBps || !settings.paceNotUnderstood.empty();
   if (modem)
     report.Value("pacing", "none: the modem paces a serial line", "");
   else
@@ -288,7 +287,8 @@ void ReportInherited(const host::LineChoice& line, Report& report) {
 }
 
 // Which line the visit would use, and why; then its charset and pacing.
-void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& report) {
+void ReportLine(const host::LineSettings& settings, const DoorVisit& visit, const DropReading& reading,
+                Report& report) {
   if (visit.callMode == "LOCAL") {
     report.Value("line", "none: a local visit", From(reading, SourcesOf(reading.format).port));
     return;
@@ -304,7 +304,7 @@ void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& repo
   }
   const int number = visit.comPortName.back() - '0';
   host::LineChoice line;
-  if (const std::optional<host::SysopsLine> sysops = host::SysopsLineForPort(number)) {
+  if (const std::optional<host::SysopsLine> sysops = host::SysopsLineForPort(settings, number)) {
     line = sysops->line;
     const bool for_all_ports = sysops->variable == "JACKPOTR_CHANNEL";
     report.Value("line", host::LineText(line),
@@ -332,7 +332,7 @@ void ReportLine(const DoorVisit& visit, const DropReading& reading, Report& repo
     report.Note("on " + device + " a serial line's charset is CP437 unless set, unpaced");
   }
   ReportInherited(line, report);
-  ReportStyle(line, visit, reading, report);
+  ReportStyle(settings, line, visit, reading, report);
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ bool IsCheckRequest(std::string_view command_tail) {
   return command_tail == kOption || command_tail.starts_with(std::string(kOption) + " ");
 }
 
-int RunCheck(const std::string& command_tail) {
+int RunCheck(const std::string& command_tail, const host::Settings& settings) {
   Report report;
   const std::string given = command_tail.substr(std::min(command_tail.size(), kOption.size() + 1));
   const std::string line = NormalizeCommandLine(given);
@@ -365,7 +365,7 @@ int RunCheck(const std::string& command_tail) {
     visit.com4Irq = config.com4Irq;
   }
   const bool board_blank = visit.bbsName.empty();
-  const DropReading reading = ReadDrop(visit, report);
+  const DropReading reading = ReadDrop(visit, settings.bbsDevDropFile, report);
   if (reading.ok) {
     std::string board_source = "the configuration";
     if (board_blank && reading.bbsdev)
@@ -373,7 +373,7 @@ int RunCheck(const std::string& command_tail) {
     else if (!config.found)
       board_source = "no configuration read";
     ReportVisitValues(visit, reading, board_source, report);
-    ReportLine(visit, reading, report);
+    ReportLine(settings.line, visit, reading, report);
   }
   if (config.found) ReportBulletins(config, report);
   // The score file is looked at, not opened: there, replaceable at the save,

@@ -17,4 +17,8 @@ bool IsCheckRequest(std::string_view command_tail);
 
 // Runs the dry run for the command tail; the report goes to standard output.
 // Returns 0 when a visit would start, 1 when it would not.
-int RunCheck(const std::string& command_tail);
+// settings: the environment's, as a visit reads them.
+namespace host {
+struct Settings;
+}
+int RunCheck(const std::string& command_tail, const host::Settings& settings);

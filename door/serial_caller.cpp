@@ -21,8 +21,9 @@ SerialCaller::~SerialCaller() {
   if (installedBase_ != 0) host::RemoveUart(installedBase_);
 }
 
-void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-                        std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine,
+void SerialCaller::Open(const host::LineSettings& settings, const std::string& portName,
+                        std::uint16_t com3Base, std::uint16_t com3Irq, std::uint16_t com4Base,
+                        std::uint16_t com4Irq, const host::LineChoice& dropFileLine,
                         std::optional<host::Charset> charset) {
   const PortAddress port = PortAddressFor(portName, com3Base, com3Irq, com4Base, com4Irq);
   host::LineChoice line;
@@ -30,10 +31,11 @@ void SerialCaller::Open(const std::string& portName, std::uint16_t com3Base, std
     const int number = portName.back() - '0';  // COM1 to COM4 here
     // Standard input is asked about only when the drop file names no line.
     const bool drop_file_names_none = dropFileLine.kind == host::LineChoice::Kind::None;
-    line = host::LineForPort(number, dropFileLine, drop_file_names_none && host::StandardInputIsSocketOrPty());
+    line = host::LineForPort(settings, number, dropFileLine,
+                             drop_file_names_none && host::StandardInputIsSocketOrPty());
   }
   OpenLine(portName, port, line, [&](bool has_modem) {
-    return host::LineStyleFromEnvironment(has_modem, notes_, charset);
+    return host::LineStyleFromSettings(settings, has_modem, notes_, charset);
   });
 }
 
@@ -68,10 +70,6 @@ void SerialCaller::OpenLine(const std::string& portName, PortAddress port, const
     problem_ = portName + ": the driver refused base " + std::to_string(port.base) + ", IRQ " +
                std::to_string(port.irq) + " (error " + std::to_string(driver_.SerialError()) + ")";
   }
-}
-
-std::optional<host::WindowSize> SerialCaller::windowSize() const {
-  return line_ == nullptr ? std::nullopt : line_->windowSize();
 }
 
 host::Charset SerialCaller::SettleCharset(bool callerHasAnsi) {

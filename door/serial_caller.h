@@ -13,6 +13,7 @@
 #include "host/line/channel.h"
 #include "host/line/charset.h"
 #include "host/line/line_choice.h"
+#include "host/settings.h"
 #include "serial/serial.h"
 
 // UART base address and IRQ of a port name: COM1 3F8/4, COM2 2F8/3, COM3 and
@@ -30,19 +31,19 @@ class SerialCaller final : public CallerPort {
   ~SerialCaller() override;  // closes the port, then hands the line back as it was
 
   // Puts the UART of portName on its line and opens it (SerialOpen); error()
-  // tells how that went. The line is the sysop's (JACKPOTR_COMn,
+  // tells how that went. The line is the sysop's (settings: JACKPOTR_COMn,
   // JACKPOTR_CHANNEL), else the one the drop file names (a DOOR32.SYS's
   // stdio or socket, a BBSDEV.DRP's line), else stdio when standard input is
   // a socket or a pseudo-terminal, else /dev/ttyS(n-1) (host::LineForPort).
   // It is chosen once, here, and kept. A line that cannot be had fails the
   // open with code 5, as a missing port would.
   // After any failed open problem() says why: the port, the line and the
-  // system's reason. The line's charset and pace follow the environment
+  // system's reason. The line's charset and pace follow the settings
   // (JACKPOTR_CHARSET, JACKPOTR_PACE); a charset the drop file states
   // stands where the line's default would.
-  void Open(const std::string& portName, std::uint16_t com3Base, std::uint16_t com3Irq,
-            std::uint16_t com4Base, std::uint16_t com4Irq, const host::LineChoice& dropFileLine = {},
-            std::optional<host::Charset> charset = std::nullopt);
+  void Open(const host::LineSettings& settings, const std::string& portName, std::uint16_t com3Base,
+            std::uint16_t com3Irq, std::uint16_t com4Base, std::uint16_t com4Irq,
+            const host::LineChoice& dropFileLine = {}, std::optional<host::Charset> charset = std::nullopt);
   // The same on a line chosen beforehand and in the style given (a served
   // caller's socket and the board's settings): no setting of the sysop's
   // changes either.
@@ -58,8 +59,6 @@ class SerialCaller final : public CallerPort {
   // What the sysop should hear of the line's settings (one line each).
   const std::vector<std::string>& notes() const { return notes_; }
   serial::SerialDriver& driver() { return driver_; }
-  // The window's size the caller's client last sent (an rlogin line).
-  std::optional<host::WindowSize> windowSize() const;
 
   void Write(std::string_view bytes) override;
   void WriteLast(std::string_view bytes) override;

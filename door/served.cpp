@@ -16,6 +16,7 @@
 #include "door/startup.h"
 #include "host/clock.h"
 #include "host/line/channel.h"
+#include "host/settings.h"
 #include "host/wait.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -50,6 +51,12 @@ void StartServedVisit(Door& door, const ServedCaller& served, SerialCaller& call
   // The caller goes back to his own board at the end.
   visit.bbsName = served.boardName.empty() ? served.boardTag : served.boardName;
   visit.callerName = ServedPlayerName(served.boardTag, served.alias);
+  // A name of blanks alone would be one player for every such caller of the board.
+  if (CallerNameToKeep(served.alias).empty()) {
+    visit.errorText =
+        "Error: board '" + CallerNameToKeep(served.boardTag) + "' gives no caller name" + OnDateAtTime();
+    ErrorExit(door);
+  }
   visit.callMode = "REMOTE";
   visit.connectSpeed = served.speed == 0 ? "" : std::to_string(served.speed);
   visit.comPortName = "COM1";
@@ -80,11 +87,15 @@ std::string ServedPlayerName(const std::string& boardTag, const std::string& ali
 }
 
 int RunServedVisit(const ServedCaller& served) {
-  host::clock::ConfigureFromEnvironment();
+  // The settings of the server's environment that hold for every visit (the
+  // clock, the watch folder, the keys' escape time); its line settings are a
+  // BBS's and are never looked at here.
+  const host::Settings settings = host::SettingsFromEnvironment();
+  host::clock::Configure(settings);
   host::InstallHangupHandler();
   Door door;  // outlives the watch socket, which reads its facts
   RunEnd restore;
   SerialCaller caller;
-  PlayVisit(door, [&] { StartServedVisit(door, served, caller); });
+  PlayVisit(door, settings, [&] { StartServedVisit(door, served, caller); });
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "host/hardware/keyboard.h"
 #include "host/line/line_choice.h"
 #include "host/report.h"
+#include "host/settings.h"
 #include "host/wait.h"
 #include "host/watch/watch.h"
 #include "machine/machine.h"
@@ -56,13 +57,12 @@ void ReadConfiguration(Door& door) {
   door.visit.com4Irq = config.com4Irq;
 }
 
-DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
-                               BbsDevResult* bbsdev_result) {
-  const char* bbsdev = std::getenv(kBbsDevVariable);
-  const bool from_variable = visit.dropFilePath.empty() && bbsdev != nullptr && *bbsdev != '\0';
+DropFileResult ReadTheDropFile(DoorVisit& visit, const std::string& bbsdev_variable,
+                               std::optional<host::Charset>& charset, BbsDevResult* bbsdev_result) {
+  const bool from_variable = visit.dropFilePath.empty() && !bbsdev_variable.empty();
   if (!from_variable && !IsBbsDevPath(visit.dropFilePath)) return ReadDropFile(visit);
   const BbsDevResult result =
-      from_variable ? ReadBbsDevOfVariable(bbsdev, visit) : ReadBbsDev(visit.dropFilePath, visit);
+      from_variable ? ReadBbsDevOfVariable(bbsdev_variable, visit) : ReadBbsDev(visit.dropFilePath, visit);
   if (bbsdev_result != nullptr) *bbsdev_result = result;
   if (!result.drop.errorText.empty()) return result.drop;
   if (visit.bbsName.empty()) visit.bbsName = result.boardName;
@@ -97,13 +97,13 @@ void TakeCallerPort(Door& door, SerialCaller& caller) {
 namespace {
 
 // Start-up steps 11 to 19 for a remote caller: the port and the display mode.
-void OpenCallerPort(Door& door, SerialCaller& caller, const host::LineChoice& drop_file_line,
-                    std::optional<host::Charset> stated_charset) {
+void OpenCallerPort(Door& door, const host::LineSettings& settings, SerialCaller& caller,
+                    const host::LineChoice& drop_file_line, std::optional<host::Charset> stated_charset) {
   auto& visit = door.visit;
   visit.portNameAtStart = visit.comPortName;
   ChooseDisplayModeFromGraphics(door);
-  caller.Open(visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base, visit.com4Irq, drop_file_line,
-              stated_charset);
+  caller.Open(settings, visit.comPortName, visit.com3Base, visit.com3Irq, visit.com4Base,
+              visit.com4Irq, drop_file_line, stated_charset);
   TakeCallerPort(door, caller);
 }
 
@@ -124,11 +124,12 @@ void StartLocal(Door& door) {
 }
 
 // The local screen and the sysop keys on the node's watch socket (jpwatch).
-void OfferLocalScreen(Door& door) {
+void OfferLocalScreen(Door& door, const host::Settings& settings) {
   door.facts.callerName = door.visit.callerName;
   door.facts.node = door.visit.nodeNumber;
-  host::watch::Start(door.facts.node, door.facts,
-                     [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); });
+  host::watch::Start(
+      door.facts.node, door.facts, [](const std::string& line) { AppendErrorLog(line + OnDateAtTime()); },
+      host::watch::WatchDirectoryOf(settings.watchDirectory));
 }
 
 // Until the sysop's terminal shows the whole screen no visit has begun: q,
@@ -230,7 +231,8 @@ void BeginStartUp(Door& door) {
   door.con.monoLocal = pc::IsMonochromeClass(visit.adapterClass);
 }
 
-void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given) {
+void StartVisit(Door& door, const host::Settings& settings, const std::string& line, SerialCaller& caller,
+                const std::string& given) {
   auto& visit = door.visit;
   BeginStartUp(door);
   SplitCommandLine(visit, line, given);
@@ -246,7 +248,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
   ReadConfiguration(door);
   std::optional<host::Charset> charset;
   BbsDevResult bbsdev;
-  const DropFileResult drop = ReadTheDropFile(visit, charset, &bbsdev);
+  const DropFileResult drop = ReadTheDropFile(visit, settings.bbsDevDropFile, charset, &bbsdev);
   if (!drop.errorText.empty()) {
     visit.errorText = drop.errorText;
     ErrorExit(door);
@@ -257,7 +259,7 @@ void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const
     visit.connectSpeed = "Local";
     ChooseDisplayModeFromGraphics(door);
   } else {
-    OpenCallerPort(door, caller, drop.channel, charset);
+    OpenCallerPort(door, settings.line, caller, drop.channel, charset);
   }
   FinishStartUp(door);
 }
@@ -289,8 +291,10 @@ int RunJackpotr(const std::string& command_tail) {
     case Option::Help: PrintToStandardOutput(kHelpLines); return 0;
     case Option::None: break;
   }
-  host::clock::ConfigureFromEnvironment();
-  if (IsCheckRequest(command_tail)) return RunCheck(command_tail);
+  // Every setting the door takes from its environment, read here once.
+  const host::Settings settings = host::SettingsFromEnvironment();
+  host::clock::Configure(settings);
+  if (IsCheckRequest(command_tail)) return RunCheck(command_tail, settings);
   host::InstallHangupHandler();
   const std::string line = NormalizeCommandLine(command_tail);
 
@@ -298,8 +302,8 @@ int RunJackpotr(const std::string& command_tail) {
   // the console named by JACKPOTR_CONSOLE on a caller's visit.
   if (line.empty() || line == "LOCAL") {
     host::display::AttachToStandardStreams();
-  } else if (const char* console = std::getenv("JACKPOTR_CONSOLE"); console != nullptr && *console) {
-    host::display::AttachToDevice(console);
+  } else if (!settings.console.empty()) {
+    host::display::AttachToDevice(settings.console);
   }
   Door door;  // outlives the watch socket, which reads its facts
   RunEnd restore;
@@ -318,7 +322,7 @@ int RunJackpotr(const std::string& command_tail) {
   }
   if (line == "LOCAL" && !WaitForWholeScreen()) return 0;
   SerialCaller caller;  // the Door points at it; nothing uses it once the visit is over
-  PlayVisit(door, [&] { StartVisit(door, line, caller, command_tail); });
+  PlayVisit(door, settings, [&] { StartVisit(door, settings, line, caller, command_tail); });
   return 0;
 }
 
@@ -328,11 +332,12 @@ RunEnd::~RunEnd() {
   host::WriteReports();
 }
 
-void PlayVisit(Door& door, const std::function<void()>& start) {
+void PlayVisit(Door& door, const host::Settings& settings, const std::function<void()>& start) {
+  if (settings.escapeTimeMs) door.con.callerKeys.escapeTimeMs = *settings.escapeTimeMs;
   try {
     try {
       start();
-      OfferLocalScreen(door);
+      OfferLocalScreen(door, settings);
       MainFlow(door);
     } catch (const host::DosError& e) {
       ErrorTrap(door, e.number(), 0);

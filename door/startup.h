@@ -7,6 +7,9 @@
 
 #include "host/line/charset.h"
 
+namespace host {
+struct Settings;
+}
 struct BbsDevResult;
 struct Door;
 struct DoorVisit;
@@ -33,21 +36,23 @@ void ShowUsageScreen();
 void SplitCommandLine(DoorVisit& visit, const std::string& line, const std::string& given);
 
 // The drop file the command line names (a BBSDEV.DRP among them), else the
-// BBSDEV.DRP that BBSDEV_DRP names; a BBSDEV.DRP may give the board's name
-// (where visit.bbsName is empty) and the caller's charset (else left as it
-// is).
+// BBSDEV.DRP that BBSDEV_DRP names (bbsdev_variable, as the settings have
+// it); a BBSDEV.DRP may give the board's name (where visit.bbsName is empty)
+// and the caller's charset (else left as it is).
 // bbsdev_result, when given, receives all the BBSDEV.DRP reader said.
-DropFileResult ReadTheDropFile(DoorVisit& visit, std::optional<host::Charset>& charset,
-                               BbsDevResult* bbsdev_result = nullptr);
+DropFileResult ReadTheDropFile(DoorVisit& visit, const std::string& bbsdev_variable,
+                               std::optional<host::Charset>& charset, BbsDevResult* bbsdev_result = nullptr);
 
 // Start-up of a visit for a non-empty, normalized command line: local
 // defaults, or the configuration, the drop file and the caller's port.
 // given: the command line before NormalizeCommandLine, when there was one.
-void StartVisit(Door& door, const std::string& line, SerialCaller& caller, const std::string& given = {});
+void StartVisit(Door& door, const host::Settings& settings, const std::string& line, SerialCaller& caller,
+                const std::string& given = {});
 // The one way to play a visit, whatever its source: start (which fills the
 // Door from its source and opens the caller's line), the local screen on the
-// watch socket, the main flow. Every way out ends here.
-void PlayVisit(Door& door, const std::function<void()>& start);
+// watch socket, the main flow, in the settings that hold for every source
+// (the watch folder, the keys' escape time). Every way out ends here.
+void PlayVisit(Door& door, const host::Settings& settings, const std::function<void()>& start);
 
 // Takes down what a run set up (the watch socket, the local screen) and
 // writes the reports at exit; declared after the Door, whose facts the watch

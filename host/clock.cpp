@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/settings.h"
 #include "host/system_time.h"
 
 namespace host {
@@ -188,20 +189,21 @@ std::int64_t FaketimeStart(const std::string& setting, std::int64_t real_now_ms)
   return ParseLocal(text.substr(0, 19));
 }
 
-void ConfigureFromEnvironment() {
-  if (const char* text = std::getenv("JACKPOTR_CLOCK"); text != nullptr && *text != '\0') {
-    const std::int64_t start = ParseLocal(text);
+void Configure(const Settings& settings) {
+  if (!settings.clock.empty()) {
+    const std::int64_t start = ParseLocal(settings.clock);
     if (start >= 0) UseOffset(start);
     return;
   }
   // faketime preloads itself into dynamically linked programs; a static
   // program (no program interpreter) never sees it, so it reads the setting.
-  const char* faked = std::getenv("FAKETIME");
-  if (faked != nullptr && !system_time::FaketimeReachesUs()) {
-    const std::int64_t start = FaketimeStart(faked, LocalMsAt(system_time::UtcMs()));
+  if (settings.faketime && !system_time::FaketimeReachesUs()) {
+    const std::int64_t start = FaketimeStart(*settings.faketime, LocalMsAt(system_time::UtcMs()));
     if (start >= 0) UseOffset(start);
   }
 }
+
+void ConfigureFromEnvironment() { Configure(SettingsFromEnvironment()); }
 
 }  // namespace clock
 }  // namespace host

@@ -47,6 +47,8 @@ std::uint32_t Ticks();
 // ticks after the present one.
 std::int64_t TickDeadlineMs(int ticks_from_now);
 
+struct Settings;
+
 namespace clock {
 // Local time "YYYY-MM-DD HH:MM:SS" to NowMs() scale; -1 when malformed.
 std::int64_t ParseLocal(const std::string& text);
@@ -62,8 +64,11 @@ void UseReal();
 // by default (and after UseSystemZone) the system's own at the moment.
 void UseZoneOffset(std::int64_t offset_ms);
 void UseSystemZone();
-// Reads JACKPOTR_CLOCK once at start-up, or else a faketime setting
-// (FAKETIME) that a static program would otherwise never see.
+// Starts the clock at JACKPOTR_CLOCK, or else at a faketime setting
+// (FAKETIME) that a static program would otherwise never see; once, at
+// start-up. ConfigureFromEnvironment: the same for a program that reads no
+// other setting.
+void Configure(const Settings& settings);
 void ConfigureFromEnvironment();
 // The moment a FAKETIME setting names, given the real time; -1 when unreadable.
 std::int64_t FaketimeStart(const std::string& setting, std::int64_t real_now_ms);

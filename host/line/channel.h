@@ -46,14 +46,14 @@ struct LineStyle {
 // board's) stands where the default would.
 LineStyle DefaultLineStyle(bool has_modem, std::optional<Charset> stated_charset = std::nullopt);
 
-// The style a line gets from JACKPOTR_CHARSET (cp437, utf8, auto) and
-// JACKPOTR_PACE (bits per second; 0 or off for none). A line with a modem is
-// CP437 and unpaced unless set; any other is auto and 9600. A value that
-// is not understood adds a line to problems, and the default holds.
-// A charset the drop file states (drop_file_charset) stands where the
-// default would, so the caller is not asked; JACKPOTR_CHARSET still wins.
-LineStyle LineStyleFromEnvironment(bool has_modem, std::vector<std::string>& problems,
-                                   std::optional<Charset> drop_file_charset = std::nullopt);
+// The style a line gets from the sysop's settings (host/settings.h:
+// JACKPOTR_CHARSET, JACKPOTR_PACE), else the default. A value that is not
+// understood adds a line to problems, and the default holds. A charset the
+// drop file states (drop_file_charset) stands where the default would, so
+// the caller is not asked; JACKPOTR_CHARSET still wins.
+struct LineSettings;
+LineStyle LineStyleFromSettings(const LineSettings& settings, bool has_modem, std::vector<std::string>& problems,
+                                std::optional<Charset> drop_file_charset = std::nullopt);
 
 struct ModemLines {
   bool carrier = true;       // DCD

@@ -14,7 +14,7 @@
 // answer the channel takes out of the input, keeping what the caller typed meanwhile. Stored files
 // and the local screen stay CP437. The charset crosses from the door to the line as a
 // `host::Charset` (host/line/charset.h), read from its text once where that comes in: BBSDEV.DRP's
-// line 12 by its reader, `JACKPOTR_CHARSET` by `LineStyleFromEnvironment`; the question's answer is
+// line 12 by its reader, `JACKPOTR_CHARSET` by `SettingsFromEnvironment`; the question's answer is
 // one too. It becomes text again only where the sysop reads it (`CharsetName`: jpwatch's list,
 // `--check`).
 #pragma once

@@ -1,13 +1,13 @@
 // host/line/line_choice.cpp: what every system shares of the line's choice:
 // its text for people and the order in which the choices count.
 //
-// The order (`LineForPort`): the sysop's `JACKPOTR_COMn` or `JACKPOTR_CHANNEL`, read from its text
-// in one place (`LineOfSetting`); then the drop file's line; then stdio when standard input is a
-// socket or a pseudo-terminal; else the port's device. Its text (`LineText`) gives a setting as the
-// sysop wrote it.
+// The order (`LineForPort`): the sysop's `JACKPOTR_COMn` or `JACKPOTR_CHANNEL`, read once with the
+// other settings (host/settings.h) from its text (`LineOfSetting`); then the drop file's line; then
+// stdio when standard input is a socket or a pseudo-terminal; else the port's device. Its text
+// (`LineText`) gives a setting as the sysop wrote it.
 #include "host/line/line_choice.h"
 
-#include <cstdlib>
+#include "host/settings.h"
 
 namespace host {
 
@@ -26,16 +26,16 @@ std::string LineText(const LineChoice& line, LineDetail detail) {
   return "";
 }
 
-std::optional<SysopsLine> SysopsLineForPort(int port_number) {
-  for (std::string variable : {"JACKPOTR_COM" + std::to_string(port_number), std::string("JACKPOTR_CHANNEL")}) {
-    const char* text = std::getenv(variable.c_str());
-    if (text != nullptr && *text != '\0') return SysopsLine{LineOfSetting(text), std::move(variable)};
+std::optional<SysopsLine> SysopsLineForPort(const LineSettings& settings, int port_number) {
+  if (port_number >= 1 && port_number <= 4) {
+    if (const auto& port = settings.comPorts[static_cast<std::size_t>(port_number - 1)]) return port;
   }
-  return std::nullopt;
+  return settings.channel;
 }
 
-LineChoice LineForPort(int port_number, const LineChoice& drop_file_line, bool stdin_is_caller) {
-  if (std::optional<SysopsLine> sysops = SysopsLineForPort(port_number)) return sysops->line;
+LineChoice LineForPort(const LineSettings& settings, int port_number, const LineChoice& drop_file_line,
+                       bool stdin_is_caller) {
+  if (std::optional<SysopsLine> sysops = SysopsLineForPort(settings, port_number)) return sysops->line;
   if (drop_file_line.kind != LineChoice::Kind::None) return drop_file_line;
   return stdin_is_caller ? LineChoice::Stdio() : SerialDeviceOfPort(port_number);
 }

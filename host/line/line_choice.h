@@ -12,6 +12,7 @@
 namespace host {
 
 class Channel;
+struct LineSettings;
 
 struct LineChoice {
   enum class Kind {
@@ -67,12 +68,12 @@ std::string LineText(const LineChoice& line, LineDetail detail = LineDetail::Ful
 LineChoice LineOfSetting(const std::string& text);
 
 // The sysop's line for COM port port_number (1 to 4): JACKPOTR_COMn, else
-// JACKPOTR_CHANNEL, an empty one counting as unset; none when neither is set.
+// JACKPOTR_CHANNEL (host/settings.h); none when neither is set.
 struct SysopsLine {
   LineChoice line;
   std::string variable;  // the setting it came from
 };
-std::optional<SysopsLine> SysopsLineForPort(int port_number);
+std::optional<SysopsLine> SysopsLineForPort(const LineSettings& settings, int port_number);
 
 // The line a visit on COM port port_number (1 to 4) uses. The sysop's
 // setting wins (SysopsLineForPort). Then the line the drop file names itself
@@ -80,7 +81,8 @@ std::optional<SysopsLine> SysopsLineForPort(int port_number);
 // input is a socket or a pseudo-terminal (stdin_is_caller), stdio, as BBS
 // packages of today run a door whose drop file says COM1; else the port's
 // serial device.
-LineChoice LineForPort(int port_number, const LineChoice& drop_file_line = {}, bool stdin_is_caller = false);
+LineChoice LineForPort(const LineSettings& settings, int port_number, const LineChoice& drop_file_line = {},
+                       bool stdin_is_caller = false);
 
 // The line a DOOR32.SYS names, from its line 1 (comm_type: 0 local, 1
 // serial, 2 telnet) and line 2 (the handle), each read as a number. On POSIX

@@ -3,7 +3,9 @@
 // (the urgent byte 0x80) or the window changed: 0xFF 0xFF 's' 's', then rows,
 // columns, x pixels and y pixels, each 16 bits, high byte first. Those twelve
 // bytes are taken out wherever reads cut them; every other byte is the
-// caller's, 0xFF included (rlogin has no escape byte, unlike telnet).
+// caller's, 0xFF included (rlogin has no escape byte, unlike telnet), though
+// a 0xFF waits for the bytes after it, which tell whether a message begins.
+// The game's bytes go out as they are.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -344,13 +344,13 @@ Bound BindPrivately(int s, const sockaddr_un& address) {
 
 }  // namespace
 
-bool Start(int node, const VisitFacts& facts, Log log) {
+bool Start(int node, const VisitFacts& facts, Log log, const std::string& directory) {
   auto& s = server();
   if (s.listener >= 0) return true;
   s.log = std::move(log);
   s.node = node;
   s.facts = &facts;
-  const std::string base = WatchDirectory();
+  const std::string& base = directory;
   const std::string dir = UserSocketFolder(base, static_cast<long>(EffectiveUser()));
   std::string problem;
   if (!WatchFolder(base, problem) || !PrivateDirectory(dir, problem)) {

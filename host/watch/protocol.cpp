@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/files.h"
+#include "host/settings.h"
 
 namespace host::watch {
 namespace {
@@ -193,8 +194,10 @@ bool ApplyScreenUpdate(std::string_view payload, ScreenCopy& screen) {
   return true;
 }
 
-std::string WatchDirectory() {
-  if (const char* dir = std::getenv("JACKPOTR_WATCH_DIR"); dir != nullptr && *dir) return dir;
+std::string WatchDirectory() { return WatchDirectoryOf(SettingsFromEnvironment().watchDirectory); }
+
+std::string WatchDirectoryOf(const std::string& setting) {
+  if (!setting.empty()) return setting;
   const std::string cwd = CurrentDirectoryPath();
   return cwd.empty() ? "nodes" : cwd + "/nodes";
 }

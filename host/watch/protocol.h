@@ -99,7 +99,9 @@ bool ApplyScreenUpdate(std::string_view payload, ScreenCopy& screen);
 // put a socket in another's place. The socket of node n is that folder's
 // entry "n"; "n.refused" holds why the last visit on node n was refused, until
 // the next visit on the node starts.
+// WatchDirectoryOf: the same for the setting's text, read elsewhere.
 std::string WatchDirectory();
+std::string WatchDirectoryOf(const std::string& setting);
 std::string UserSocketFolder(const std::string& directory, long user);
 std::string SocketPath(const std::string& directory, int node);
 std::string RefusalPath(const std::string& directory, int node);

@@ -78,7 +78,7 @@ using Log = std::function<void(const std::string& line)>;
 // later are logged once per watcher through the same function. Listings
 // and watchers are answered from facts as they are at that moment, so they
 // must outlive Stop.
-bool Start(int node, const VisitFacts& facts, Log log);
+bool Start(int node, const VisitFacts& facts, Log log, const std::string& directory = WatchDirectory());
 // Closes the socket and every watcher and removes the socket file (if it is
 // still this visit's). Safe to call more than once.
 void Stop();

@@ -8,7 +8,7 @@
 
 namespace host::watch {
 
-bool Start(int /*node*/, const VisitFacts& /*facts*/, Log /*log*/) { return false; }
+bool Start(int /*node*/, const VisitFacts& /*facts*/, Log /*log*/, const std::string& /*directory*/) { return false; }
 
 void Stop() {}
 

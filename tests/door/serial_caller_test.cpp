@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "host/settings.h"
 #include "host/line/channel.h"
 #include "host/line/line_choice.h"
 #include "host/clock.h"
@@ -94,17 +95,18 @@ TEST_F(SerialCallerTest, PortsThatCannotBeOpened) {
   SocketPair pair;
   {
     SerialCaller caller;
-    caller.Open("COM0", 0x3E8, 4, 0x2E8, 3, pair.line());
+    caller.Open(host::SettingsFromEnvironment().line, "COM0", 0x3E8, 4, 0x2E8, 3, pair.line());
     EXPECT_EQ(caller.error(), 5);
   }
   {
     SerialCaller caller;  // a configured COM4 without an IRQ
-    caller.Open("COM4", 0x3E8, 4, 0x2E8, 0, pair.line());
+    caller.Open(host::SettingsFromEnvironment().line, "COM4", 0x3E8, 4, 0x2E8, 0, pair.line());
     EXPECT_EQ(caller.error(), 5);
   }
   {
     SerialCaller caller;
-    caller.Open("COM1", 0, 0, 0, 0, host::LineChoice::SerialDevice("/nonexistent/ttyS0"));
+    caller.Open(host::SettingsFromEnvironment().line, "COM1", 0, 0, 0, 0,
+                host::LineChoice::SerialDevice("/nonexistent/ttyS0"));
     EXPECT_EQ(caller.error(), 5);
     EXPECT_NE(caller.problem().find("/nonexistent/ttyS0"), std::string::npos);
     EXPECT_EQ(host::UartChannel(0x3F8), nullptr);
@@ -117,7 +119,7 @@ TEST_F(SerialCallerTest, TheEnvironmentChoosesTheLine) {
   setenv("JACKPOTR_COM3", pair.name().c_str(), 1);
   {
     SerialCaller caller;
-    caller.Open("COM3", 0x3E8, 4, 0x2E8, 3);
+    caller.Open(host::SettingsFromEnvironment().line, "COM3", 0x3E8, 4, 0x2E8, 3);
     EXPECT_EQ(caller.error(), 0) << caller.problem();
     EXPECT_NE(host::UartChannel(0x3E8), nullptr);
     caller.Write("on COM3");
@@ -136,7 +138,7 @@ TEST_F(SerialCallerTest, ATelnetCallerThroughTheWholeStack) {
   const std::uint8_t mask = host::PortIn(0x21);
   {
     SerialCaller caller;
-    caller.Open("COM1", 0, 0, 0, 0, pair.line());
+    caller.Open(host::SettingsFromEnvironment().line, "COM1", 0, 0, 0, 0, pair.line());
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     caller.SetFlowControl("CTS");
     ASSERT_EQ(caller.error(), 0);
@@ -183,7 +185,7 @@ TEST_F(SerialCallerTest, ACallerWhoFloodsAndNeverReadsEndsAsAFailedWrite) {
   const int small = 4096;
   setsockopt(pair.door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   SerialCaller caller;
-  caller.Open("COM1", 0, 0, 0, 0, pair.line());
+  caller.Open(host::SettingsFromEnvironment().line, "COM1", 0, 0, 0, 0, pair.line());
   ASSERT_EQ(caller.error(), 0) << caller.problem();
   caller.SetFlowControl("CTS");
 
@@ -226,7 +228,7 @@ TEST_F(SerialCallerTest, AHangUpBeforeAnythingWasSentIsNoVisit) {
     testing_support::ScratchDirectory dir;
     SocketPair pair;
     SerialCaller caller;
-    caller.Open("COM1", 0, 0, 0, 0, pair.line());
+    caller.Open(host::SettingsFromEnvironment().line, "COM1", 0, 0, 0, 0, pair.line());
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     Door door;
     door.visit.portOpen = true;

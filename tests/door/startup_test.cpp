@@ -12,6 +12,7 @@
 #include "door/dropfiles.h"
 #include "door/serial_caller.h"
 #include "door/startup.h"
+#include "host/settings.h"
 #include "host/clock.h"
 #include "support/caller.h"
 #include "support/test_support.h"
@@ -23,7 +24,7 @@ namespace {
 // Runs start-up; the error log's text when it ended the program, else "".
 std::string StartUp(Door& door, const std::string& line, SerialCaller& caller, const std::string& given = {}) {
   try {
-    StartVisit(door, line, caller, given);
+    StartVisit(door, host::SettingsFromEnvironment(), line, caller, given);
   } catch (const DoorExit&) {
     return ReadFile("JackPotr.ERR");
   }
@@ -254,12 +255,12 @@ TEST(StartUp, BbsDevDropFileFromTheEnvironment) {
     // The board's name stands where the configuration gives none.
     DoorVisit visit;
     std::optional<host::Charset> charset;
-    ASSERT_EQ(ReadTheDropFile(visit, charset).errorText, "");
+    ASSERT_EQ(ReadTheDropFile(visit, host::SettingsFromEnvironment().bbsDevDropFile, charset).errorText, "");
     EXPECT_EQ(visit.bbsName, "Caf\x82 BBS");
     EXPECT_EQ(charset, host::Charset::Cp437);
     visit = DoorVisit();
     visit.bbsName = "Test BBS";
-    ASSERT_EQ(ReadTheDropFile(visit, charset).errorText, "");
+    ASSERT_EQ(ReadTheDropFile(visit, host::SettingsFromEnvironment().bbsDevDropFile, charset).errorText, "");
     EXPECT_EQ(visit.bbsName, "Test BBS");
   }
   {
@@ -329,7 +330,8 @@ TEST(StartUp, BbsDevSerialLineIsTheInheritedDescriptor) {
   EXPECT_EQ(result.drop.channel, host::LineChoice::SerialDevice("/dev/fd/" + number));
   {
     SerialCaller caller;
-    caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
+    caller.Open(host::SettingsFromEnvironment().line, visit.comPortName, 0, 0, 0, 0,
+                result.drop.channel, result.charset);
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     caller.Write("\xB0 Jane");
     caller.Close();

@@ -12,17 +12,6 @@ using namespace testing_support;
 
 namespace {
 
-// What a client sends when asked for its window: 0xFF 0xFF 's' 's', then
-// rows, columns, x and y pixels, high byte first.
-std::string WindowSizeMessage(int rows, int columns) {
-  std::string message = "\xFF\xFFss";
-  for (const int value : {rows, columns, 0, 0}) {
-    message += static_cast<char>(value >> 8);
-    message += static_cast<char>(value & 0xFF);
-  }
-  return message;
-}
-
 ServedCaller BoardCaller(const std::string& tag, const std::string& board, const std::string& alias) {
   ServedCaller served;
   served.boardTag = tag;
@@ -59,10 +48,10 @@ TEST(ServedVisit, PlaysOnTheServersSocketWhateverTheEnvironmentSays) {
                         {"JACKPOTR_CHANNEL=stdio", "JACKPOTR_COM1=stdio", "JACKPOTR_CHARSET=utf8",
                          "JACKPOTR_PACE=300"});
   ASSERT_TRUE(caller.Expect("] to continue...")) << caller.received();
-  caller.Send(WindowSizeMessage(50, 132) + "\r");
+  caller.Send(RloginWindowSize(50, 132) + "\r");
   ASSERT_TRUE(caller.Expect("Command ")) << caller.received();
   // Cut between two sends, with the command right behind it.
-  const std::string message = WindowSizeMessage(24, 80);
+  const std::string message = RloginWindowSize(24, 80);
   caller.Send(message.substr(0, 3));
   ASSERT_TRUE(caller.AllRead());
   caller.Send(message.substr(3) + "p\r");
@@ -75,4 +64,49 @@ TEST(ServedVisit, PlaysOnTheServersSocketWhateverTheEnvironmentSays) {
   EXPECT_NE(ReadFile(dir.path() + "/JACKPOTR.SCO").find("\"[NBBS]Rick\",\"12-15-2026\",500000,0,0\r\n"),
             std::string::npos)
       << ReadFile(dir.path() + "/JACKPOTR.SCO");
+}
+
+// Two boards' callers of one alias are two players in the one score file,
+// each once a day, and the bulletins name each by the board; the caller of a
+// board whose visits last a second meets the time limit.
+TEST(ServedVisit, EachBoardsCallersArePlayersOfTheirOwn) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "The Server", dir.path() + "/scores.ans", dir.path() + "/scores.txt");
+  for (const char* tag : {"NBBS", "OBBS"}) {
+    SCOPED_TRACE(tag);
+    Caller caller = Serve(dir, BoardCaller(tag, "A Board", "RICK"));
+    ToFirstBet(caller);  // a newcomer on each board: the stake screen
+    QuitAtTheBet(caller);
+    EXPECT_EQ(caller.Wait(), 0);
+  }
+  const std::string scores = ReadFile(dir.path() + "/JACKPOTR.SCO");
+  for (const char* name : {"[NBBS]Rick", "[OBBS]Rick"}) {
+    EXPECT_NE(scores.find("\"" + std::string(name) + "\",\"12-15-2026\",500000,0,0\r\n"), std::string::npos) << scores;
+    EXPECT_NE(ReadFile(dir.path() + "/scores.txt").find(name), std::string::npos);
+    EXPECT_NE(ReadFile(dir.path() + "/scores.ans").find(name), std::string::npos);
+  }
+  {
+    Caller again = Serve(dir, BoardCaller("NBBS", "A Board", "rick"));
+    EXPECT_TRUE(again.Expect("You can only play once each day, ")) << again.received();
+    again.Send("\r");  // the refusal waits for a key
+    EXPECT_EQ(again.Wait(), 0);
+  }
+  ServedCaller brief = BoardCaller("PBBS", "A Board", "rick");
+  brief.secondsGranted = 0;
+  Caller timed = Serve(dir, brief);
+  EXPECT_TRUE(timed.Expect("TIME LIMIT EXCEEDED!")) << timed.received();
+  EXPECT_EQ(timed.Wait(), 0);
+}
+
+// An alias of blanks would make one player of every such caller of a board.
+TEST(ServedVisit, ABoardThatNamesNoCallerIsRefusedWithALogLine) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "The Server");
+  Caller caller = Serve(dir, BoardCaller("NBBS", "A Board", " \t "));
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_NE(ReadFile(dir.path() + "/JackPotr.ERR").find("Error: board 'NBBS' gives no caller name on 12-15-2026"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(dir.path() + "/JACKPOTR.SCO").find("NBBS"), std::string::npos);
 }

@@ -107,6 +107,15 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::string RloginWindowSize(int rows, int columns, int x_pixels, int y_pixels) {
+  std::string message = "\xFF\xFFss";
+  for (const int value : {rows, columns, x_pixels, y_pixels}) {
+    message += static_cast<char>(value >> 8);
+    message += static_cast<char>(value & 0xFF);
+  }
+  return message;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

@@ -61,6 +61,9 @@ std::string ReadFile(const std::string& path);
 // between them empty, CR LF after each.
 std::string NumberedLines(std::initializer_list<std::pair<int, std::string>> numbered);
 void WriteFile(const std::string& path, const std::string& bytes);
+// What an rlogin client sends when asked for its window: 0xFF 0xFF 's' 's',
+// then rows, columns, x and y pixels, each 16 bits, high byte first.
+std::string RloginWindowSize(int rows, int columns, int x_pixels = 0, int y_pixels = 0);
 // The names in a directory, sorted: what a run left behind shows.
 std::vector<std::string> FileNames(const std::string& dir);
 

@@ -4,6 +4,7 @@
 // The game's headers first: windows.h defines names such as CopyMemory as macros.
 #include "door/bbsdev.h"
 #include "door/serial_caller.h"
+#include "host/settings.h"
 #include "host/line/channel.h"
 #include "support/test_support.h"
 #include "win32/socket_pair.h"
@@ -67,7 +68,8 @@ TEST(Win32BbsDev, TheSocketItHandsOverCarriesTheCharsetItNames) {
   ASSERT_EQ(result.drop.errorText, "");
   {
     SerialCaller caller;
-    caller.Open(visit.comPortName, 0, 0, 0, 0, result.drop.channel, result.charset);
+    caller.Open(host::SettingsFromEnvironment().line, visit.comPortName, 0, 0, 0, 0,
+                result.drop.channel, result.charset);
     ASSERT_EQ(caller.error(), 0) << caller.problem();
     EXPECT_EQ(caller.lineUsed(), host::LineChoice::Socket(static_cast<std::intptr_t>(connection.door)));
     EXPECT_EQ(caller.SettleCharset(true), host::Charset::Utf8);

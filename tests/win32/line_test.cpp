@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/settings.h"
 #include "host/line/channel.h"
 #include "host/line/line_choice.h"
 #include "host/clock.h"
@@ -290,7 +291,7 @@ TEST(Win32SerialLine, JackpotrPaceSetPacesAComPortToo) {
     SCOPED_TRACE(c.pace == nullptr ? "JACKPOTR_PACE unset" : c.pace);
     _putenv_s("JACKPOTR_PACE", c.pace == nullptr ? "" : c.pace);  // getenv reads the C library's copy
     std::vector<std::string> problems;
-    line->SetStyle(host::LineStyleFromEnvironment(line->HasModem(), problems));
+    line->SetStyle(host::LineStyleFromSettings(host::SettingsFromEnvironment().line, line->HasModem(), problems));
     EXPECT_TRUE(problems.empty());
     host::clock::UseVirtual(host::clock::ParseLocal("2026-12-15 10:00:00"));
     host::FlushAll();  // what went before is not this step's

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/settings.h"
 #include "host/line/channel_memory.h"
 #include "host/clock.h"
 #include "host/line/cp437.h"
@@ -203,7 +204,7 @@ TEST(LineStyleSettings, AModemLineIsPacedOnlyWhenSetAndWordsIgnoreCase) {
     Set("JACKPOTR_CHARSET", c.charset);
     Set("JACKPOTR_PACE", c.pace);
     std::vector<std::string> problems;
-    const host::LineStyle style = host::LineStyleFromEnvironment(c.modem, problems);
+    const host::LineStyle style = host::LineStyleFromSettings(host::SettingsFromEnvironment().line, c.modem, problems);
     EXPECT_EQ(style.charset, c.want_charset);
     EXPECT_EQ(style.paceBps, c.want_bps);
     EXPECT_EQ(problems.size(), c.problem ? 1u : 0u);

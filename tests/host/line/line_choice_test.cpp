@@ -1,6 +1,7 @@
 // Which line a visit's caller is on: the sysop's text read once, the order
 // in which the choices count, what people are shown, and lines that cannot
 // be had.
+#include "host/settings.h"
 #include "host/line/line_choice.h"
 
 #include <fcntl.h>
@@ -119,21 +120,23 @@ TEST(LineChoice, LinesThatCannotBeHad) {
 
 TEST(LineChoice, PerPortChoiceWinsOverTheCommonOne) {
   Settings settings;
-  EXPECT_EQ(host::LineForPort(1), LineChoice::SerialDevice("/dev/ttyS0"));
-  EXPECT_EQ(host::LineForPort(4), LineChoice::SerialDevice("/dev/ttyS3"));
-  EXPECT_EQ(host::SysopsLineForPort(1), std::nullopt);
+  EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 1), LineChoice::SerialDevice("/dev/ttyS0"));
+  EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 4), LineChoice::SerialDevice("/dev/ttyS3"));
+  EXPECT_EQ(host::SysopsLineForPort(host::SettingsFromEnvironment().line, 1), std::nullopt);
   setenv("JACKPOTR_CHANNEL", "stdio", 1);
   setenv("JACKPOTR_COM2", "socket:5", 1);
-  EXPECT_EQ(host::LineForPort(1), LineChoice::Stdio());
-  EXPECT_EQ(host::LineForPort(2), LineChoice::Socket(5));
-  EXPECT_EQ(host::SysopsLineForPort(1)->variable, "JACKPOTR_CHANNEL");
-  EXPECT_EQ(host::SysopsLineForPort(2)->variable, "JACKPOTR_COM2");
+  EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 1), LineChoice::Stdio());
+  EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 2), LineChoice::Socket(5));
+  EXPECT_EQ(host::SysopsLineForPort(host::SettingsFromEnvironment().line, 1)->variable, "JACKPOTR_CHANNEL");
+  EXPECT_EQ(host::SysopsLineForPort(host::SettingsFromEnvironment().line, 2)->variable, "JACKPOTR_COM2");
   setenv("JACKPOTR_COM2", "", 1);  // empty counts as unset
-  EXPECT_EQ(host::LineForPort(2), LineChoice::Stdio());
+  EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 2), LineChoice::Stdio());
   // A setting that names no line stays the sysop's choice, to be refused at the open.
   setenv("JACKPOTR_COM4", "socket:x", 1);
-  EXPECT_EQ(host::LineText(host::LineForPort(4, LineChoice::Socket(5), true)), "socket:x");
-  EXPECT_FALSE(host::LineForPort(4).problem.empty());
+  EXPECT_EQ(host::LineText(host::LineForPort(host::SettingsFromEnvironment().line, 4,
+                                             LineChoice::Socket(5), true)),
+            "socket:x");
+  EXPECT_FALSE(host::LineForPort(host::SettingsFromEnvironment().line, 4).problem.empty());
 }
 
 TEST(LineChoice, TheSysopsChoiceThenTheDropFilesThenStandardInput) {
@@ -155,7 +158,7 @@ TEST(LineChoice, TheSysopsChoiceThenTheDropFilesThenStandardInput) {
     Settings settings;
     if (c.com1) setenv("JACKPOTR_COM1", c.com1, 1);
     if (c.channel) setenv("JACKPOTR_CHANNEL", c.channel, 1);
-    EXPECT_EQ(host::LineForPort(1, c.drop_file_line, c.stdin_is_caller), c.line);
+    EXPECT_EQ(host::LineForPort(host::SettingsFromEnvironment().line, 1, c.drop_file_line, c.stdin_is_caller), c.line);
   }
 }
 

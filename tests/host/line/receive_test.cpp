@@ -29,7 +29,7 @@ const std::string kIac = "\xFF";
 const std::string kNop = kIac + "\xF1";
 const std::string kDoEcho = kIac + "\xFD\x01";
 // An rlogin client's window: 24 rows of 80 columns.
-const std::string kWindow("\xFF\xFFss\0\x18\0\x50\0\0\0\0", 12);
+const std::string kWindow = testing_support::RloginWindowSize(24, 80);
 
 std::string Input(host::MemoryLine& line) {
   std::string got;
@@ -91,10 +91,12 @@ TEST(ReceivePath, TelnetsAnswersLeaveInTheOrderOfEvents) {
   line.Flush();
   EXPECT_EQ(line.sent(), "a" + kIac + "\xFB\x01" "b" + kIac + kIac);
   // Only a telnet line doubles it.
-  host::MemoryLine raw(kFolds);
-  raw.SendByte(0xFF);
-  raw.Flush();
-  EXPECT_EQ(raw.sent(), kIac);
+  for (const LineKind kind : {kFolds, kRlogin}) {
+    host::MemoryLine raw(kind);
+    raw.SendByte(0xFF);
+    raw.Flush();
+    EXPECT_EQ(raw.sent(), kIac);
+  }
 }
 
 // The answer is looked for in the caller's bytes after telnet and folding:

@@ -5,20 +5,13 @@
 #include <string>
 
 #include "host/line/rlogin.h"
+#include "support/test_support.h"
 
 namespace {
 
 using host::RloginCodec;
 using host::WindowSize;
-
-std::string Message(int rows, int columns) {
-  std::string message = "\xFF\xFFss";
-  for (const int value : {rows, columns, 640, 480}) {
-    message += static_cast<char>(value >> 8);
-    message += static_cast<char>(value & 0xFF);
-  }
-  return message;
-}
+using testing_support::RloginWindowSize;
 
 // wire in three reads, cut at first and second.
 std::string Decode(RloginCodec& codec, const std::string& wire, std::size_t first, std::size_t second) {
@@ -31,7 +24,7 @@ std::string Decode(RloginCodec& codec, const std::string& wire, std::size_t firs
 
 TEST(Rlogin, AWindowSizeMessageCutAnywhereIsTakenOut) {
   // Sizes of 256 and more, and a byte 0xFF inside the numbers.
-  const std::string wire = "a" + Message(300, 0x1FF) + "b" + Message(24, 80);
+  const std::string wire = "a" + RloginWindowSize(300, 0x1FF, 640, 480) + "b" + RloginWindowSize(24, 80, 640, 480);
   for (std::size_t first = 0; first <= wire.size(); ++first) {
     for (std::size_t second = first; second <= wire.size(); ++second) {
       SCOPED_TRACE(testing::Message() << "cut at " << first << " and " << second);
@@ -47,7 +40,7 @@ TEST(Rlogin, AWindowSizeMessageCutAnywhereIsTakenOut) {
 }
 
 TEST(Rlogin, BytesThatOnlyBeginLikeAMessageAreTheCallers) {
-  const std::string message = Message(50, 132);
+  const std::string message = RloginWindowSize(50, 132);
   const struct {
     std::string wire, data;
     bool sized;
