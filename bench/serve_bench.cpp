@@ -287,10 +287,21 @@ int main(int argc, char** argv) {
   std::vector<int> held;
   for (int i = 0; i < visits; ++i) held.push_back(Connect(floor.port));
   WaitAll(held, "x", 60);
+  // Each probe's process is let end (a visit checks the secret and saves its
+  // hang-up after the first byte) before the next run: every run finds the
+  // same 500 and a quiet CPU.
+  auto settle = [](pid_t parent, std::size_t count) {
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (Children(parent).size() > count && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  const std::size_t served_count = Children(server.pid).size(), floor_count = Children(floor.pid).size();
   std::vector<double> served_ms, floor_ms;
   for (int i = 0; i < 21; ++i) {
     served_ms.push_back(FirstByteMs(server.port, Hello("Probe" + std::to_string(i))));
+    settle(server.pid, served_count);
     floor_ms.push_back(FirstByteMs(floor.port, ""));
+    settle(floor.pid, floor_count);
   }
   const double served_median = Median(served_ms), floor_median = Median(floor_ms);
   std::printf("  accept to first byte at %d: jpserve %.2f ms, floor %.2f ms (%s)\n", visits, served_median,

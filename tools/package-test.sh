@@ -153,6 +153,24 @@ ended() {
   fail "the program did not end; the screen:"$'\n'"$(pane capture-pane -p)"
 }
 keys() { pane send-keys "$@"; }
+# A caller's whole visit from the opening screen: one spin, then quit.
+play_a_visit() {
+  shows "] to continue..."
+  keys Enter
+  shows "Command "
+  keys p Enter
+  shows "The House will stake you"
+  keys Enter
+  shows "Place Your Bet "
+  keys 1000 Enter
+  shows "Turn -   2 of"
+  keys 0 Enter
+  shows "] to continue..."
+  keys Enter
+  shows "Game Scoreboard"
+  keys n Enter
+  ended
+}
 mode() { stat -c '%a %U %G' "$1"; }
 
 echo "package test: the usage screen"
@@ -184,21 +202,7 @@ chmod 640 "$door/JACKPOTR.SCO"
 
 echo "package test: a caller's visit"
 start "JACKPOTR_CLOCK='2026-12-15 10:00:00' ./jackpotr JACKPOTR.CFG $node/door32.sys" "$door"
-shows "] to continue..."
-keys Enter
-shows "Command "
-keys p Enter
-shows "The House will stake you"
-keys Enter
-shows "Place Your Bet "
-keys 1000 Enter
-shows "Turn -   2 of"
-keys 0 Enter
-shows "] to continue..."
-keys Enter
-shows "Game Scoreboard"
-keys n Enter
-ended
+play_a_visit
 grep -q '"Tester","12-15-2026",' "$door/JACKPOTR.SCO" || fail "the visit was not saved"
 [ "$(mode "$door/JACKPOTR.SCO")" = "640 $sysop $group" ] || fail "JACKPOTR.SCO: $(mode "$door/JACKPOTR.SCO")"
 for file in BULL.ANS BULL.BBS; do
@@ -299,19 +303,7 @@ server=$!
 if command -v rlogin >/dev/null; then
   # Until the server listens.
   start "sh -c 'until rlogin -l \"[NBBS]Tester\" -p 5513 127.0.0.1; do sleep 0.2; done'" "$work/$sysop"
-  shows "] to continue..."
-  keys Enter
-  shows "Command "
-  keys p Enter
-  shows "The House will stake you"
-  keys Enter
-  shows "Place Your Bet "
-  keys 0 Enter
-  shows "] to continue..."
-  keys Enter
-  shows "Game Scoreboard"
-  keys n Enter
-  ended
+  play_a_visit
   grep -q '"\[NBBS\]Tester","12-15-2026",' /var/games/jpserve/JACKPOTR.SCO ||
     fail "the served visit was not saved: $(cat /var/games/jpserve/JACKPOTR.SCO; cat "$work/jpserve.log")"
 else
