@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,25 @@ TEST_F(ServerTest, AVisitThatCrashesEndsNeitherAnotherVisitNorTheServer) {
   Client next(port_);
   next.Send(Hello(kSecret, "[NBBS]Deckard"));
   EXPECT_NE(next.ReadUntil("\r\n").find("visit [NBBS]Deckard"), std::string::npos);
+}
+
+TEST_F(ServerTest, AVisitHasNeitherTheServersTerminalNorItsSession) {
+  WriteSettings(Board("NBBS"));
+  const pid_t test_session = getsid(0);
+  Start([test_session](const ServedCaller& caller) {
+    struct stat in {}, out {}, null {};
+    fstat(STDIN_FILENO, &in);
+    fstat(STDOUT_FILENO, &out);
+    stat("/dev/null", &null);
+    const bool on_null = in.st_rdev == null.st_rdev && out.st_rdev == null.st_rdev && S_ISCHR(in.st_mode);
+    const std::string line = std::string(on_null ? "null" : "inherited") + " " +
+                             (getsid(0) == getpid() && getsid(0) != test_session ? "own-session" : "shared") + "\r\n";
+    send(static_cast<int>(caller.socket), line.data(), line.size(), MSG_NOSIGNAL);
+    return 0;
+  });
+  Client client(port_);
+  client.Send(Hello(kSecret, "[NBBS]Rick"));
+  EXPECT_NE(client.ReadUntil("\r\n").find("null own-session"), std::string::npos);
 }
 
 TEST_F(ServerTest, EachRefusalIsOneLineThenTheEndAndALogLineWithTheAddress) {
