@@ -19,21 +19,6 @@ constexpr std::size_t kHexDigits = 2 * kMacBytes;
   throw std::runtime_error(std::string("libgcrypt: ") + what + ": " + gcry_strerror(error));
 }
 
-// libgcrypt wants to be set up once, before its first use. The key lives
-// only for one MAC, so secure memory (and its warnings) is not needed.
-void StartLibgcrypt() {
-  static const bool started = [] {
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-      if (!gcry_check_version(GCRYPT_VERSION))
-        throw std::runtime_error(std::string("libgcrypt is older than ") + GCRYPT_VERSION);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    }
-    return true;
-  }();
-  (void)started;
-}
-
 // One keyed HMAC-SHA256 over a body; the handle is closed on every path.
 class Mac {
  public:
@@ -70,6 +55,21 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+// A key lives only for one MAC or one hash, so secure memory (and its
+// warnings) is not needed.
+void StartLibgcrypt() {
+  static const bool started = [] {
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+      if (!gcry_check_version(GCRYPT_VERSION))
+        throw std::runtime_error(std::string("libgcrypt is older than ") + GCRYPT_VERSION);
+      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    }
+    return true;
+  }();
+  (void)started;
+}
 
 void Sign(std::string& text, std::string_view key) {
   const auto mac = Mac(text, key).Read();

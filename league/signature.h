@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// libgcrypt set up for this process, once, before its first use (also the
+// door server's secrets' hashes). Throws when the library is too old.
+void StartLibgcrypt();
+
 // The body followed by its signature line.
 std::string Signed(std::string body, std::string_view key);
 // The same in place: appends the signature line of all of text to it.

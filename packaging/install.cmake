@@ -16,6 +16,12 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # The programs, the door and those the sysop runs beside it.
 install(TARGETS ${jp_programs} RUNTIME DESTINATION "${JP_INSTALL_GAMESDIR}")
 
+# The door server's service, off until the sysop turns it on (no package
+# script enables it).
+if(TARGET jpserve)
+  install(FILES packaging/jpserve.service DESTINATION "lib/systemd/system")
+endif()
+
 # Manual pages: every man/*.6, compressed as Debian keeps them.
 file(GLOB jp_man_pages CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/man/*.6")
 set(jp_man_archives)
@@ -37,6 +43,11 @@ install(FILES docs/INSTALL.md docs/JPSCORES.md docs/HALL_OF_FAME.md packaging/co
 install(FILES docs/examples/door/README docs/examples/door/run-jackpotr.sh docs/examples/door/install-xtrn.ini
               docs/examples/door/door32.sys docs/examples/door/logrotate
         DESTINATION "${JP_DOCDIR}/examples/door")
+# The door server's example settings, and what a board offering the hosted
+# game takes from here.
+install(FILES docs/examples/serve/JPSERVE.CFG docs/examples/serve/jackpotter-session
+              docs/examples/serve/jackpotter-hosted.js docs/examples/serve/jackpotter-hosted.sh
+        DESTINATION "${JP_DOCDIR}/examples/serve")
 
 # What only the Debian package carries.
 set(jp_changelog "${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz")
@@ -70,13 +81,16 @@ standard input and output, an inherited telnet socket or a serial line, and
 reads the common drop files (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, PCBOARD.SYS,
 CALLINFO.BBS, SFDOORS.DAT).
 .
-The package holds five programs:
+The package holds six programs:
  * jackpotr, the door;
  * jpsetup, the setup utility that writes the door's configuration and
    prepares a door directory;
  * jpwatch, the sysop's live view of the visits in play, with the sysop keys;
  * jpscores, the scoreboard as a web page or as JSON for the BBS's web site;
- * jpleague, a league between boards whose results travel by FTN mail.
+ * jpleague, a league between boards whose results travel by FTN mail;
+ * jpserve, a door server that hosts the game for other boards over rlogin,
+   one scoreboard for the callers of all (its service is off until the
+   sysop turns it on).
 ")
 # The line end above keeps the last bullet's indent: CPack strips the last
 # line of a description that does not end in one.

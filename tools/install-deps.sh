@@ -33,6 +33,7 @@ tests+=(strace valgrind)  # the benchmarks count system calls and instructions
 tests+=(chromium)  # jpscores' page is checked in a real headless browser
 tests+=(nodejs npm)  # npm fetches axe-core, the accessibility rules run on that page
 tests+=(binkd)  # the mailer in jpleague's end-to-end test
+tests+=(rsh-client putty-tools)  # real rlogin clients (netkit's rlogin, plink) play through jpserve
 tests+=(dpkg-dev file groff-base mandoc man-db lintian)  # the Debian package and its checks
 # The test binaries are linked dynamically: under the emulator they load arm64's
 # C++ runtime from multiarch, beside the C library the -dev packages bring.

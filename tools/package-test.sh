@@ -25,6 +25,12 @@ flock 9
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$'; then
   fail "$package is installed already; remove it first"
 fi
+# The install guide's door server runs as the user jpserve in /var/games/jpserve.
+if id jpserve >/dev/null 2>&1 || [ -e /var/games/jpserve ]; then
+  fail "the user jpserve or /var/games/jpserve is there already; remove them first"
+fi
+had_var_games=false
+[ -d /var/games ] && had_var_games=true
 
 work=$(mktemp -d /tmp/jp.XXXXXX)  # short: a bulletin path holds 40 characters
 chmod 755 "$work"
@@ -43,6 +49,13 @@ cleanup() {
   fi
   userdel "$sysop" 2>/dev/null || true
   groupdel "$group" 2>/dev/null || true
+  if [ -n "${server:-}" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; fi
+  if id jpserve >/dev/null 2>&1; then
+    userdel jpserve 2>/dev/null
+    groupdel jpserve 2>/dev/null
+  fi
+  rm -rf /var/games/jpserve
+  $had_var_games || rmdir /var/games 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -140,6 +153,24 @@ ended() {
   fail "the program did not end; the screen:"$'\n'"$(pane capture-pane -p)"
 }
 keys() { pane send-keys "$@"; }
+# A caller's whole visit from the opening screen: one spin, then quit.
+play_a_visit() {
+  shows "] to continue..."
+  keys Enter
+  shows "Command "
+  keys p Enter
+  shows "The House will stake you"
+  keys Enter
+  shows "Place Your Bet "
+  keys 1000 Enter
+  shows "Turn -   2 of"
+  keys 0 Enter
+  shows "] to continue..."
+  keys Enter
+  shows "Game Scoreboard"
+  keys n Enter
+  ended
+}
 mode() { stat -c '%a %U %G' "$1"; }
 
 echo "package test: the usage screen"
@@ -171,21 +202,7 @@ chmod 640 "$door/JACKPOTR.SCO"
 
 echo "package test: a caller's visit"
 start "JACKPOTR_CLOCK='2026-12-15 10:00:00' ./jackpotr JACKPOTR.CFG $node/door32.sys" "$door"
-shows "] to continue..."
-keys Enter
-shows "Command "
-keys p Enter
-shows "The House will stake you"
-keys Enter
-shows "Place Your Bet "
-keys 1000 Enter
-shows "Turn -   2 of"
-keys 0 Enter
-shows "] to continue..."
-keys Enter
-shows "Game Scoreboard"
-keys n Enter
-ended
+play_a_visit
 grep -q '"Tester","12-15-2026",' "$door/JACKPOTR.SCO" || fail "the visit was not saved"
 [ "$(mode "$door/JACKPOTR.SCO")" = "640 $sysop $group" ] || fail "JACKPOTR.SCO: $(mode "$door/JACKPOTR.SCO")"
 for file in BULL.ANS BULL.BBS; do
@@ -256,6 +273,51 @@ check=$(grep -E '^    cd .* --check ' "$doc/README.Debian") || fail "README.Debi
 command=$(readme_command "${check#    }")
 report=$(runuser -u "$sysop" -- bash -c "$command" 2>&1) || fail "README.Debian's dry run failed: $report"
 grep -q "result: *a visit would start" <<<"$report" || fail "README.Debian's dry run: $report"
+
+# The guide's "Hosting the game for other boards", on the server: its commands
+# as it gives them (sudo is root's no-op; the secret typed is the sysop's
+# name, which netkit's rlogin sends), then the service's command as the unit
+# runs it (no systemd here), and a caller's whole visit through rlogin.
+echo "package test: hosting the game for other boards"
+hosting=$(sed -n '/^## Hosting the game for other boards/,/^### Boards across the internet/p' "$doc/INSTALL.md")
+[ -n "$hosting" ] || fail "INSTALL.md has no section \"Hosting the game for other boards\""
+while IFS= read -r line; do
+  command=$(sed -e 's/^ *//; s/sudo -u jpserve /runuser -u jpserve -- /g; s/^sudo //' \
+    -e "s/<YOUR_BBS_NAME>/Host BBS/; s/<TAG>/NBBS/" <<<"$line")
+  case $command in
+    *systemctl*) continue ;;  # below, as the unit runs it
+    *--secret*) bash -c "$command" <<<"$sysop" >/dev/null 2>&1 || fail "the guide's '$line' failed as: $command" ;;
+    *) bash -c "$command" >"$work/hosting.out" 2>&1 ||
+         fail "the guide's '$line' failed as: $command"$'\n'"$(cat "$work/hosting.out")" ;;
+  esac
+done < <(grep -E '^       (sudo|cd /var/games/jpserve) ' <<<"$hosting")
+grep -q "^Board NBBS: NBBS; 4 visit(s) at once" "$work/hosting.out" ||
+  fail "the guide's jpserve --check: $(cat "$work/hosting.out")"
+unit=/usr/lib/systemd/system/jpserve.service
+[ -f "$unit" ] || fail "$unit is not installed"
+unit_value() { sed -n "s/^$1=//p" "$unit"; }
+(cd "$(unit_value WorkingDirectory)" &&
+  exec runuser -u "$(unit_value User)" -g "$(unit_value Group)" -- env JACKPOTR_CLOCK='2026-12-15 10:00:00' \
+    $(unit_value ExecStart) 2>"$work/jpserve.log") &
+server=$!
+if command -v rlogin >/dev/null; then
+  # Until the server listens.
+  start "sh -c 'until rlogin -l \"[NBBS]Tester\" -p 5513 127.0.0.1; do sleep 0.2; done'" "$work/$sysop"
+  play_a_visit
+  grep -q '"\[NBBS\]Tester","12-15-2026",' /var/games/jpserve/JACKPOTR.SCO ||
+    fail "the served visit was not saved: $(cat /var/games/jpserve/JACKPOTR.SCO; cat "$work/jpserve.log")"
+else
+  echo "package test: no rlogin (rsh-client): the served visit is left out" >&2
+fi
+# The stop as systemd gives it: SIGTERM to the server alone (runuser, its
+# parent here, would take it as its session's end).
+kill -TERM "$(pgrep -P "$server")"
+wait "$server" || fail "jpserve did not stop cleanly: $(cat "$work/jpserve.log")"
+server=
+rm -rf /var/games/jpserve
+$had_var_games || rmdir /var/games
+userdel jpserve
+groupdel jpserve 2>/dev/null || true
 
 echo "package test: dpkg -r"
 dpkg -r "$package" >/dev/null

@@ -74,6 +74,8 @@ TEST(Options, VersionAndHelpOnStandardOutput) {
            Case{JPSETUP_BIN, "--help", R"(Setup utility command line\nJPSETUP .*\n(.*\n)*)"},
            Case{JPWATCH_BIN, "--version", R"(jpwatch 2\.5a( \(package 2\.5a-\S+\))?\n)"},
            Case{JPWATCH_BIN, "--help", R"(jpwatch \[NODE\]: .*\n(.*\n)*)"},
+           Case{JPSERVE_BIN, "--version", R"(jpserve 2\.5a( \(package 2\.5a-\S+\))?\n)"},
+           Case{JPSERVE_BIN, "--help", R"(usage: jpserve .*\n(.*\n)*)"},
        }) {
     SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
     ScratchDirectory dir;

@@ -31,10 +31,13 @@ expected=$(
   done
   for page in "$source"/man/*.6; do echo "share/man/man6/$(basename "$page").gz"; done
   [ ! -e games/jpscores ] || echo share/doc/jackpotr/JPSCORES.md
+  [ ! -e games/jpserve ] || echo lib/systemd/system/jpserve.service
   printf '%s\n' share/doc/jackpotr/INSTALL.md share/doc/jackpotr/HALL_OF_FAME.md share/doc/jackpotr/copyright \
     share/doc/jackpotr/examples/door/README share/doc/jackpotr/examples/door/run-jackpotr.sh \
     share/doc/jackpotr/examples/door/install-xtrn.ini share/doc/jackpotr/examples/door/door32.sys \
-    share/doc/jackpotr/examples/door/logrotate
+    share/doc/jackpotr/examples/door/logrotate share/doc/jackpotr/examples/serve/JPSERVE.CFG \
+    share/doc/jackpotr/examples/serve/jackpotter-session share/doc/jackpotr/examples/serve/jackpotter-hosted.js \
+    share/doc/jackpotr/examples/serve/jackpotter-hosted.sh
 )
 installed=$(cd "$top" && find . -type f -o -type l | sed 's|^\./||')
 [ "$(sort <<<"$installed")" = "$(sort <<<"$expected")" ] ||
@@ -56,7 +59,7 @@ done
 wrong_modes() {
   find "$1" -type d ! -perm "$2" -printf '%m %p\n'
   find "$1$prefix/games" -type f ! -perm 755 -printf '%m %p\n'
-  find "$1$prefix/share" -type f ! -perm 644 -printf '%m %p\n'
+  find "$1$prefix/share" "$1$prefix/lib" -type f ! -perm 644 -printf '%m %p\n'
 }
 wrong=$(wrong_modes "$root" 755)
 [ -z "$wrong" ] || fail "installed with the wrong modes under umask 002:"$'\n'"$wrong"
