@@ -89,9 +89,21 @@ void PlayAVisit(TmuxPane& pane) {
   ASSERT_TRUE(pane.Shows("Closing Door and Returning to BBS")) << pane.Screen();
 }
 
+// Whether this machine lets every user bind ports below 1024.
+bool PrivilegedPortsForAll() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+  int start = 1024;
+  return (in >> start) && start <= 512;
+}
+
 TEST(ServedClients, RloginAndPlinkPlayForTwoBoardsIntoOneScoreFile) {
   if (!TmuxPane::Available() || !OnPath("rlogin") || !OnPath("plink"))
     GTEST_SKIP() << "needs tmux, netkit's rlogin (rsh-client) and plink (putty-tools): tools/install-deps.sh";
+  // plink's rlogin binds a source port below 1024, as the protocol has it;
+  // Linux lets only root (or a program given cap_net_bind_service, as the
+  // guide says) do that.
+  if (geteuid() != 0 && !PrivilegedPortsForAll())
+    GTEST_SKIP() << "needs root: plink's rlogin binds a privileged source port";
   ScratchDirectory dir;
   WriteFirstScoreFile(dir.path());
   WriteConfiguration(dir.path(), "The Host");
