@@ -8,6 +8,8 @@
 #include "door/served.h"
 
 #include <cctype>
+#include <cstdint>
+#include <string_view>
 
 #include "common/format.h"
 #include "console/console.h"
@@ -16,6 +18,7 @@
 #include "door/startup.h"
 #include "host/clock.h"
 #include "host/line/channel.h"
+#include "host/line/cp437.h"
 #include "host/settings.h"
 #include "host/wait.h"
 #include "machine/machine.h"
@@ -30,6 +33,33 @@ bool ShowsAnsi(const std::string& terminal) {
   std::string name;
   for (const char c : terminal) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return !(name.empty() || name == "dumb" || name == "tty" || name == "ascii" || name == "unknown");
+}
+
+// Whether text is UTF-8 by its form (plain ASCII is).
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<std::uint8_t>(text[i++]);
+    int more = lead < 0x80                  ? 0
+               : lead >= 0xC2 && lead <= 0xDF ? 1
+               : lead >= 0xE0 && lead <= 0xEF ? 2
+               : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                              : -1;
+    if (more < 0) return false;
+    for (; more > 0; --more, ++i)
+      if (i >= text.size() || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// The score file and the screens are CP437: an alias a BBS sends in UTF-8
+// ("Café") becomes the same letters there, dropping what CP437 lacks; one
+// that is not UTF-8 is taken to be CP437 already.
+std::string AliasInCp437(const std::string& alias) {
+  if (!IsUtf8(alias)) return alias;
+  std::string cp437;
+  host::Utf8ToCp437().Decode(alias, cp437);
+  return cp437;
 }
 
 // The board's time as the visit's minutes left, a fraction where it has one.
@@ -65,7 +95,9 @@ void StartServedVisit(Door& door, const ServedCaller& served, SerialCaller& call
   visit.minutesLeft = MinutesText(served.secondsGranted);
   visit.nodeNumber = served.node;
   visit.localScreenOn = 1;  // the screen jpwatch shows
-  if (visit.graphics == "COLOR") {
+  if (served.reader) {
+    SetReaderMode(door);
+  } else if (visit.graphics == "COLOR") {
     SetColorMode(door);
   } else {
     SetTextMode(door);
@@ -81,7 +113,7 @@ void StartServedVisit(Door& door, const ServedCaller& served, SerialCaller& call
 }  // namespace
 
 std::string ServedPlayerName(const std::string& boardTag, const std::string& alias) {
-  std::string name = alias;
+  std::string name = AliasInCp437(alias);
   pc::ProperCase(name);
   return CallerNameToKeep("[" + boardTag + "]" + name);
 }

@@ -18,6 +18,7 @@ struct ServedCaller {
   std::optional<host::Charset> charset;  // the board's setting; unset: as for any telnet caller
   std::optional<int> paceBps;            // the board's setting; 0 is off; unset: the default
   std::int32_t secondsGranted = 0;       // the board's time a visit
+  bool reader = false;                   // the board's: every caller in reader mode
   std::string configFilePath;            // the server's configuration (the bulletins); empty: none
   std::int16_t node = 0;                 // unique among the server's visits at once: the watch socket's name
 };

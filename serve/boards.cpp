@@ -183,6 +183,11 @@ SettingsReading ParseSettings(std::string_view text) {
       if (Lower(value) == "off") board.paceBps = 0;
       else if (ReadNumber(value, 300, 1000000, bps)) board.paceBps = bps;
       else problem(line.number, "pace is off or 300 to 1000000 bits a second");
+    } else if (key == "display") {
+      const std::string display = Lower(value);
+      if (display == "reader") board.reader = true;
+      else if (display == "ask") board.reader = false;
+      else problem(line.number, "display is reader or ask");
     } else if (key == "minutes") {
       if (!ReadNumber(value, 1, 24 * 60, board.minutes)) problem(line.number, "minutes is 1 to 1440");
     } else {

@@ -14,6 +14,7 @@
 //   charset = cp437          (cp437, utf-8 or auto; auto when unset)
 //   pace = 9600              (bits a second, or off; the game's default when unset)
 //   minutes = 30
+//   display = reader         (every caller in reader mode; ask when unset)
 //
 // A secret is only ever stored as a salted PBKDF2-SHA256 hash (libgcrypt);
 // `jpserve --secret TAG` makes it from what the sysop types.
@@ -39,6 +40,7 @@ struct Board {
   std::optional<host::Charset> charset;
   std::optional<int> paceBps;  // 0: off
   int minutes = 30;
+  bool reader = false;    // display = reader: a board for callers who listen
   int line = 0;           // where its "board =" stands, for messages
 };
 

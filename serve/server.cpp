@@ -138,6 +138,7 @@ int ServeConnection(host::WaitHandle socket, const std::string& peer, const Sett
   caller.charset = board->charset;
   caller.paceBps = board->paceBps;
   caller.secondsGranted = board->minutes * 60;
+  caller.reader = board->reader;
   caller.node = static_cast<std::int16_t>(node);  // the connections' bound keeps it in range
   if (!host::server::FileStamp(settings.configuration).empty()) caller.configFilePath = settings.configuration;
   return options.visit(caller);

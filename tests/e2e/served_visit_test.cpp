@@ -99,6 +99,39 @@ TEST(ServedVisit, EachBoardsCallersArePlayersOfTheirOwn) {
   EXPECT_EQ(timed.Wait(), 0);
 }
 
+// A board for callers who listen puts each of them in reader mode from the
+// first line, without a question, whatever the terminal; an alias sent in
+// UTF-8 is stored in the score file's CP437, one sent in CP437 as it came.
+TEST(ServedVisit, AReaderBoardsCallersHearPlainLinesAndUtf8AliasesAreStoredInCp437) {
+  ScratchDirectory dir;
+  WriteFirstScoreFile(dir.path());
+  WriteConfiguration(dir.path(), "The Server");
+  ServedCaller listener = BoardCaller("NBBS", "A Board", "Caf\xc3\xa9");
+  listener.reader = true;
+  Caller caller = Serve(dir, listener);
+  ASSERT_TRUE(caller.Expect("continue")) << caller.received();
+  caller.Send("\r");
+  ASSERT_TRUE(caller.Expect("Your choice, P, L, Y, S, I, or E to exit: ")) << caller.received();
+  caller.Send("e\r");
+  ASSERT_TRUE(caller.Expect("Press Enter to return to A Board. ")) << caller.received();
+  caller.Send("\r");
+  EXPECT_EQ(caller.Wait(), 0);
+  EXPECT_EQ(caller.received().find('\x1b'), std::string::npos) << caller.received();
+  EXPECT_EQ(caller.received().find("Your Choice - (1,2,3,4)"), std::string::npos);
+  Caller in_utf8 = Serve(dir, BoardCaller("OBBS", "A Board", "Caf\xc3\xa9"));
+  ToFirstBet(in_utf8);
+  QuitAtTheBet(in_utf8);
+  EXPECT_EQ(in_utf8.Wait(), 0);
+  // The same alias in CP437 is the same player: refused a second visit today.
+  Caller in_cp437 = Serve(dir, BoardCaller("OBBS", "A Board", "Caf\x82"));
+  EXPECT_TRUE(in_cp437.Expect("You can only play once each day, ")) << in_cp437.received();
+  in_cp437.Send("\r");
+  EXPECT_EQ(in_cp437.Wait(), 0);
+  const std::string scores = ReadFile(dir.path() + "/JACKPOTR.SCO");
+  EXPECT_NE(scores.find("\"[OBBS]Caf\x82\""), std::string::npos) << scores;
+  EXPECT_EQ(scores.find("\xc3"), std::string::npos) << scores;
+}
+
 // An alias of blanks would make one player of every such caller of a board.
 TEST(ServedVisit, ABoardThatNamesNoCallerIsRefusedWithALogLine) {
   ScratchDirectory dir;

@@ -21,6 +21,7 @@ TEST(Boards, ReadsTheServerAndEachBoard) {
       "charset = UTF-8\n"
       "pace = off\n"
       "minutes = 45\n"
+      "display = reader\n"
       "\n"
       "board = dock\n"
       "secret = " + hash + "\n");
@@ -36,11 +37,13 @@ TEST(Boards, ReadsTheServerAndEachBoard) {
   EXPECT_EQ(night.charset, host::Charset::Utf8);
   EXPECT_EQ(night.paceBps, 0);
   EXPECT_EQ(night.minutes, 45);
+  EXPECT_TRUE(night.reader);
   // What a board leaves out is the server's default; its name is its tag.
   const serve::Board& dock = settings.boards[1];
   EXPECT_EQ(dock.name, "dock");
   EXPECT_FALSE(dock.charset.has_value());
   EXPECT_FALSE(dock.paceBps.has_value());
+  EXPECT_FALSE(dock.reader);
   EXPECT_EQ(settings.Find("DOCK"), &dock);  // tags match without regard to case
   EXPECT_EQ(settings.Find("DOCKS"), nullptr);
 }
@@ -59,6 +62,7 @@ TEST(Boards, ABoardWithAProblemIsNotServedAndTheProblemSaysWhere) {
       {"board = N\x1b[2J\n" + good, "line 1"},
       {"board = NBBS\n" + good + "board = nbbs\n" + good, "line 3"},  // twice
       {"board = NBBS\n" + good + "colour = red\n", "line 3"},
+      {"board = NBBS\n" + good + "display = braille\n", "line 3"},
   };
   for (const Case& c : cases) {
     const auto reading = serve::ParseSettings(c.text);
