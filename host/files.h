@@ -296,6 +296,13 @@ class LockFileReplaced : public DosError {
   explicit LockFileReplaced(const std::string& lock_path)
       : DosError(kPermissionDenied, "the lock file " + lock_path + " was removed or replaced while it was locked") {}
 };
+// Under the virtual clock (tests), the real time a waiter lets another
+// process hold a lock before the wait counts as having reached its bound:
+// 2 s, enough for a node that lets go within milliseconds. Many nodes taking
+// turns on a slow or emulated machine need longer.
+void SetVirtualLockPatienceMs(int ms);
+int VirtualLockPatienceMs();
+
 // Throws LockFileReplaced when held is given and is no longer the file at
 // its own path, or when replacing is given and another file stands at
 // target (a path as ReplaceWholeAt takes it).

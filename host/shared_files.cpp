@@ -12,6 +12,8 @@ namespace host {
 
 namespace {
 
+int virtual_lock_patience_ms = 2000;
+
 // A clean-up job that removes the lock file in a loop cannot keep a program
 // waiting for ever: after this many files locked and gone, it gives up.
 constexpr int kMostLockFilesTried = 1000;
@@ -30,6 +32,9 @@ File TakeLockFile(std::string_view dos_path, std::string_view shared_file, Shari
     lock = OpenLockFile(dos_path, shared_file);  // lets go of the old one
   }
 }
+
+void SetVirtualLockPatienceMs(int ms) { virtual_lock_patience_ms = ms; }
+int VirtualLockPatienceMs() { return virtual_lock_patience_ms; }
 
 void RequireLockStillNamed(const File* held, const std::string& target, const FileIdentity* replacing) {
   if (held == nullptr) return;

@@ -233,10 +233,9 @@ class WakeTimer {
 // waiters the moment it is released. Polling instead would leave a waiter
 // behind a process that takes the lock again and again. The bound is measured
 // on the program's clock; under the virtual clock the real time waited moves
-// it, and a holder that has not let go after kVirtualRealWaitMs of real time
+// it, and a holder that has not let go after VirtualLockPatienceMs() of real time
 // (tests' other nodes let go within milliseconds) moves it to the bound.
 constexpr int kWakeIntervalMs = 100;
-constexpr int kVirtualRealWaitMs = 2000;
 
 bool LockWithWait(int fd, int operation, int wait_ms) {
   if (flock(fd, operation | LOCK_NB) == 0) return true;
@@ -261,7 +260,7 @@ bool LockWithWait(int fd, int operation, int wait_ms) {
       }
       if (errno != EINTR) break;
       const auto real_waited = count_real_time();
-      if (clock::IsVirtual() && real_waited >= std::chrono::milliseconds(kVirtualRealWaitMs))
+      if (clock::IsVirtual() && real_waited >= std::chrono::milliseconds(VirtualLockPatienceMs()))
         clock::Advance(std::max<std::int64_t>(give_up - NowMs(), 0));
       if (NowMs() >= give_up) break;
     }

@@ -90,10 +90,9 @@ bool TryLock(HANDLE handle, bool exclusive) {
 // that waits in the kernel cannot be given up at a time-out on every Windows
 // (nor under wine), and a holder lets go within milliseconds. The bound is on
 // the program's clock; under the virtual clock the real time waited moves it,
-// and a holder that has not let go after kVirtualRealWaitMs of real time
+// and a holder that has not let go after VirtualLockPatienceMs() of real time
 // moves it to the bound, as on the POSIX side.
 constexpr int kRetryMs = 100;
-constexpr int kVirtualRealWaitMs = 2000;
 
 bool LockWithWait(HANDLE handle, bool exclusive, int wait_ms) {
   if (TryLock(handle, exclusive)) return true;
@@ -108,7 +107,7 @@ bool LockWithWait(HANDLE handle, bool exclusive, int wait_ms) {
     const auto now = std::chrono::steady_clock::now();
     if (clock::IsVirtual()) {
       clock::Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - counted).count());
-      if (now - real_start >= std::chrono::milliseconds(kVirtualRealWaitMs))
+      if (now - real_start >= std::chrono::milliseconds(VirtualLockPatienceMs()))
         clock::Advance(std::max<std::int64_t>(give_up - NowMs(), 0));
     }
     counted = now;

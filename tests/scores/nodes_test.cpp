@@ -90,9 +90,24 @@ ScoreFileContents ExpectEverySave(const Visit& v, int nodes, int saves) {
   return c;
 }
 
+// Many nodes taking turns on the lock: on a loaded or emulated machine a
+// node may wait seconds for its turn, which is no conflict. The patience
+// goes back as the test ends.
+class TakingTurns {
+ public:
+  TakingTurns() { host::SetVirtualLockPatienceMs(60000); }
+  ~TakingTurns() { host::SetVirtualLockPatienceMs(previous_); }
+  TakingTurns(const TakingTurns&) = delete;
+  TakingTurns& operator=(const TakingTurns&) = delete;
+
+ private:
+  const int previous_ = host::VirtualLockPatienceMs();
+};
+
 }  // namespace
 
 TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
+  TakingTurns turns;
   constexpr int kNodes = 16, kSaves = 50;
   Visit v;
   WriteFile(kScoreFileName, Header());
@@ -126,6 +141,7 @@ TEST(Nodes, SixteenNodesSavingAtOnceLoseNothing) {
 // A clean-up job or a group member removing *.LCK, or putting a new file in
 // its place, while nodes save: every save still merges into the last one.
 TEST(Nodes, SavesLoseNothingWhileTheLockFileIsRemovedOrReplaced) {
+  TakingTurns turns;
   constexpr int kNodes = 8, kSaves = 40;
   Visit v;
   WriteFile(kScoreFileName, Header());
@@ -260,6 +276,7 @@ const std::string kEndedWeek = "\"03-13-1995\",\"03-19-1995\",\"Top Dog\",912500
 }  // namespace
 
 TEST(Nodes, NodesResettingTheSameWeekAtOnceAddOneLineToTheHallOfFame) {
+  TakingTurns turns;
   constexpr int kNodes = 4, kRounds = 25;
   Visit v;
   for (int round = 0; round < kRounds; ++round) {
