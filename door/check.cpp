@@ -75,6 +75,9 @@ class Report {
     lines_.push_back(problems_ == 0 ? "result:       a visit would start" + (unsettled_.empty() ? "" : " " + unsettled_)
                                     : "result:       no visit would start (" + std::to_string(problems_) +
                                           (problems_ == 1 ? " problem)" : " problems)"));
+    // What a BBS or a caller wrote reaches the sysop's terminal: no byte of
+    // it may act there.
+    for (std::string& line : lines_) line = WithoutControlCharacters(std::move(line));
     std::vector<std::string_view> views(lines_.begin(), lines_.end());
     PrintToStandardOutput(views);
     return problems_ == 0 ? 0 : 1;

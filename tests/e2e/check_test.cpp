@@ -117,6 +117,23 @@ TEST(Check, ADoor32VisitWouldStart) {
   EXPECT_EQ(Snapshot(node.dir.path()), before);  // no error log, no watch socket, the score file untouched
 }
 
+// What the BBS wrote of its caller reaches the sysop's terminal: no byte of
+// it may act there (clear the screen, retitle the window, ring).
+TEST(Check, NoControlByteFromADropFileReachesTheSysopsTerminal) {
+  SocketNode node;
+  const std::string drop = node.dir.path() + "/door32.sys";
+  std::string text = ReadFile(drop);
+  text.replace(text.find("tester"), 6, "te\x1b[2J\x1b]0;owned\x07ster");
+  WriteFile(drop, text);
+  // The caller's name, and a problem's text naming a path the BBS gave.
+  for (const std::string& path : {drop, node.dir.path() + "/\x1b[2J\x07/DOOR32.SYS"}) {
+    const Outcome run = Check(node.dir, "", "--check JACKPOTR.CFG " + path);
+    for (const char c : run.out)
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "byte " << int{c} << " in: " << run.out;
+    EXPECT_NE(run.out.find(path == drop ? "caller:" : "PROBLEM:"), std::string::npos) << run.out;
+  }
+}
+
 TEST(Check, BbsDevThroughTheEnvironment) {
   SocketNode node;
   WriteFile(node.dir.path() + "/BBSDEV.DRP", kBbsDev);
