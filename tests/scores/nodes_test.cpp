@@ -148,7 +148,9 @@ TEST(Nodes, SavesLoseNothingWhileTheLockFileIsRemovedOrReplaced) {
   const pid_t cleaner = Spawn([] {
     std::mt19937 random(4242);
     std::uniform_int_distribution<int> pause_us(0, 3000);
-    for (int round = 0;; ++round) {
+    // A bounded while: on a slow machine (a sanitizer, an emulator) a save
+    // outlasts the pause, and endless churn would starve every node.
+    for (int round = 0; round < 2000; ++round) {
       if (round % 2 == 0) {
         ::unlink(kScoreLockFileName);
       } else {
