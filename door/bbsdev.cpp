@@ -22,7 +22,6 @@ namespace {
 
 // Far more than 19 lines of a board's values; later minor versions may add lines.
 constexpr std::size_t kMostBytes = 65536;
-constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 
 // A reason to refuse the file, and the line it is about (0: the whole file).
 struct Fault {
@@ -31,32 +30,6 @@ struct Fault {
 };
 
 using Lines = std::vector<std::string>;
-
-// The next character of UTF-8 text at pos (moved past it), or kNotUtf8 for a
-// malformed, overlong or surrogate form.
-char32_t NextCharacter(std::string_view text, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos++);
-  if (lead < 0x80) return lead;
-  int trail = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    trail = 1, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    trail = 2, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    trail = 3, code = lead & 0x07, least = 0x10000;
-  } else {
-    return kNotUtf8;
-  }
-  for (; trail > 0; --trail) {
-    if (pos >= text.size() || (byte(pos) & 0xC0) != 0x80) return kNotUtf8;
-    code = code << 6 | (byte(pos++) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kNotUtf8;
-  return code;
-}
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
@@ -76,8 +49,8 @@ std::string CodeText(char32_t c) {
 std::string TextFault(std::string_view text) {
   std::vector<char32_t> characters;
   for (std::size_t pos = 0; pos < text.size();) {
-    const char32_t c = NextCharacter(text, pos);
-    if (c == kNotUtf8) return "not UTF-8";
+    const char32_t c = host::NextUtf8Character(text, pos);
+    if (c == host::kNotUtf8) return "not UTF-8";
     if (IsControl(c)) return "control character " + CodeText(c);
     characters.push_back(c);
   }
@@ -173,7 +146,8 @@ std::optional<std::int64_t> UtcMoment(std::string_view text) {
 // UTF-8 text (already checked) in CP437, '?' for what CP437 lacks.
 std::string InCp437(std::string_view utf8) {
   std::string text;
-  for (std::size_t pos = 0; pos < utf8.size();) text += static_cast<char>(host::UnicodeToCp437(NextCharacter(utf8, pos)));
+  for (std::size_t pos = 0; pos < utf8.size();)
+    text += static_cast<char>(host::UnicodeToCp437(host::NextUtf8Character(utf8, pos)));
   return text;
 }
 

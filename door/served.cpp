@@ -8,8 +8,6 @@
 #include "door/served.h"
 
 #include <cctype>
-#include <cstdint>
-#include <string_view>
 
 #include "common/format.h"
 #include "console/console.h"
@@ -35,28 +33,11 @@ bool ShowsAnsi(const std::string& terminal) {
   return !(name.empty() || name == "dumb" || name == "tty" || name == "ascii" || name == "unknown");
 }
 
-// Whether text is UTF-8 by its form (plain ASCII is).
-bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<std::uint8_t>(text[i++]);
-    int more = lead < 0x80                  ? 0
-               : lead >= 0xC2 && lead <= 0xDF ? 1
-               : lead >= 0xE0 && lead <= 0xEF ? 2
-               : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                              : -1;
-    if (more < 0) return false;
-    for (; more > 0; --more, ++i)
-      if (i >= text.size() || (static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
 // The score file and the screens are CP437: an alias a BBS sends in UTF-8
 // ("Café") becomes the same letters there, dropping what CP437 lacks; one
 // that is not UTF-8 is taken to be CP437 already.
 std::string AliasInCp437(const std::string& alias) {
-  if (!IsUtf8(alias)) return alias;
+  if (!host::IsUtf8(alias)) return alias;
   std::string cp437;
   host::Utf8ToCp437().Decode(alias, cp437);
   return cp437;

@@ -151,4 +151,34 @@ void Utf8ToCp437::Decode(std::string_view utf8, std::string& cp437) {
   }
 }
 
+char32_t NextUtf8Character(std::string_view text, std::size_t& pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos++);
+  if (lead < 0x80) return lead;
+  int trail = 0;
+  char32_t code = 0;
+  char32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trail = 1, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trail = 2, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trail = 3, code = lead & 0x07, least = 0x10000;
+  } else {
+    return kNotUtf8;
+  }
+  for (; trail > 0; --trail) {
+    if (pos >= text.size() || (byte(pos) & 0xC0) != 0x80) return kNotUtf8;
+    code = code << 6 | (byte(pos++) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kNotUtf8;
+  return code;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if (NextUtf8Character(text, pos) == kNotUtf8) return false;
+  return true;
+}
+
 }  // namespace host

@@ -1,5 +1,6 @@
 // host/line/cp437.h: the PC character set and Unicode.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ class Utf8ToCp437 {
   int missing_ = 0;   // continuation bytes still to come
   int length_ = 0;    // of the character under way
 };
+// The next character of UTF-8 text at pos (moved past it), or kNotUtf8 for a
+// malformed, overlong or surrogate form.
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+char32_t NextUtf8Character(std::string_view text, std::size_t& pos);
+// Whether text is well-formed UTF-8 throughout (plain ASCII is).
+bool IsUtf8(std::string_view text);
+
 // A plain ASCII character that stands in for CP437 byte b on a terminal that
 // cannot show it: + - | for lines and corners, # for shades and blocks, the
 // bare letter for an accented one.
